@@ -1,0 +1,59 @@
+# Project conventions: one static library per source folder, one GoogleTest executable per
+# tested folder, every test registered with CTest and labelled by its folder.
+
+set(TV_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security)
+
+if(TV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Source paths in __FILE__ become repository-relative ("core/log.cpp"); the logger's macro
+# turns them into the backslash form its records carry.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# tv_library(<target> [DEPS <targets...>] [SOURCES <files...>])
+# Builds a static library from the folder's own .cpp files (or the SOURCES given).
+function(tv_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${TV_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# tv_test(<name> LABELS <labels...> DEPS <targets...> [QT] [TIMEOUT <seconds>])
+# Builds tests/<folder>/*.cpp into test_<name>. QT links the shared main that prepares an
+# offscreen QApplication; otherwise GoogleTest's own main is used.
+function(tv_test name)
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "LABELS;DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_compile_options(test_${name} PRIVATE ${TV_WARNINGS})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(ARG_QT)
+    target_link_libraries(test_${name} PRIVATE tv_test_qtmain)
+  else()
+    target_link_libraries(test_${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(test_${name} PRIVATE tv_test_fixtures ${ARG_DEPS} GTest::gmock)
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

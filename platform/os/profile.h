@@ -1,0 +1,20 @@
+#pragma once
+// Private-profile (ini) access with the Windows semantics the settings store relies on:
+// section and key names match without regard to case, a present empty string value reads ""
+// while an absent one reads the default, integers are the decimal number at the start of the
+// value. Every write rewrites the whole file through a temporary file and rename under one
+// process-wide lock (a concurrent reader never sees a torn file); a new file gets mode 0600.
+// Files are UTF-8 text; file names are wide text converted to UTF-8 for the file system.
+#include "platform/os/types.h"
+
+// Copies the value (or the default) into buffer, cut to size - 1 characters and zero
+// terminated; returns the number of characters copied.
+DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                               wchar_t* buffer, DWORD size, const wchar_t* fileName);
+
+UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
+                           const wchar_t* fileName);
+
+// Creates the file and the section when missing. A null value removes the key.
+BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                const wchar_t* fileName);
