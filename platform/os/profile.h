@@ -7,6 +7,9 @@
 // Files are UTF-8 text; file names are wide text converted to UTF-8 for the file system.
 #include "platform/os/types.h"
 
+#include <optional>
+#include <string>
+
 // Copies the value (or the default) into buffer, cut to size - 1 characters and zero
 // terminated; returns the number of characters copied.
 DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
@@ -18,3 +21,12 @@ UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defau
 // Creates the file and the section when missing. A null value removes the key.
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* fileName);
+
+namespace os {
+
+// The value of section/key in the ini file at `path` (UTF-8 file name), without a length limit;
+// nothing when the file, the section or the key is absent.
+std::optional<std::wstring> ReadProfileValue(const std::string& path, const std::wstring& section,
+                                             const std::wstring& key);
+
+} // namespace os
