@@ -2,6 +2,8 @@
 // The application's one log: records to standard output and to a rolling file beside the
 // executable. Outside text (server replies, SDK messages) is only ever an argument, never the
 // format.
+#include <ctime>
+#include <functional>
 #include <string>
 
 enum LogLevel {
@@ -26,6 +28,15 @@ long long GetCurrentTimeMillis(); // local wall-clock milliseconds since the epo
 // The minimum level for a LogLevel setting text: "DEBUG" 2, "INFO" 3, "WARN" 5, "ERROR" 6
 // (any letter case), anything else 2.
 int LogLevelFromName(const std::string& name);
+
+// The local time a record carries: the date and time of the current second and the
+// milliseconds of the same reading. Tests fix it; an empty clock restores the real one.
+struct LogTimestamp {
+    std::tm local;
+    int millis;
+};
+using LogClock = std::function<LogTimestamp()>;
+void SetLogClockForTesting(LogClock clock);
 
 namespace logdetail {
 // The caller's repository-relative source path with backslashes, built at compile time.

@@ -1,0 +1,221 @@
+#include "core/log.h"
+
+#include "platform/os/files.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <strings.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kMaxMessage = 3966;
+constexpr std::size_t kMaxRecord = 4095;
+constexpr long kRollThreshold = 10 * 1024 * 1024;
+constexpr int kRolledCopies = 9;
+
+struct LevelStyle {
+    const char* name;
+    const char* colour; // ANSI escape for a terminal; null keeps the normal colour
+};
+
+LevelStyle StyleOf(int level)
+{
+    switch (level) {
+    case LOG_TRACE: return {"TRACE", nullptr};
+    case LOG_DEBUG: return {"DEBUG", nullptr};
+    case LOG_INFO: return {"INFO", nullptr};
+    case LOG_PROMPT: return {"PROMPT", "\033[1;37m"};
+    case LOG_WARN: return {"WARN", "\033[1;32m"};
+    case LOG_ERROR: return {"ERROR", "\033[1;31m"};
+    case LOG_FATAL: return {"FATAL", "\033[1;31m"};
+    default: return {"", nullptr};
+    }
+}
+
+// One reading of the clock: the local date and time, and the microseconds of the same second.
+struct LocalReading {
+    std::tm local;
+    long long localSeconds; // the local date and time read as if it were UTC
+    long micros;
+};
+
+LocalReading ReadLocalClock()
+{
+    struct timeval now {};
+    ::gettimeofday(&now, nullptr);
+    LocalReading reading {};
+    const time_t seconds = now.tv_sec;
+    ::localtime_r(&seconds, &reading.local);
+    reading.localSeconds = static_cast<long long>(now.tv_sec) + reading.local.tm_gmtoff;
+    reading.micros = static_cast<long>(now.tv_usec);
+    return reading;
+}
+
+LogTimestamp NowLocal()
+{
+    const LocalReading reading = ReadLocalClock();
+    return {reading.local, static_cast<int>(reading.micros / 1000)};
+}
+
+class Logger {
+public:
+    static Logger& Instance()
+    {
+        // Never destroyed: worker threads may still log while static objects go away.
+        static Logger* logger = new Logger;
+        return *logger;
+    }
+
+    std::atomic<int> minimumLevel {LOG_DEBUG};
+
+    void SetFile(const char* path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CloseFile();
+        fileName_ = path ? path : "";
+    }
+
+    void SetClock(LogClock clock)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clock_ = std::move(clock);
+    }
+
+    int Write(const char* file, int line, int level, const char* format, va_list args)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        char message[kMaxMessage + 1];
+        std::vsnprintf(message, sizeof message, format, args);
+
+        const LogTimestamp stamp = clock_ ? clock_() : NowLocal();
+        const LevelStyle style = StyleOf(level);
+        char record[kMaxRecord + 1];
+        const int length = std::snprintf(record, sizeof record, "%02d-%02d-%02d %02d:%02d:%02d:%d:[%s,%d]:%d:%s:%s",
+                                         stamp.local.tm_year + 1900 - 2000, stamp.local.tm_mon + 1,
+                                         stamp.local.tm_mday, stamp.local.tm_hour, stamp.local.tm_min,
+                                         stamp.local.tm_sec, stamp.millis, file ? file : "", line,
+                                         static_cast<int>(::gettid()), style.name, message);
+
+        PrintToConsole(record, style.colour);
+        AppendToFile(record);
+        return length < 0 ? 0 : (length > static_cast<int>(kMaxRecord) ? static_cast<int>(kMaxRecord) : length);
+    }
+
+private:
+    Logger() = default;
+
+    static void PrintToConsole(const char* record, const char* colour)
+    {
+        const bool coloured = colour && ::isatty(STDOUT_FILENO);
+        std::printf(coloured ? "%s%s\033[0m\r\n" : "%s%s\r\n", coloured ? colour : "", record);
+        std::fflush(stdout);
+    }
+
+    void AppendToFile(const char* record)
+    {
+        if (fileName_.empty())
+            return;
+        if (!file_) {
+            file_ = std::fopen(fileName_.c_str(), "ae");
+            if (!file_)
+                return;
+        }
+        std::fprintf(file_, "%s\n", record);
+        std::fflush(file_);
+        if (std::ftell(file_) > kRollThreshold)
+            Roll();
+    }
+
+    // The current file becomes ".1", every copy moves up by one, the former ".9" goes.
+    void Roll()
+    {
+        CloseFile();
+        std::remove(CopyName(kRolledCopies).c_str());
+        for (int i = kRolledCopies; i >= 2; --i)
+            std::rename(CopyName(i - 1).c_str(), CopyName(i).c_str());
+        std::rename(fileName_.c_str(), CopyName(1).c_str());
+        file_ = std::fopen(fileName_.c_str(), "we");
+    }
+
+    std::string CopyName(int number) const { return fileName_ + "." + std::to_string(number); }
+
+    void CloseFile()
+    {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    std::mutex mutex_;
+    std::string fileName_;
+    std::FILE* file_ = nullptr;
+    LogClock clock_;
+};
+
+} // namespace
+
+int WriteLog(const char* file, int line, int level, const char* format, ...)
+{
+    Logger& logger = Logger::Instance();
+    if (level < logger.minimumLevel.load(std::memory_order_relaxed))
+        return 0;
+    va_list args;
+    va_start(args, format);
+    const int length = logger.Write(file, line, level, format, args);
+    va_end(args);
+    return length;
+}
+
+void SetLogLevel(int level)
+{
+    Logger::Instance().minimumLevel.store(level);
+}
+
+void SetLogFile(const char* path)
+{
+    Logger::Instance().SetFile(path);
+}
+
+void SetLogClockForTesting(LogClock clock)
+{
+    Logger::Instance().SetClock(std::move(clock));
+}
+
+std::string GetExeDirectory()
+{
+    static std::mutex mutex;
+    static std::string directory;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (directory.empty())
+        directory = os::GetExecutableDirectory();
+    return directory;
+}
+
+// Both read the local wall clock: the local date and time counted as seconds since the epoch.
+double GetTimeOfDay()
+{
+    const LocalReading reading = ReadLocalClock();
+    return static_cast<double>(reading.localSeconds) + reading.micros / 1e6;
+}
+
+long long GetCurrentTimeMillis()
+{
+    const LocalReading reading = ReadLocalClock();
+    return reading.localSeconds * 1000 + reading.micros / 1000;
+}
+
+int LogLevelFromName(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        int level;
+    } kLevels[] = {{"DEBUG", LOG_DEBUG}, {"INFO", LOG_INFO}, {"WARN", LOG_WARN}, {"ERROR", LOG_ERROR}};
+    for (const auto& entry : kLevels)
+        if (::strcasecmp(name.c_str(), entry.name) == 0)
+            return entry.level;
+    return LOG_DEBUG;
+}
