@@ -1,0 +1,627 @@
+#include "platform/ui/gdi.h"
+
+#include <QFontMetrics>
+#include <cstdlib>
+
+#include "platform/ui/resources.h"
+#include "platform/ui/sysmetrics.h"
+
+// ---- pens, brushes, bitmaps ----------------------------------------------------------------
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color)
+{
+    style_ = (style == PS_DASH || style == PS_DOT || style == PS_NULL) ? style : PS_SOLID;
+    width_ = width < 1 ? 1 : width;  // width 0 is the one-pixel pen
+    color_ = color;
+    return TRUE;
+}
+
+CPen CPen::Stock(int object)
+{
+    switch (object) {
+    case WHITE_PEN:
+        return CPen(PS_SOLID, 1, RGB(255, 255, 255));
+    case BLACK_PEN:
+        return CPen(PS_SOLID, 1, RGB(0, 0, 0));
+    default:
+        return CPen();
+    }
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF color)
+{
+    hollow_ = false;
+    color_ = color;
+    return TRUE;
+}
+
+CBrush CBrush::Stock(int object)
+{
+    switch (object) {
+    case WHITE_BRUSH:
+        return CBrush(RGB(255, 255, 255));
+    case BLACK_BRUSH:
+        return CBrush(RGB(0, 0, 0));
+    default:
+        return CBrush();
+    }
+}
+
+BOOL CBitmap::LoadBitmap(UINT resourceId)
+{
+    QImage image = LoadResourceImage(resourceId, RT_BITMAP);
+    if (image.isNull())
+        return FALSE;
+    image_ = image.convertToFormat(QImage::Format_RGB32);
+    return TRUE;
+}
+
+BOOL CBitmap::CreateBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return FALSE;
+    image.fill(Qt::black);
+    image_ = std::move(image);
+    return TRUE;
+}
+
+// ---- the device context --------------------------------------------------------------------
+
+namespace {
+
+const CFont& DefaultGuiFont()
+{
+    static const CFont font = [] {
+        CFont f;
+        LOGFONT lf;
+        lf.lfHeight = -12;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfFaceName = L"MS Shell Dlg";
+        f.CreateFontIndirect(lf);
+        return f;
+    }();
+    return font;
+}
+
+// The 3D colours of one border line: top-left, then bottom-right.
+struct EdgeColours {
+    COLORREF topLeft;
+    COLORREF bottomRight;
+};
+
+EdgeColours OuterEdge(UINT edge)
+{
+    if (edge & BDR_RAISEDOUTER)
+        return {GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW)};
+    return {GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT)};
+}
+
+EdgeColours InnerEdge(UINT edge)
+{
+    if (edge & BDR_RAISEDINNER)
+        return {GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW)};
+    return {GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)};
+}
+
+int QtTextFlags(UINT format)
+{
+    int flags = 0;
+    if (format & DT_CENTER)
+        flags |= Qt::AlignHCenter;
+    else if (format & DT_RIGHT)
+        flags |= Qt::AlignRight;
+    else
+        flags |= Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        flags |= Qt::TextSingleLine;
+        if (format & DT_VCENTER)
+            flags |= Qt::AlignVCenter;
+        else if (format & DT_BOTTOM)
+            flags |= Qt::AlignBottom;
+        else
+            flags |= Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;  // vertical placement applies to single lines only
+        if (format & DT_WORDBREAK)
+            flags |= Qt::TextWordWrap;
+    }
+    if (!(format & DT_NOPREFIX))
+        flags |= Qt::TextShowMnemonic;
+    return flags;
+}
+
+} // namespace
+
+CDC::CDC(QImage* target) : ownPainter_(std::make_unique<QPainter>(target)), pixels_(target)
+{
+    painter_ = ownPainter_.get();
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+}
+
+CDC::CDC(QPainter* painter, QImage* pixels) : painter_(painter), pixels_(pixels)
+{
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+}
+
+CDC::~CDC()
+{
+    if (ownPainter_)
+        ownPainter_->end();
+    else
+        painter_->restore();
+}
+
+COLORREF CDC::SetTextColor(COLORREF color)
+{
+    std::swap(textColor_, color);
+    return color;
+}
+
+COLORREF CDC::SetBkColor(COLORREF color)
+{
+    std::swap(bkColor_, color);
+    return color;
+}
+
+int CDC::SetBkMode(int mode)
+{
+    const int old = bkMode_;
+    if (mode == TRANSPARENT || mode == OPAQUE)
+        bkMode_ = mode;
+    return old;
+}
+
+int CDC::SetStretchBltMode(int mode)
+{
+    const int old = stretchMode_;
+    stretchMode_ = mode;
+    return old;
+}
+
+CPen CDC::SelectObject(const CPen& pen)
+{
+    CPen old = pen_;
+    pen_ = pen;
+    return old;
+}
+
+CBrush CDC::SelectObject(const CBrush& brush)
+{
+    CBrush old = brush_;
+    brush_ = brush;
+    return old;
+}
+
+CFont CDC::SelectObject(const CFont& font)
+{
+    CFont old = font_;
+    font_ = font;
+    return old;
+}
+
+POINT CDC::SetWindowOrg(int x, int y)
+{
+    const POINT old = origin_;
+    origin_.x = x;
+    origin_.y = y;
+    return old;
+}
+
+QRect CDC::ToDevice(const RECT& r) const
+{
+    return QRect(r.left - origin_.x, r.top - origin_.y, r.right - r.left, r.bottom - r.top);
+}
+
+RECT CDC::GetClipBox() const
+{
+    QRect box;
+    if (painter_->hasClipping())
+        box = painter_->clipBoundingRect().toAlignedRect();
+    else if (painter_->device())
+        box = QRect(0, 0, painter_->device()->width(), painter_->device()->height());
+    box.translate(origin_.x, origin_.y);
+    return FromQRect(box);
+}
+
+void CDC::IntersectClipRect(const RECT& rect)
+{
+    painter_->setClipRect(ToDevice(rect), painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void CDC::FillDevice(const QRect& rect, COLORREF color)
+{
+    if (rect.width() > 0 && rect.height() > 0)
+        painter_->fillRect(rect, ColorRefToQColor(color));
+}
+
+void CDC::FillSolidRect(const RECT& rect, COLORREF color)
+{
+    FillDevice(ToDevice(rect), color);
+}
+
+void CDC::FillRect(const RECT& rect, const CBrush& brush)
+{
+    if (!brush.IsHollow())
+        FillSolidRect(rect, brush.Color());
+}
+
+void CDC::FrameRect(const RECT& rect, const CBrush& brush)
+{
+    if (brush.IsHollow() || IsRectEmpty(rect))
+        return;
+    const QRect r = ToDevice(rect);
+    const COLORREF c = brush.Color();
+    FillDevice(QRect(r.left(), r.top(), r.width(), 1), c);
+    FillDevice(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    FillDevice(QRect(r.left(), r.top(), 1, r.height()), c);
+    FillDevice(QRect(r.right(), r.top(), 1, r.height()), c);
+}
+
+void CDC::DrawFocusRect(const RECT& rect)
+{
+    if (IsRectEmpty(rect))
+        return;
+    const QRect r = ToDevice(rect);
+    QVector<QPoint> dots;
+    auto dot = [&dots](int x, int y) {
+        if (((x + y) & 1) == 0)
+            dots.append(QPoint(x, y));
+    };
+    for (int x = r.left(); x <= r.right(); ++x) {
+        dot(x, r.top());
+        if (r.bottom() != r.top())
+            dot(x, r.bottom());
+    }
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        dot(r.left(), y);
+        if (r.right() != r.left())
+            dot(r.right(), y);
+    }
+    painter_->save();
+    painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter_->setPen(QPen(Qt::white, 1));
+    painter_->drawPoints(dots.constData(), dots.size());
+    painter_->restore();
+}
+
+BOOL CDC::DrawEdge(RECT& rect, UINT edge, UINT flags)
+{
+    RECT r = rect;
+    auto border = [this, flags](RECT& box, EdgeColours colours) {
+        if (IsRectEmpty(box))
+            return;
+        const QRect d = ToDevice(box);
+        if (flags & BF_TOP)
+            FillDevice(QRect(d.left(), d.top(), d.width(), 1), colours.topLeft);
+        if (flags & BF_LEFT)
+            FillDevice(QRect(d.left(), d.top(), 1, d.height()), colours.topLeft);
+        if (flags & BF_BOTTOM)
+            FillDevice(QRect(d.left(), d.bottom(), d.width(), 1), colours.bottomRight);
+        if (flags & BF_RIGHT)
+            FillDevice(QRect(d.right(), d.top(), 1, d.height()), colours.bottomRight);
+        box.left += (flags & BF_LEFT) ? 1 : 0;
+        box.top += (flags & BF_TOP) ? 1 : 0;
+        box.right -= (flags & BF_RIGHT) ? 1 : 0;
+        box.bottom -= (flags & BF_BOTTOM) ? 1 : 0;
+    };
+    if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER))
+        border(r, OuterEdge(edge));
+    if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
+        border(r, InnerEdge(edge));
+    if (flags & BF_MIDDLE)
+        FillSolidRect(r, GetSysColor(COLOR_3DFACE));
+    if (flags & BF_ADJUST)
+        rect = r;
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
+{
+    const RECT r = MakeRect(x, y, x + width, y + height);
+    switch (rop) {
+    case PATCOPY:
+        FillRect(r, brush_);
+        return TRUE;
+    case WHITENESS:
+        FillSolidRect(r, RGB(255, 255, 255));
+        return TRUE;
+    case BLACKNESS:
+        FillSolidRect(r, RGB(0, 0, 0));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT old = current_;
+    current_.x = x;
+    current_.y = y;
+    return old;
+}
+
+void CDC::StrokeSegment(QPoint from, QPoint to)
+{
+    if (pen_.IsNull())
+        return;
+    const QColor colour = ColorRefToQColor(pen_.Color());
+    if (pen_.Width() > 1 || pen_.Style() != PS_SOLID) {
+        QPen pen(colour, pen_.Width(), pen_.Style() == PS_DASH ? Qt::DashLine
+                                        : pen_.Style() == PS_DOT ? Qt::DotLine
+                                                                 : Qt::SolidLine,
+                 Qt::RoundCap, Qt::RoundJoin);
+        painter_->save();
+        painter_->setPen(pen);
+        painter_->drawLine(from, to);
+        painter_->restore();
+        return;
+    }
+    // One-pixel line from 'from' up to, not including, 'to'.
+    QVector<QPoint> points;
+    int x = from.x(), y = from.y();
+    const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
+    const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
+    int err = dx + dy;
+    while (x != to.x() || y != to.y()) {
+        points.append(QPoint(x, y));
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    painter_->save();
+    painter_->setPen(QPen(colour, 1));
+    painter_->drawPoints(points.constData(), points.size());
+    painter_->restore();
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    StrokeSegment(ToDevice(current_.x, current_.y), ToDevice(x, y));
+    current_.x = x;
+    current_.y = y;
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    if (!points || count < 2)
+        return FALSE;
+    for (int i = 1; i < count; ++i)
+        StrokeSegment(ToDevice(points[i - 1].x, points[i - 1].y), ToDevice(points[i].x, points[i].y));
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return TRUE;
+    const QRect r = ToDevice(MakeRect(left, top, right, bottom));
+    if (pen_.IsNull()) {
+        // Without an outline the filled area is one pixel smaller on the right and bottom.
+        if (!brush_.IsHollow())
+            FillDevice(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1), brush_.Color());
+        return TRUE;
+    }
+    if (!brush_.IsHollow())
+        FillDevice(r, brush_.Color());
+    const QPoint corners[] = {r.topLeft(), QPoint(r.right(), r.top()), r.bottomRight(),
+                              QPoint(r.left(), r.bottom()), r.topLeft()};
+    for (int i = 1; i < 5; ++i)
+        StrokeSegment(corners[i - 1], corners[i]);
+    return TRUE;
+}
+
+int CDC::DrawText(const std::wstring& text, RECT& rect, UINT format)
+{
+    if (text.empty())
+        return 0;
+    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFontMetrics metrics(font);
+    const int flags = QtTextFlags(format);
+    QString s = QString::fromStdWString(text);
+    const QRect box = ToDevice(rect);
+
+    if ((format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) && !(format & DT_CALCRECT))
+        s = metrics.elidedText(s, (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight,
+                               std::max(0, box.width()), flags & Qt::TextShowMnemonic);
+
+    const bool wrap = (flags & Qt::TextWordWrap) != 0;
+    const QRect layoutBox(box.left(), box.top(), wrap ? std::max(1, box.width()) : 1 << 20, 1 << 20);
+    const QRect extent = metrics.boundingRect(layoutBox, flags & ~(Qt::AlignHCenter | Qt::AlignRight |
+                                                                    Qt::AlignVCenter | Qt::AlignBottom),
+                                              s);
+    const int height = (format & DT_SINGLELINE) ? metrics.height() : extent.height();
+    if (format & DT_CALCRECT) {
+        rect.right = rect.left + extent.width();
+        rect.bottom = rect.top + height;
+        return height;
+    }
+
+    painter_->save();
+    if (!(format & DT_NOCLIP))
+        painter_->setClipRect(box, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_->setFont(font);
+    if (bkMode_ == OPAQUE) {
+        const QRect placed = metrics.boundingRect(box, flags, s);
+        FillDevice(placed, bkColor_);
+    }
+    painter_->setPen(ColorRefToQColor(textColor_));
+    painter_->drawText(box, flags, s);
+    painter_->restore();
+    return height;
+}
+
+BOOL CDC::TextOut(int x, int y, const std::wstring& text)
+{
+    if (text.empty())
+        return TRUE;
+    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFontMetrics metrics(font);
+    const QString s = QString::fromStdWString(text);
+    painter_->save();
+    painter_->translate(ToDevice(x, y));
+    if (font_.IsCreated() && font_.LogFont().lfEscapement != 0)
+        painter_->rotate(-font_.LogFont().lfEscapement / 10.0);
+    painter_->setFont(font);
+    if (bkMode_ == OPAQUE)
+        painter_->fillRect(QRect(0, 0, metrics.horizontalAdvance(s), metrics.height()),
+                           ColorRefToQColor(bkColor_));
+    painter_->setPen(ColorRefToQColor(textColor_));
+    painter_->drawText(QPoint(0, metrics.ascent()), s);
+    painter_->restore();
+    return TRUE;
+}
+
+SIZE CDC::GetTextExtent(const std::wstring& text) const
+{
+    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFontMetrics metrics(font);
+    SIZE size;
+    size.cx = metrics.horizontalAdvance(QString::fromStdWString(text));
+    size.cy = metrics.height();
+    return size;
+}
+
+void CDC::DrawImageRect(const QImage& image, const QRect& dest, const QRect& source,
+                        QPainter::CompositionMode mode)
+{
+    if (image.isNull() || dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 ||
+        source.height() <= 0)
+        return;
+    painter_->save();
+    painter_->setCompositionMode(mode);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, stretchMode_ == HALFTONE);
+    painter_->drawImage(dest, image, source);
+    painter_->restore();
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, DWORD rop)
+{
+    return StretchBlt(x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, int sw,
+                     int sh, DWORD rop)
+{
+    if (!source || !source->pixels_)
+        return FALSE;
+    const QRect from(sx - source->origin_.x, sy - source->origin_.y, sw, sh);
+    // A copy, so that a DC can blit from its own pixels.
+    const QImage part = source->pixels_->copy(from);
+    const QRect to = ToDevice(MakeRect(x, y, x + width, y + height));
+    if (rop == SRCCOPY) {
+        DrawImageRect(part, to, part.rect(), QPainter::CompositionMode_Source);
+        return TRUE;
+    }
+    if (rop == ROP_BRUSH_WHERE_SOURCE_BLACK) {
+        if (brush_.IsHollow())
+            return TRUE;
+        QImage stamp(part.size(), QImage::Format_ARGB32);
+        const QRgb ink = ColorRefToQColor(brush_.Color()).rgb();
+        for (int row = 0; row < part.height(); ++row) {
+            for (int col = 0; col < part.width(); ++col)
+                stamp.setPixel(col, row, (part.pixel(col, row) & 0xFFFFFF) == 0 ? ink : 0u);
+        }
+        DrawImageRect(stamp, to, stamp.rect(), QPainter::CompositionMode_SourceOver);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CDC::CopyImage(const QImage& image, const RECT& dest, const QRect& source)
+{
+    DrawImageRect(image, ToDevice(dest), source, QPainter::CompositionMode_Source);
+}
+
+void CDC::BlendImage(const QImage& image, const RECT& dest, const QRect& source)
+{
+    DrawImageRect(image, ToDevice(dest), source, QPainter::CompositionMode_SourceOver);
+}
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    const QPoint p = ToDevice(x, y);
+    if (!pixels_ || !pixels_->valid(p))
+        return CLR_INVALID;
+    return QColorToColorRef(pixels_->pixelColor(p));
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color)
+{
+    const QPoint p = ToDevice(x, y);
+    FillDevice(QRect(p, QSize(1, 1)), color);
+    return color;
+}
+
+// ---- image lists ---------------------------------------------------------------------------
+
+BOOL CImageList::Create(int cx, int cy, UINT flags, int /*initial*/, int /*grow*/)
+{
+    if (cx <= 0 || cy <= 0)
+        return FALSE;
+    images_.clear();
+    cx_ = cx;
+    cy_ = cy;
+    masked_ = (flags & ILC_MASK) != 0;
+    created_ = true;
+    return TRUE;
+}
+
+int CImageList::Add(const CBitmap& bitmap, COLORREF mask)
+{
+    if (!created_ || bitmap.IsNull())
+        return -1;
+    const int count = bitmap.Width() / cx_;
+    if (count <= 0)
+        return -1;
+    const int first = GetImageCount();
+    const QImage source = bitmap.Image().convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ColorRefToQColor(mask).rgb() & 0xFFFFFF;
+    for (int i = 0; i < count; ++i) {
+        QImage frame(cx_, cy_, QImage::Format_ARGB32);
+        frame.fill(Qt::transparent);
+        for (int y = 0; y < cy_ && y < source.height(); ++y) {
+            for (int x = 0; x < cx_; ++x) {
+                const QRgb pixel = source.pixel(i * cx_ + x, y);
+                frame.setPixel(x, y, (masked_ && (pixel & 0xFFFFFF) == key) ? 0u : pixel);
+            }
+        }
+        images_.push_back(std::move(frame));
+    }
+    return first;
+}
+
+BOOL CImageList::Draw(CDC* dc, int index, POINT at, UINT /*style*/) const
+{
+    if (!dc || index < 0 || index >= GetImageCount())
+        return FALSE;
+    const QImage& image = images_[static_cast<size_t>(index)];
+    dc->BlendImage(image, MakeRect(at.x, at.y, at.x + cx_, at.y + cy_), image.rect());
+    return TRUE;
+}
+
+void CImageList::DeleteImageList()
+{
+    images_.clear();
+    created_ = false;
+    cx_ = cy_ = 0;
+}
+
+SIZE CImageList::GetImageSize() const
+{
+    SIZE s;
+    s.cx = cx_;
+    s.cy = cy_;
+    return s;
+}
