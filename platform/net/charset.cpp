@@ -1,0 +1,84 @@
+#include "platform/net/charset.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <strings.h>
+
+namespace net {
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Unquote(const std::string& text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+bool IsUtf8Name(const std::string& charset)
+{
+    return charset.empty() || strcasecmp(charset.c_str(), "utf-8") == 0 || strcasecmp(charset.c_str(), "utf8") == 0;
+}
+
+} // namespace
+
+ContentType ParseContentType(const std::string& header)
+{
+    ContentType result;
+    const auto semicolon = header.find(';');
+    const std::string media = Trim(header.substr(0, semicolon));
+    const auto slash = media.find('/');
+    if (slash != std::string::npos) {
+        result.type = Trim(media.substr(0, slash));
+        result.subtype = Trim(media.substr(slash + 1));
+    }
+    for (auto pos = semicolon; pos != std::string::npos;) {
+        const auto next = header.find(';', pos + 1);
+        const std::string param = Trim(header.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
+        const auto equals = param.find('=');
+        if (equals != std::string::npos && strcasecmp(Trim(param.substr(0, equals)).c_str(), "charset") == 0)
+            result.charset = Unquote(Trim(param.substr(equals + 1)));
+        pos = next;
+    }
+    return result;
+}
+
+std::string ConvertToUtf8(const std::string& bytes, const std::string& charset)
+{
+    if (IsUtf8Name(charset) || bytes.empty())
+        return bytes;
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return bytes;
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, outPtr - buffer);
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or a truncated sequence at the end: one '?' and go on after the byte.
+            out.push_back('?');
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace net

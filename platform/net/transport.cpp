@@ -1,0 +1,165 @@
+#include "platform/net/transport.h"
+
+#include "platform/net/charset.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <strings.h>
+
+namespace net {
+namespace {
+
+void GlobalInitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* userData)
+{
+    static_cast<HttpResponse*>(userData)->body.append(data, size * count);
+    return size * count;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// Collects the header lines of the final reply: a new status line (after 100 Continue or a
+// reply curl reads past) starts the list again.
+size_t CollectHeader(char* data, size_t size, size_t count, void* userData)
+{
+    auto* response = static_cast<HttpResponse*>(userData);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        response->headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+        response->headers.emplace_back(TrimBlanks(line.substr(0, colon)), TrimBlanks(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& line)
+{
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown)
+        return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+} // namespace
+
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string HttpResponse::Header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
+            return value;
+    }
+    return {};
+}
+
+std::string HttpResponse::Utf8Body() const
+{
+    return ConvertToUtf8(body, ParseContentType(Header("Content-Type")).charset);
+}
+
+HttpResponse Perform(const HttpRequest& request)
+{
+    HttpResponse response;
+    if (HasLineBreak(request.url) || HasLineBreak(request.method)) {
+        response.error = "request refused: line break in the URL or method";
+        return response;
+    }
+    for (const auto& line : request.headerLines) {
+        if (HasLineBreak(line)) {
+            response.error = "request refused: line break in a header";
+            return response;
+        }
+    }
+
+    GlobalInitOnce();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        response.error = "cannot create a transfer";
+        return response;
+    }
+    CURL* h = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    // libcurl measures stalls in whole seconds.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (request.ioTimeoutMs + 999) / 1000);
+    if (request.acceptGzip)
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (request.ipv4Only)
+        curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+
+    if (request.method == "GET" && request.body.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (request.method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty() || request.method == "POST") {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+    }
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    // No "Expect: 100-continue" round trip for larger bodies.
+    bool listOk = AppendHeader(headers, "Expect:");
+    for (const auto& line : request.headerLines)
+        listOk = listOk && AppendHeader(headers, line);
+    if (!listOk) {
+        response.error = "cannot build the header list";
+        return response;
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
+
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        response.status = -1;
+        response.headers.clear();
+        response.body.clear();
+        return response;
+    }
+    long status = -1;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.status = status > 0 ? static_cast<int>(status) : -1;
+    return response;
+}
+
+} // namespace net

@@ -1,0 +1,47 @@
+#pragma once
+// The one HTTP transport of the program, over libcurl. Every higher layer (the request object
+// and JSON reader of the server client, HttpBaseAPI, the header-only client, the storage
+// client) sends through Perform, so time-outs, proxy handling and header checks live here once.
+//
+// Rules kept by Perform:
+// - plain http:// (and https://) only, no redirects followed, no proxy taken from the
+//   environment: a request goes exactly to the host its URL names;
+// - a URL or header line holding CR, LF or NUL is refused before anything is sent;
+// - 4xx and 5xx replies are statuses like any other; only a missing reply is status -1;
+// - gzip-compressed replies are accepted and inflated when asked for.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;                      // absolute URL
+    std::vector<std::string> headerLines; // whole lines "Name: value"
+    std::string body;                     // sent when not empty (or when the method is POST)
+    long connectTimeoutMs = 2000;
+    long ioTimeoutMs = 2000;    // the exchange is abandoned after this long without progress
+    long totalTimeoutMs = 4000; // upper bound of the whole exchange; 0 for none
+    bool acceptGzip = true;
+    bool ipv4Only = false;
+};
+
+struct HttpResponse {
+    int status = -1; // -1: no reply (refused, unreachable, timed out, unreadable head)
+    std::vector<std::pair<std::string, std::string>> headers; // of the final reply, in order
+    std::string body;                                         // bytes as received (inflated)
+    std::string error;                                        // why there is no reply
+
+    // The first header of that name (any letter case); empty when absent.
+    std::string Header(const std::string& name) const;
+    // The body converted to UTF-8 from the charset its Content-Type names.
+    std::string Utf8Body() const;
+};
+
+HttpResponse Perform(const HttpRequest& request);
+
+// True when the text holds CR, LF or NUL: such a value would change the request it enters.
+bool HasLineBreak(const std::string& text);
+
+} // namespace net

@@ -1,0 +1,12 @@
+#include "tools/devservice/route_groups.h"
+
+namespace devservice {
+
+void InstallRouteGroups(DevService& service)
+{
+    AddMeetingRoutes(service);
+    AddCloudPlayerRoutes(service);
+    AddStorageRoutes(service);
+}
+
+} // namespace devservice

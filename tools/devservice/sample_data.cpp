@@ -1,0 +1,56 @@
+#include "tools/devservice/sample_data.h"
+
+namespace devservice {
+namespace {
+
+SampleMeeting Meeting(const std::string& code, const std::string& number, const std::string& name, int role,
+                      const std::string& status, const std::string& uid)
+{
+    const std::string stream = "rtmp://127.0.0.1/live/" + code;
+    const std::string preview = "rtmp://127.0.0.1/preview/" + code;
+    return SampleMeeting{code,
+                         "5f0c6d2e-0000-4000-8000-" + number + "00",
+                         number,
+                         name,
+                         role,
+                         status,
+                         "sid-" + code,
+                         uid,
+                         stream + "?sign=devsign-" + code,
+                         stream,
+                         "http://127.0.0.1/live/" + code + ".m3u8",
+                         preview + "?sign=devsign-" + code,
+                         preview};
+}
+
+} // namespace
+
+const std::vector<SampleMeeting>& SampleMeetings()
+{
+    static const std::vector<SampleMeeting> meetings = {
+        Meeting("880001", "6001000001", "季度产品发布会", 1, "1", "10001"),
+        Meeting("880002", "6001000002", "嘉宾访谈", 2, "1", "10002"),
+        Meeting("880009", "6001000009", "已结束的直播", 1, "9", "10009"),
+    };
+    return meetings;
+}
+
+const SampleMeeting* FindMeetingByCode(const std::string& liveCode)
+{
+    for (const auto& meeting : SampleMeetings()) {
+        if (meeting.liveCode == liveCode)
+            return &meeting;
+    }
+    return nullptr;
+}
+
+const SampleMeeting* FindMeeting(const std::string& numberOrId)
+{
+    for (const auto& meeting : SampleMeetings()) {
+        if (meeting.meetingNumber == numberOrId || meeting.id == numberOrId)
+            return &meeting;
+    }
+    return nullptr;
+}
+
+} // namespace devservice
