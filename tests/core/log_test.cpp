@@ -1,0 +1,207 @@
+#include "core/log.h"
+
+#include "tests/fixtures/temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using tvtest::ReadFile;
+using tvtest::TempDir;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Log : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLogFile(path_.c_str());
+        SetLogLevel(LOG_DEBUG);
+        SetLogClockForTesting([] {
+            std::tm t {};
+            t.tm_year = 126;
+            t.tm_mon = 11;
+            t.tm_mday = 13;
+            t.tm_hour = 10;
+            t.tm_min = 4;
+            t.tm_sec = 7;
+            return LogTimestamp {t, 45};
+        });
+    }
+    void TearDown() override
+    {
+        SetLogFile("");
+        SetLogLevel(LOG_DEBUG);
+        SetLogClockForTesting(nullptr);
+    }
+
+    std::string Prefix(const std::string& file, int line) const
+    {
+        return "26-12-13 10:04:07:45:[" + file + "," + std::to_string(line) + "]:" + std::to_string(gettid()) + ":";
+    }
+
+    TempDir dir_;
+    std::string path_ = dir_.file("Tembrovale.log");
+};
+
+TEST_F(Log, ExactRecordToFileAndConsole)
+{
+    testing::internal::CaptureStdout();
+    WriteLog("protocol\\business.cpp", 120, LOG_WARN, "join %s: %d", "8800", -3);
+    const int line = __LINE__ + 1;
+    WRITE_LOG(LOG_INFO, "%s", "100% done %n");
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    const std::string first = Prefix("protocol\\business.cpp", 120) + "WARN:join 8800: -3";
+    const std::string second = Prefix("tests\\core\\log_test.cpp", line) + "INFO:100% done %n";
+    EXPECT_EQ(ReadFile(path_), first + "\n" + second + "\n");
+    // Not a terminal: no colour escapes.
+    EXPECT_EQ(console, first + "\r\n" + second + "\r\n");
+}
+
+TEST_F(Log, LevelNamesAndMinimum)
+{
+    const std::pair<int, const char*> names[] = {
+        {LOG_TRACE, "TRACE"}, {LOG_DEBUG, "DEBUG"}, {LOG_INFO, "INFO"},   {LOG_PROMPT, "PROMPT"},
+        {LOG_WARN, "WARN"},   {LOG_ERROR, "ERROR"}, {LOG_FATAL, "FATAL"}, {8, ""},
+    };
+    SetLogLevel(LOG_TRACE);
+    for (const auto& [level, name] : names) {
+        WriteLog("f.cpp", 1, level, "m");
+        EXPECT_EQ(Lines(ReadFile(path_)).back(), Prefix("f.cpp", 1) + name + ":m") << level;
+    }
+
+    const std::pair<const char*, int> minimums[] = {
+        {"DEBUG", 2}, {"info", 3}, {"Warn", 5}, {"eRRoR", 6}, {"TRACE", 2}, {"FATAL", 2}, {"WARNING", 2}, {"", 2},
+    };
+    for (const auto& [name, level] : minimums)
+        EXPECT_EQ(LogLevelFromName(name), level) << name;
+
+    SetLogLevel(LogLevelFromName("warn"));
+    const std::size_t before = Lines(ReadFile(path_)).size();
+    EXPECT_EQ(WriteLog("f.cpp", 2, LOG_INFO, "dropped"), 0);
+    WriteLog("f.cpp", 3, LOG_WARN, "kept");
+    const auto lines = Lines(ReadFile(path_));
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), Prefix("f.cpp", 3) + "WARN:kept");
+}
+
+TEST_F(Log, LongMessagesAndRecordsAreCut)
+{
+    const std::string message(5000, 'm');
+    WriteLog("f.cpp", 1, LOG_INFO, "%s", message.c_str());
+    EXPECT_EQ(ReadFile(path_), Prefix("f.cpp", 1) + "INFO:" + message.substr(0, 3966) + "\n");
+
+    SetLogFile(dir_.file("second.log").c_str());
+    const std::string file(300, 'f');
+    WriteLog(file.c_str(), 1, LOG_INFO, "%s", message.c_str());
+    const std::string record = ReadFile(dir_.file("second.log"));
+    ASSERT_EQ(record.size(), 4095u + 1);
+    EXPECT_EQ(record, (Prefix(file, 1) + "INFO:" + message).substr(0, 4095) + "\n");
+}
+
+TEST_F(Log, RollsPastTenMebibytes)
+{
+    namespace fs = std::filesystem;
+    const std::uintmax_t threshold = 10 * 1024 * 1024;
+    {
+        std::ofstream(path_) << "old\n";
+    }
+    fs::resize_file(path_, threshold - 10);
+    for (int i = 1; i <= 9; ++i)
+        tvtest::WriteFile(path_ + "." + std::to_string(i), "copy " + std::to_string(i));
+
+    WriteLog("f.cpp", 1, LOG_INFO, "crosses the line");
+    // The record that crosses the threshold stays in the former file, now ".1".
+    EXPECT_GT(fs::file_size(path_ + ".1"), threshold);
+    const std::string rolled = ReadFile(path_ + ".1");
+    EXPECT_EQ(rolled.substr(rolled.size() - 17), "crosses the line\n");
+    for (int i = 2; i <= 9; ++i)
+        EXPECT_EQ(ReadFile(path_ + "." + std::to_string(i)), "copy " + std::to_string(i - 1)) << i;
+    EXPECT_FALSE(tvtest::FileExists(path_ + ".10"));
+    EXPECT_EQ(fs::file_size(path_), 0u);
+
+    WriteLog("f.cpp", 2, LOG_INFO, "fresh");
+    EXPECT_EQ(ReadFile(path_), Prefix("f.cpp", 2) + "INFO:fresh\n");
+}
+
+TEST_F(Log, NoFileWithoutAFileName)
+{
+    SetLogFile("");
+    tvtest::ScopedCurrentDir cwd(dir_.path());
+    testing::internal::CaptureStdout();
+    WriteLog("f.cpp", 1, LOG_ERROR, "console only");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), Prefix("f.cpp", 1) + "ERROR:console only\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+TEST_F(Log, ThreadsWriteWholeLines)
+{
+    SetLogClockForTesting(nullptr);
+    constexpr int kThreads = 8;
+    constexpr int kRecords = 300;
+    testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kRecords; ++i)
+                WriteLog("worker.cpp", t, LOG_INFO, "thread %d record %d %s", t, i, std::string(100, 'x').c_str());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    testing::internal::GetCapturedStdout();
+
+    const std::regex record(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d:\d{1,3}:\[worker\.cpp,(\d)\]:\d+:INFO:thread (\d) record (\d+) x{100})");
+    std::map<int, int> next;
+    for (const std::string& line : Lines(ReadFile(path_))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, record)) << line;
+        const int thread = std::stoi(m[2]);
+        EXPECT_EQ(std::stoi(m[1]), thread);
+        EXPECT_EQ(std::stoi(m[3]), next[thread]++) << "records of one thread keep their order";
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(next[t], kRecords);
+}
+
+TEST(LogClock, WallClockIsLocalTime)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "UTC-8", 1); // eight hours east of UTC
+    tzset();
+    const long long utc = static_cast<long long>(std::time(nullptr));
+    const long long millis = GetCurrentTimeMillis();
+    const double seconds = GetTimeOfDay();
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    EXPECT_NEAR(static_cast<double>(millis / 1000 - utc), 8 * 3600, 1);
+    EXPECT_NEAR(seconds - static_cast<double>(utc), 8 * 3600, 1.5);
+}
+
+TEST(LogExeDirectory, IsTheExecutablesFolder)
+{
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(GetExeDirectory(), exe.substr(0, exe.rfind('/')));
+}
+
+} // namespace
