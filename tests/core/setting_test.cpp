@@ -40,22 +40,31 @@ protected:
 
 TEST_F(Setting, FreshFolderDefaults)
 {
-    using StringGetter = std::wstring (CSetting::*)();
-    using IntGetter = int (CSetting::*)();
-    const std::pair<StringGetter, std::wstring> strings[] = {
-        {&CSetting::GetEnvironment, L""}, {&CSetting::GetUser, L""},       {&CSetting::GetUserId, L""},
-        {&CSetting::GetAccessToken, L""}, {&CSetting::GetLoginCode, L""},  {&CSetting::GetServer, L""},
-        {&CSetting::GetLogLevel, L"INFO"}, {&CSetting::GetMeetingID, L""}, {&CSetting::GetSID, L""},
-        {&CSetting::GetMeetingDesc, L""}, {&CSetting::GetMeetingUUID, L""},
+    const struct {
+        const char* getter;
+        std::wstring actual;
+        std::wstring expected;
+    } strings[] = {
+        {"Environment", s.GetEnvironment(), L""}, {"User", s.GetUser(), L""},
+        {"UserId", s.GetUserId(), L""},           {"AccessToken", s.GetAccessToken(), L""},
+        {"LoginCode", s.GetLoginCode(), L""},     {"Server", s.GetServer(), L""},
+        {"LogLevel", s.GetLogLevel(), L"INFO"},   {"MeetingID", s.GetMeetingID(), L""},
+        {"SID", s.GetSID(), L""},                 {"MeetingDesc", s.GetMeetingDesc(), L""},
+        {"MeetingUUID", s.GetMeetingUUID(), L""},
     };
-    const std::pair<IntGetter, int> ints[] = {
-        {&CSetting::GetUserType, 3},    {&CSetting::GetLoginType, 0},      {&CSetting::GetLiveCodeRole, 0},
-        {&CSetting::GetAgoraUserID, 0}, {&CSetting::GetCloudPlayerUID, 0}, {&CSetting::GetEnableShowRemoteUser, 1},
+    const struct {
+        const char* getter;
+        int actual;
+        int expected;
+    } ints[] = {
+        {"UserType", s.GetUserType(), 3},         {"LoginType", s.GetLoginType(), 0},
+        {"LiveCodeRole", s.GetLiveCodeRole(), 0}, {"AgoraUserID", s.GetAgoraUserID(), 0},
+        {"CloudPlayerUID", s.GetCloudPlayerUID(), 0}, {"EnableShowRemoteUser", s.GetEnableShowRemoteUser(), 1},
     };
-    for (std::size_t i = 0; i < std::size(strings); ++i)
-        EXPECT_EQ((s.*strings[i].first)(), strings[i].second) << "string getter " << i;
-    for (std::size_t i = 0; i < std::size(ints); ++i)
-        EXPECT_EQ((s.*ints[i].first)(), ints[i].second) << "int getter " << i;
+    for (const auto& c : strings)
+        EXPECT_EQ(c.actual, c.expected) << c.getter;
+    for (const auto& c : ints)
+        EXPECT_EQ(c.actual, c.expected) << c.getter;
     EXPECT_EQ(s.GetString(L"Flow", L"flag"), L"");
     EXPECT_EQ(s.GetInt(L"PushStream", L"Fps"), 0);
     EXPECT_FALSE(tvtest::FileExists("Tembrovale.ini"));
