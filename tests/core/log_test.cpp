@@ -7,6 +7,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <pty.h>
+#include <termios.h>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -73,6 +75,37 @@ TEST_F(Log, ExactRecordToFileAndConsole)
     EXPECT_EQ(ReadFile(path_), first + "\n" + second + "\n");
     // Not a terminal: no colour escapes.
     EXPECT_EQ(console, first + "\r\n" + second + "\r\n");
+}
+
+// On a terminal the level colours the record; the colour is reset before the line ends.
+TEST_F(Log, ColoursOnlyOnATerminal)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    WriteLog("f.cpp", 1, LOG_INFO, "plain");
+    WriteLog("f.cpp", 2, LOG_WARN, "green");
+    WriteLog("f.cpp", 3, LOG_ERROR, "red");
+    std::fflush(stdout);
+    dup2(savedStdout, STDOUT_FILENO);
+    close(savedStdout);
+    close(slave);
+
+    const std::string expected = Prefix("f.cpp", 1) + "INFO:plain\r\n" + "\033[1;32m" + Prefix("f.cpp", 2) +
+                                 "WARN:green\033[0m\r\n" + "\033[1;31m" + Prefix("f.cpp", 3) + "ERROR:red\033[0m\r\n";
+    std::string console;
+    char buffer[512];
+    ssize_t n;
+    while (console.size() < expected.size() && (n = read(master, buffer, sizeof buffer)) > 0)
+        console.append(buffer, static_cast<std::size_t>(n));
+    close(master);
+    EXPECT_EQ(console, expected);
 }
 
 TEST_F(Log, LevelNamesAndMinimum)
