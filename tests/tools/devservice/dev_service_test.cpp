@@ -1,0 +1,141 @@
+#include "tools/devservice/dev_service.h"
+#include "tools/devservice/sample_data.h"
+
+#include "platform/storage/auth.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace {
+
+using devservice::DevService;
+
+devservice::Options StorageOptions()
+{
+    devservice::Options options;
+    options.accessKey = "ak-test";
+    options.secretKey = "sk-test";
+    options.cloudPlayerCredential = "dXNlcjpwYXNz";
+    return options;
+}
+
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+httplib::Result Upload(httplib::Client& client, const std::string& token, const std::string& key)
+{
+    httplib::MultipartFormDataItems items = {
+        {"token", token, "", ""}, {"key", key, "", ""}, {"file", "zip bytes", "a.zip", "application/octet-stream"}};
+    return client.Post("/", items);
+}
+
+TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
+{
+    DevService service;
+    ASSERT_TRUE(service.Start());
+    ASSERT_GT(service.port(), 0);
+    httplib::Client client("127.0.0.1", service.port());
+
+    auto sample = client.Get("/meeting/nologin/liveCode/queryInfo/880001");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->status, 200);
+    const auto reply = nlohmann::json::parse(sample->body);
+    EXPECT_EQ(reply["resultCode"], 1);
+    EXPECT_EQ(reply["data"]["meetingNumber"], devservice::FindMeetingByCode("880001")->meetingNumber);
+
+    service.Script("GET", "/meeting/nologin/liveCode/queryInfo/880001", {503, "text/html", "<html>busy</html>", {}, false});
+    auto scripted = client.Get("/meeting/nologin/liveCode/queryInfo/880001?x=a%20b", {{"X-Probe", "1"}});
+    ASSERT_TRUE(scripted);
+    EXPECT_EQ(scripted->status, 503);
+    EXPECT_EQ(scripted->body, "<html>busy</html>");
+
+    auto unknown = client.Get("/no/such/path");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].target, "/meeting/nologin/liveCode/queryInfo/880001?x=a%20b");
+    EXPECT_EQ(requests[1].Param("x"), "a b");
+    EXPECT_EQ(requests[1].Header("x-probe"), "1");
+    EXPECT_EQ(requests[2].path, "/no/such/path");
+}
+
+TEST(DevService, UploadTokenIsCheckedAgainstKeysBucketAndDeadline)
+{
+    DevService service(StorageOptions());
+    ASSERT_TRUE(service.Start());
+    httplib::Client client("127.0.0.1", service.port());
+    const storage::Credentials good{"ak-test", "sk-test"};
+    const storage::Credentials wrongSecret{"ak-test", "other"};
+    struct Case {
+        const char* name;
+        storage::Credentials credentials;
+        std::string scope;
+        std::int64_t deadline;
+        int status;
+    } cases[] = {
+        {"valid", good, "crash-logs:k/a.zip", Now() + 60, 200},
+        {"bucket-wide scope", good, "crash-logs", Now() + 60, 200},
+        {"wrong secret", wrongSecret, "crash-logs:k/a.zip", Now() + 60, 401},
+        {"other key in scope", good, "crash-logs:k/b.zip", Now() + 60, 401},
+        {"other bucket", good, "photos:k/a.zip", Now() + 60, 401},
+        {"expired", good, "crash-logs:k/a.zip", Now() - 60, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto token = storage::UploadToken(c.credentials, storage::PutPolicyJson(c.scope, c.deadline));
+        auto result = Upload(client, token, "k/a.zip");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+    }
+    ASSERT_TRUE(service.Object("k/a.zip"));
+    EXPECT_EQ(service.Object("k/a.zip")->content, "zip bytes");
+}
+
+TEST(DevService, ExpiryRequestNeedsTheManagementSignatureAndAnExistingObject)
+{
+    DevService service(StorageOptions());
+    ASSERT_TRUE(service.Start());
+    httplib::Client client("127.0.0.1", service.port());
+    const storage::Credentials keys{"ak-test", "sk-test"};
+    ASSERT_EQ(Upload(client, storage::UploadToken(keys, storage::PutPolicyJson("crash-logs", Now() + 60)), "x")->status,
+              200);
+
+    auto expire = [&](const storage::Credentials& credentials, const std::string& key) {
+        const std::string path = "/deleteAfterDays/" + storage::EncodedEntry("crash-logs", key) + "/30";
+        return client.Post(path.c_str(), {{"Authorization", storage::ManagementAuthorization(credentials, path, "")}},
+                           "", "application/x-www-form-urlencoded")
+            ->status;
+    };
+    EXPECT_EQ(expire({"ak-test", "wrong"}, "x"), 401);
+    EXPECT_EQ(expire(keys, "missing"), 612);
+    EXPECT_EQ(expire(keys, "x"), 200);
+    EXPECT_EQ(service.Object("x")->deleteAfterDays, 30);
+}
+
+TEST(DevService, CloudPlayerCallsNeedTheBasicCredential)
+{
+    DevService service(StorageOptions());
+    ASSERT_TRUE(service.Start());
+    httplib::Client client("127.0.0.1", service.port());
+    const std::string body = R"({"player":{"channelName":"c","streamUrl":"rtmp://127.0.0.1/s","token":"","uid":"7"}})";
+
+    EXPECT_EQ(client.Post("/cn/v1/projects/app/cloud-player/players", {{"Authorization", "Basic d3Jvbmc6d3Jvbmc="}}, body,
+                          "application/json")
+                  ->status,
+              401);
+    const httplib::Headers auth = {{"Authorization", "Basic dXNlcjpwYXNz"}};
+    EXPECT_EQ(client.Post("/cn/v1/projects/app/cloud-player/players", auth, body, "application/json")->status, 200);
+    const auto list = nlohmann::json::parse(client.Get("/v1/projects/app/cloud-player/players", auth)->body);
+    ASSERT_EQ(list["totalSize"], 1);
+    const std::string id = list["players"][0]["id"];
+    EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 200);
+    EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 404);
+}
+
+} // namespace
