@@ -1,7 +1,7 @@
 #include "platform/os/codepage.h"
 
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <iconv.h>
 
 namespace {
@@ -31,13 +31,16 @@ private:
 };
 
 // Converts bytes with iconv. Where the input cannot be converted (a character the target
-// lacks, an invalid or cut-off sequence), `replace` appends the replacement and `skip` bytes of
-// input are passed over; the rest of the text is converted as usual.
+// lacks, an invalid or cut-off sequence) a '?' goes out and `skip` bytes of input are passed
+// over; the rest of the text is converted as usual.
 template <typename Out>
-void ConvertAll(const Iconv& cd, const char* in, std::size_t inLeft, std::size_t skip, Out& out,
-                const typename Out::value_type replacement)
+Out Convert(const char* to, const char* from, const char* in, std::size_t inLeft, std::size_t skip)
 {
     using Unit = typename Out::value_type;
+    Out out;
+    const Iconv cd(to, from);
+    if (!cd.valid())
+        return out;
     char buffer[1024];
     char* src = const_cast<char*>(in);
     while (inLeft > 0) {
@@ -48,12 +51,13 @@ void ConvertAll(const Iconv& cd, const char* in, std::size_t inLeft, std::size_t
         out.append(reinterpret_cast<const Unit*>(buffer), (dst - buffer) / sizeof(Unit));
         if (error == E2BIG || error == 0)
             continue;
-        out.push_back(replacement);
+        out.push_back(static_cast<Unit>(kReplacement));
         const std::size_t step = error == EINVAL ? inLeft : (skip < inLeft ? skip : inLeft);
         src += step;
         inLeft -= step;
         iconv(cd.get(), nullptr, nullptr, nullptr, nullptr); // reset the shift state
     }
+    return out;
 }
 
 std::string UpToZero(const std::string& text)
@@ -164,25 +168,15 @@ std::wstring Utf8ToWide(const std::string& text)
 
 std::string WideToAnsi(const std::wstring& text)
 {
-    std::string out;
-    Iconv cd(kAnsiCharset, kWideCharset);
-    if (!cd.valid())
-        return out;
-    ConvertAll(cd, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t), sizeof(wchar_t),
-               out, kReplacement);
-    return out;
+    return Convert<std::string>(kAnsiCharset, kWideCharset, reinterpret_cast<const char*>(text.data()),
+                                text.size() * sizeof(wchar_t), sizeof(wchar_t));
 }
 
 // An invalid byte is replaced and passed over alone, so an ASCII byte after a broken lead byte
 // survives.
 std::wstring AnsiToWide(const std::string& text)
 {
-    std::wstring out;
-    Iconv cd(kWideCharset, kAnsiCharset);
-    if (!cd.valid())
-        return out;
-    ConvertAll(cd, text.data(), text.size(), 1, out, static_cast<wchar_t>(kReplacement));
-    return out;
+    return Convert<std::wstring>(kWideCharset, kAnsiCharset, text.data(), text.size(), 1);
 }
 
 } // namespace os
