@@ -1,0 +1,46 @@
+#include "protocol/business.h"
+
+#include "core/helpers.h"
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "protocol/server_call.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+constexpr char kClientVersion[] = "1.08.1227";
+} // namespace
+
+bool business::create_http_client(std::unique_ptr<http_client_proxy>& client)
+{
+    const std::wstring server = CSetting::GetInstance().GetServer();
+    std::wstring host = server;
+    long long port = 80;
+    if (const auto colon = server.find(L':'); colon != std::wstring::npos) {
+        host = server.substr(0, colon);
+        port = protocol::LeadingDecimal(os::WideToAnsi(server.substr(colon + 1)));
+    }
+    // Out of range stays out of range (the kit refuses it) instead of wrapping into a valid port.
+    const int narrowPort = static_cast<int>(std::clamp(port, -1LL, 65536LL));
+    client.reset(new (std::nothrow) http_client_proxy(os::WideToAnsi(host), narrowPort));
+    return client != nullptr;
+}
+
+std::string business::get_user_agent()
+{
+    return std::string("live/") + kClientVersion + "/990/winos/" + GetOsName() + "/acl";
+}
+
+std::string MaskPushAddress(const std::string& address)
+{
+    const auto scheme = address.find("://");
+    if (scheme == std::string::npos)
+        return address;
+    const auto pathStart = address.find('/', scheme + 3);
+    const auto queryStart = address.find('?', scheme + 3);
+    if (pathStart == std::string::npos || (queryStart != std::string::npos && queryStart < pathStart))
+        return address.substr(0, queryStart) + (queryStart == std::string::npos ? "" : "?***");
+    const auto lastSlash = address.rfind('/', queryStart == std::string::npos ? std::string::npos : queryStart);
+    return address.substr(0, lastSlash + 1) + "***";
+}

@@ -1,0 +1,87 @@
+#include "platform/net/charset.h"
+#include "platform/net/url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PercentEncode, KeepsUnreservedAndEncodesEverythingElse)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"880001", "880001"},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a/b?c", "a%2Fb%3Fc"},
+        {"a b,c&d=e#f%", "a%20b%2Cc%26d%3De%23f%25"},
+        {"\r\n", "%0D%0A"},
+        {"\xD6\xB1", "%D6%B1"},
+        {"", ""},
+    };
+    for (const auto& [raw, encoded] : cases) {
+        EXPECT_EQ(net::PercentEncode(raw), encoded) << raw;
+        EXPECT_EQ(net::PercentDecode(encoded), raw) << encoded;
+    }
+    EXPECT_EQ(net::PercentDecode("%zz%4"), "%zz%4");
+}
+
+TEST(ParseHttpUrl, SplitsGoodUrlsAndRefusesTheRest)
+{
+    struct Case {
+        std::string url;
+        bool ok;
+        std::string host;
+        int port;
+        std::string target;
+    } cases[] = {
+        {"http://127.0.0.1:8080/a/b?c=d", true, "127.0.0.1", 8080, "/a/b?c=d"},
+        {"HTTP://example.test", true, "example.test", 0, "/"},
+        {"http://h?x=1", true, "h", 0, "/?x=1"},
+        {"https://h/p#frag", true, "h", 0, "/p"},
+        {"ftp://h/", false, "", 0, ""},
+        {"http://user@h/", false, "", 0, ""},
+        {"http://h:0/", false, "", 0, ""},
+        {"http://h:70000/", false, "", 0, ""},
+        {"http://h:/", false, "", 0, ""},
+        {"http:///path", false, "", 0, ""},
+        {"http://h/a\r\nb", false, "", 0, ""},
+        {"h/path", false, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        net::HttpUrl url;
+        EXPECT_EQ(net::ParseHttpUrl(c.url, url), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(url.host, c.host) << c.url;
+            EXPECT_EQ(url.port, c.port) << c.url;
+            EXPECT_EQ(url.target, c.target) << c.url;
+        }
+    }
+}
+
+TEST(ParseContentType, ReadsSubtypeAndCharset)
+{
+    struct Case {
+        std::string header, type, subtype, charset;
+    } cases[] = {
+        {"application/json", "application", "json", ""},
+        {"application/json;charset=UTF-8", "application", "json", "UTF-8"},
+        {" text/html ; Charset=\"gbk\" ; q=1", "text", "html", "gbk"},
+        {"json", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const net::ContentType parsed = net::ParseContentType(c.header);
+        EXPECT_EQ(parsed.type, c.type) << c.header;
+        EXPECT_EQ(parsed.subtype, c.subtype) << c.header;
+        EXPECT_EQ(parsed.charset, c.charset) << c.header;
+    }
+}
+
+TEST(ConvertToUtf8, ConvertsNamedCharsetsAndKeepsTheRest)
+{
+    EXPECT_EQ(net::ConvertToUtf8("\xD6\xB1\xB2\xA5", "GBK"), u8"直播");
+    EXPECT_EQ(net::ConvertToUtf8(u8"直播", "utf-8"), u8"直播");
+    EXPECT_EQ(net::ConvertToUtf8("abc", "no-such-charset"), "abc");
+    // A broken sequence costs one '?', not the text.
+    EXPECT_EQ(net::ConvertToUtf8("a\xFF" "b", "GBK"), "a?b");
+}
+
+} // namespace
