@@ -13,8 +13,8 @@ class FreeRoutines {
 public:
     static FreeRoutines& Instance()
     {
-        static FreeRoutines routines;
-        return routines;
+        static auto* routines = new FreeRoutines; // never destroyed, like the window registry
+        return *routines;
     }
 
     void Bind(UINT first, UINT last, MessageFreeRoutine routine)

@@ -32,8 +32,9 @@ class Registry {
 public:
     static Registry& Instance()
     {
-        static Registry registry;
-        return registry;
+        // Never destroyed: engine threads may post until the very end of the process.
+        static auto* registry = new Registry;
+        return *registry;
     }
 
     HWND Add(IMessageTarget* target, QObject* object)
