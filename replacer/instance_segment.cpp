@@ -1,0 +1,90 @@
+#include "replacer/instance_segment.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char kIdle = '0';
+const char kPending = '1';
+
+class SegmentLock {
+public:
+    explicit SegmentLock(QSharedMemory& memory) : memory_(memory), locked_(memory.lock()) {}
+    ~SegmentLock()
+    {
+        if (locked_)
+            memory_.unlock();
+    }
+    SegmentLock(const SegmentLock&) = delete;
+    SegmentLock& operator=(const SegmentLock&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    QSharedMemory& memory_;
+    bool locked_;
+};
+
+// The zero-terminated field starting at `offset` (the rest of the data when unterminated).
+QByteArray fieldAt(const QByteArray& data, int offset)
+{
+    if (offset >= data.size())
+        return QByteArray();
+    const int end = data.indexOf('\0', offset);
+    return data.mid(offset, end < 0 ? -1 : end - offset);
+}
+
+} // namespace
+
+SegmentRole openInstanceSegment(QSharedMemory& memory)
+{
+    if (memory.attach())
+        memory.detach(); // the last detach removes a segment nobody else holds
+    if (memory.create(kInstanceSegmentSize)) {
+        const SegmentLock lock(memory);
+        std::memset(memory.data(), 0, static_cast<size_t>(memory.size()));
+        static_cast<char*>(memory.data())[0] = kIdle;
+        return SegmentRole::Created;
+    }
+    if (memory.error() == QSharedMemory::AlreadyExists && memory.attach())
+        return SegmentRole::Attached;
+    return SegmentRole::None;
+}
+
+bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender)
+{
+    if (!memory.isAttached())
+        return false;
+    QByteArray bytes(1, kPending);
+    bytes += message.toUtf8();
+    bytes += '\0';
+    bytes += QByteArray::number(sender);
+    bytes += '\0';
+    const SegmentLock lock(memory);
+    if (!lock.locked())
+        return false;
+    std::memcpy(memory.data(), bytes.constData(),
+                static_cast<size_t>(std::min(bytes.size(), memory.size())));
+    return true;
+}
+
+QString takeInstanceMessage(QSharedMemory& memory, qint64 reader)
+{
+    if (!memory.isAttached())
+        return QString();
+    const SegmentLock lock(memory);
+    if (!lock.locked())
+        return QString();
+    const QByteArray data(static_cast<const char*>(memory.constData()), memory.size());
+    if (data.isEmpty() || data.at(0) == kIdle)
+        return QString();
+    const QByteArray message = fieldAt(data, 1);
+    const QByteArray sender = fieldAt(data, 1 + message.size() + 1);
+    if (sender == QByteArray::number(reader))
+        return QString();
+    static_cast<char*>(memory.data())[0] = kIdle;
+    return QString::fromUtf8(message);
+}

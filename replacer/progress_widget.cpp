@@ -1,0 +1,83 @@
+#include "replacer/progress_widget.h"
+
+#include "replacer/frameless_helper.h"
+#include "replacer/shadow_widget.h"
+#include "replacer/update_files.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const int kUpdateDelayMs = 4000;
+const int kSpacing = 20;
+} // namespace
+
+ProgressWidget::ProgressWidget(QWidget* parent)
+    : QDialog(parent), tipLabel(new QLabel(this)), restartButton(new QPushButton(this))
+{
+    auto* content = new QVBoxLayout;
+    content->addSpacing(kSpacing);
+    content->addWidget(tipLabel, 0, Qt::AlignCenter);
+    content->addSpacing(kSpacing);
+    content->addWidget(restartButton, 0, Qt::AlignCenter);
+    content->addSpacing(kSpacing);
+    tipLabel->setAlignment(Qt::AlignCenter);
+    restartButton->setText(tr("restart"));
+    restartButton->setObjectName("kbrLoginBtn");
+    restartButton->setFixedWidth(150);
+
+    auto* shadow = new ShadowWidget(this);
+    shadow->setLayout(content);
+    shadow->setObjectName("loginDockWidget");
+    shadow->setShadowWidth(6);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(shadow);
+
+    auto* frame = new FrameLessHelper(this);
+    frame->attachWidget(this);
+    frame->setMovable(true);
+    frame->setResizable(false);
+
+    setFixedSize(282, 140);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    tipLabel->setText(tr("updating"));
+    restartButton->hide();
+    connect(restartButton, &QPushButton::clicked, this, &ProgressWidget::onRestart);
+}
+
+void ProgressWidget::setArgs(const QString& from, const QString& to, const QString& backup,
+                             const QString& host, const QString& type)
+{
+    this->from = from;
+    this->to = to;
+    this->backup = backup;
+    this->host = host;
+    this->type = type;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &ProgressWidget::doUpdate);
+    timer->start(kUpdateDelayMs);
+}
+
+void ProgressWidget::doUpdate()
+{
+    if (!installUpdate(from, to, backup, host)) {
+        // The update folder is kept; restarting would only start the old version.
+        tipLabel->setText(tr("update failed"));
+        return;
+    }
+    tipLabel->setText(type == "live" ? tr("live update succeed") : tr("update succeed"));
+    restartButton->show();
+}
+
+void ProgressWidget::onRestart()
+{
+    QProcess::startDetached(host, QStringList(), to);
+    accept();
+}

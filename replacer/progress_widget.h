@@ -1,0 +1,34 @@
+#pragma once
+// The replacer's dialog: a small frameless panel that shows "updating", installs the update
+// four seconds after it opened (the ended application has that long to let go of its files),
+// then shows the outcome and, after a success, a button that starts the application again.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+class ProgressWidget : public QDialog {
+    Q_OBJECT
+public:
+    explicit ProgressWidget(QWidget* parent = nullptr);
+
+    // Stores the checked command-line values and arms the update step.
+    void setArgs(const QString& from, const QString& to, const QString& backup,
+                 const QString& host, const QString& type);
+    // The update step: installs, then shows the success text for `type` or the failure text.
+    void doUpdate();
+
+public slots:
+    // Starts the application as a process of its own (in the installation folder) and closes.
+    void onRestart();
+
+private:
+    QLabel* tipLabel;
+    QPushButton* restartButton;
+    QString host;
+    QString from;
+    QString to;
+    QString backup;
+    QString type;
+};

@@ -1,0 +1,244 @@
+// The built program, run as a child process the way the application hands over to it: from a
+// copy named Halvorin_updating in the installation folder. Every run gets its own TMPDIR, which
+// keeps its single-instance segment apart from other tests running at the same time.
+#include "platform/updater/program_names.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/replacer/file_tree.h"
+#include "tests/replacer/zip_maker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using tvtest::FileTree;
+
+namespace {
+
+const int kInstallWaitMs = 20000; // the program's own 4 s start plus a loaded machine
+
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+struct Installation {
+    QString to, from, backup, host, replacer, tmp;
+
+    QStringList arguments() const
+    {
+        return {"-from", from, "-to", to, "-backup", backup, "-host", host, "-type", "live"};
+    }
+    bool updated() const { return !QFileInfo::exists(from); }
+};
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override { root = QString::fromStdString(tmp.path()); }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    Installation install(const QString& name)
+    {
+        Installation i;
+        i.to = root + '/' + name;
+        i.from = i.to + "/update";
+        i.backup = i.to + "/backup";
+        i.host = i.to + "/Tembrovale";
+        i.replacer = i.to + '/' + updater::kReplacerCopyProgram;
+        i.tmp = root + "/tmp-" + name;
+        QDir().mkpath(i.tmp);
+        tvtest::WriteTree(i.to, {{"x.txt", "old x"}, {"cfg.ini", "mine"}});
+        tvtest::WriteTree(i.from, {{"b.txt", "b"}, {"cfg.ini", "theirs"}});
+        tvtest::MakeZip(i.from + "/a.zip", {{"x.txt", "new x"}, {"sub/y.txt", "y"}});
+        EXPECT_TRUE(QFile::copy("/bin/sleep", i.host));
+        EXPECT_TRUE(QFile::copy(HALVORIN_PATH, i.replacer));
+        return i;
+    }
+
+    static void expectInstalled(const Installation& i)
+    {
+        FileTree tree = tvtest::ReadTree(i.to);
+        tree.erase("Tembrovale");
+        tree.erase(updater::kReplacerCopyProgram);
+        EXPECT_EQ(tree, (FileTree{{"x.txt", "new x"}, {"sub/y.txt", "y"}, {"b.txt", "b"},
+                                  {"cfg.ini", "mine"}, {"backup/x.txt", "old x"}}));
+    }
+
+    QProcess* run(const Installation& i, const QStringList& arguments,
+                  const QString& program = QString())
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", i.tmp);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(i.to);
+        process->start(program.isEmpty() ? i.replacer : program, arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        processes.push_back(std::move(process));
+        return processes.back().get();
+    }
+
+    QProcess* sleeper(const Installation& i)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(i.host, {"60"});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        processes.push_back(std::move(process));
+        return processes.back().get();
+    }
+
+    // The state byte of the single-instance segment under `tmpdir`; 0 when there is none.
+    static char segmentState(const QString& tmpdir)
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmpdir.toUtf8());
+        char state = 0;
+        QSharedMemory memory("pellowen");
+        if (memory.attach(QSharedMemory::ReadOnly)) {
+            memory.lock();
+            state = static_cast<const char*>(memory.constData())[0];
+            memory.unlock();
+            memory.detach();
+        }
+        if (wasSet)
+            qputenv("TMPDIR", previous);
+        else
+            qunsetenv("TMPDIR");
+        return state;
+    }
+
+    static bool finished(QProcess* p, int ms)
+    {
+        return waitUntil([p] { return p->state() == QProcess::NotRunning; }, ms);
+    }
+
+    tvtest::TempDir tmp;
+    QString root;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
+{
+    const Installation i = install("inst");
+    QProcess* host = sleeper(i);
+    const QString pid = QString::number(host->processId());
+
+    QProcess* bare = run(i, {});
+    ASSERT_TRUE(finished(bare, 10000));
+    EXPECT_EQ(bare->exitCode(), 0);
+
+    const QStringList bad[] = {
+        {"-from", root, "-to", i.to, "-backup", i.backup, "-host", i.host},
+        {"-from", i.from, "-to", i.to, "-backup", root + "/backup", "-host", i.host},
+        {"-from", i.from, "-to", i.to, "-backup", i.backup, "-host", i.to + "/x.txt"},
+    };
+    for (const QStringList& arguments : bad) {
+        QProcess* p = run(i, arguments + QStringList{"-pid", pid});
+        ASSERT_TRUE(finished(p, 10000));
+        EXPECT_EQ(p->exitCode(), 2);
+        EXPECT_TRUE(p->readAllStandardError().contains("nothing was done"));
+    }
+    EXPECT_EQ(host->state(), QProcess::Running);
+    EXPECT_FALSE(i.updated());
+}
+
+TEST_F(ProgramTest, EndsTheHostThenInstallsAfterFourSeconds)
+{
+    const Installation i = install("inst");
+    QProcess* host = sleeper(i);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* replacer = run(i, i.arguments() + QStringList{"-pid", QString::number(host->processId())});
+
+    EXPECT_TRUE(finished(host, 5000));
+    EXPECT_FALSE(i.updated());
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    EXPECT_GE(clock.elapsed(), 3900);
+    expectInstalled(i);
+    EXPECT_EQ(replacer->state(), QProcess::Running) << "the dialog waits for the restart";
+}
+
+TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)
+{
+    std::vector<std::pair<Installation, QProcess*>> runs;
+    for (const QString& pid : {QString(), QString("abc"), QString("0")}) {
+        const Installation i = install("inst" + QString::number(runs.size()));
+        runs.emplace_back(i, run(i, i.arguments() + QStringList{"-pid", pid}));
+    }
+    // Its own pid, with itself as the host: the only check left is "not this process".
+    Installation self = install("self");
+    self.host = self.replacer;
+    runs.emplace_back(self, run(self, QStringList{"-c", "exec \"$0\" \"$@\" -pid $$", self.replacer}
+                                          + self.arguments(),
+                                "/bin/sh"));
+    QProcess* bystander = sleeper(runs.front().first);
+
+    for (const auto& [i, replacer] : runs) {
+        EXPECT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs)) << i.to.toStdString();
+        EXPECT_EQ(replacer->state(), QProcess::Running) << i.to.toStdString();
+    }
+    EXPECT_EQ(bystander->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
+{
+    const Installation i = install("inst");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* first = run(i, i.arguments());
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, 10000));
+
+    QProcess* second = run(i, i.arguments());
+    ASSERT_TRUE(finished(first, 10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 3900) << "the first one quit before its update step";
+    EXPECT_FALSE(i.updated());
+
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    expectInstalled(i);
+    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_EQ(segmentState(i.tmp), '0') << "the second one consumed nothing of its own";
+}
+
+TEST_F(ProgramTest, ASegmentLeftByAKilledReplacerIsRecovered)
+{
+    const Installation i = install("inst");
+    QProcess* killed = run(i, i.arguments());
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, 10000));
+    killed->kill();
+    ASSERT_TRUE(finished(killed, 5000));
+
+    QProcess* next = run(i, i.arguments());
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    expectInstalled(i);
+    EXPECT_EQ(next->state(), QProcess::Running);
+    // A new segment: no "kill" was left for a replacer that no longer runs.
+    EXPECT_EQ(segmentState(i.tmp), '0');
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The progress dialog: its texts (with the program's translation), the outcome of the update
+// step and the restart button; the program's resources.
+#include "replacer/progress_widget.h"
+#include "replacer/replacer.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/replacer/file_tree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QResource>
+#include <QThread>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgressWidgetTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        initReplacerResources();
+        translator = new QTranslator;
+        ASSERT_TRUE(translator->load(":/language/chinese"));
+        QCoreApplication::installTranslator(translator);
+    }
+    static void TearDownTestSuite()
+    {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+
+    void SetUp() override
+    {
+        root = QString::fromStdString(tmp.path());
+        to = root + "/inst";
+        host = to + "/Tembrovale";
+        tvtest::WriteTree(to + "/update", {{"a.txt", "new"}});
+        tvtest::WriteTree(to, {{"Tembrovale", "#!/bin/sh\ntouch \"$PWD/started\"\n"}});
+        QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
+    }
+
+    QString text(const ProgressWidget& w) const { return w.findChild<QLabel*>()->text(); }
+    QPushButton* button(const ProgressWidget& w) const
+    {
+        return w.findChild<QPushButton*>("kbrLoginBtn");
+    }
+
+    static QTranslator* translator;
+    tvtest::TempDir tmp;
+    QString root, to, host;
+};
+QTranslator* ProgressWidgetTest::translator = nullptr;
+
+TEST_F(ProgressWidgetTest, ShowsTheSuccessTextOfTheType)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {"live", "澄岭星屏更新完成."}, {"meeting", "岚桥会客更新完成"},
+        {"", "岚桥会客更新完成"}, {"Live", "岚桥会客更新完成"}};
+    for (const auto& [type, expected] : cases) {
+        tvtest::WriteTree(to + "/update", {{"a.txt", "new"}});
+        ProgressWidget w;
+        EXPECT_EQ(text(w), QString::fromUtf8("更新准备中，请稍后..."));
+        EXPECT_EQ(button(w)->text(), QString::fromUtf8("立即体验"));
+        EXPECT_TRUE(button(w)->isHidden());
+        EXPECT_EQ(w.size(), QSize(282, 140));
+        w.setArgs(to + "/update", to, to + "/backup", host, type);
+        w.doUpdate();
+        EXPECT_EQ(text(w), QString::fromUtf8(expected)) << type.toStdString();
+        EXPECT_FALSE(button(w)->isHidden());
+        EXPECT_FALSE(QFileInfo::exists(to + "/update"));
+    }
+}
+
+TEST_F(ProgressWidgetTest, AFailedUpdateSaysSoKeepsTheUpdateAndOffersNoRestart)
+{
+    tvtest::WriteTree(to + "/update", {{"z.txt", "new"}});
+    QDir().mkpath(to + "/z.txt"); // a folder where the file belongs: cannot be installed
+    ProgressWidget w;
+    w.setArgs(to + "/update", to, to + "/backup", host, "live");
+    w.doUpdate();
+    EXPECT_EQ(text(w), QString::fromUtf8("更新失败"));
+    EXPECT_TRUE(button(w)->isHidden());
+    EXPECT_TRUE(QFileInfo::exists(to + "/update/z.txt"));
+}
+
+TEST_F(ProgressWidgetTest, RestartStartsTheHostInTheInstallationAndCloses)
+{
+    ProgressWidget w;
+    w.setArgs(to + "/update", to, to + "/backup", host, "live");
+    w.doUpdate();
+    w.show();
+    button(w)->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(to + "/started") && timer.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(to + "/started"));
+}
+
+TEST_F(ProgressWidgetTest, TheUpdateRunsFourSecondsAfterSetArgs)
+{
+    ProgressWidget w;
+    w.setArgs(to + "/update", to, to + "/backup", host, "live");
+    QElapsedTimer timer;
+    timer.start();
+    while (QFileInfo::exists(to + "/update") && timer.elapsed() < 8000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QFileInfo::exists(to + "/update"));
+    EXPECT_GE(timer.elapsed(), 3900);
+}
+
+TEST(ReplacerResources, StyleSheetIsCompressedAndApplies)
+{
+    initReplacerResources();
+    const QResource qss(":/qss/normal.qss");
+    ASSERT_TRUE(qss.isValid());
+    EXPECT_NE(qss.compressionAlgorithm(), QResource::NoCompression);
+
+    const QString previous = qApp->styleSheet();
+    loadStyleSheet(*qApp);
+    EXPECT_TRUE(qApp->styleSheet().startsWith("*")) << "no byte-order mark in front";
+    QLabel label("x");
+    label.ensurePolished();
+    EXPECT_EQ(label.font().pixelSize(), 16);
+    QPushButton button;
+    button.setObjectName("kbrLoginBtn");
+    button.ensurePolished();
+    EXPECT_EQ(button.font().pixelSize(), 14);
+    qApp->setStyleSheet(previous);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// Unpacking and installing an update: backups, exclusions, staging of archives and the
+// entries that are refused.
+#include "replacer/update_files.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/replacer/file_tree.h"
+#include "tests/replacer/zip_maker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using tvtest::FileTree;
+using tvtest::ReadTree;
+using tvtest::WriteTree;
+
+namespace {
+
+struct CopyCase {
+    const char* what;
+    FileTree source;
+    FileTree installed;
+    FileTree backupBefore;
+    bool expected;
+    FileTree installedAfter;
+    FileTree backupAfter;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CopyDirectoryTest : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyDirectoryTest, InstallsWithBackups)
+{
+    const CopyCase& c = GetParam();
+    tvtest::TempDir tmp;
+    const QString root = QString::fromStdString(tmp.path());
+    WriteTree(root + "/src", c.source);
+    WriteTree(root + "/dst", c.installed);
+    WriteTree(root + "/bak", c.backupBefore);
+
+    EXPECT_EQ(copyDirectory(root + "/src", root + "/dst", root + "/bak", {"cfg.ini", "update.json"},
+                            true),
+              c.expected);
+    EXPECT_EQ(ReadTree(root + "/dst"), c.installedAfter);
+    EXPECT_EQ(ReadTree(root + "/bak"), c.backupAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyDirectoryTest,
+    testing::Values(
+        CopyCase{"new file", {{"a.txt", "new"}}, {}, {}, true, {{"a.txt", "new"}}, {}},
+        CopyCase{"replaced file is backed up",
+                 {{"a.txt", "new"}}, {{"a.txt", "old"}, {"keep.txt", "k"}}, {}, true,
+                 {{"a.txt", "new"}, {"keep.txt", "k"}}, {{"a.txt", "old"}}},
+        CopyCase{"an existing backup is never overwritten",
+                 {{"a.txt", "new"}}, {{"a.txt", "old"}}, {{"a.txt", "first"}}, true,
+                 {{"a.txt", "new"}}, {{"a.txt", "first"}}},
+        CopyCase{"cfg.ini and update.json are skipped at any depth",
+                 {{"cfg.ini", "x"}, {"update.json", "u"}, {"sub/update.json", "y"},
+                  {"sub/deep/cfg.ini", "z"}, {"sub/b.txt", "b"}, {"Cfg.ini", "c"}},
+                 {{"cfg.ini", "mine"}}, {}, true,
+                 {{"cfg.ini", "mine"}, {"sub/b.txt", "b"}, {"Cfg.ini", "c"}}, {}},
+        CopyCase{"nested folders keep their place in the backup",
+                 {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}}, {{"a/b/c.txt", "old"}}, {}, true,
+                 {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}}, {{"a/b/c.txt", "old"}}},
+        CopyCase{"a file that cannot be replaced fails and keeps what is installed",
+                 {{"a.txt", "new"}, {"z.txt", "new"}},
+                 {{"a.txt", "old"}, {"z.txt/keep", "k"}}, {}, false,
+                 {{"a.txt", "new"}, {"z.txt/keep", "k"}}, {{"a.txt", "old"}}}),
+    [](const testing::TestParamInfo<CopyCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(CopyDirectory, WithoutBackupTheInstalledFileStays)
+{
+    tvtest::TempDir tmp;
+    const QString root = QString::fromStdString(tmp.path());
+    WriteTree(root + "/src", {{"a.txt", "new"}});
+    WriteTree(root + "/dst", {{"a.txt", "old"}});
+    WriteTree(root, {{"bak", "a file where the backup folder belongs"}});
+
+    EXPECT_FALSE(copyDirectory(root + "/src", root + "/dst", root + "/bak", {}, true));
+    EXPECT_EQ(ReadTree(root + "/dst"), (FileTree{{"a.txt", "old"}}));
+}
+
+TEST(CopyDirectory, KeepsTheSourcePermissions)
+{
+    tvtest::TempDir tmp;
+    const QString root = QString::fromStdString(tmp.path());
+    WriteTree(root + "/src", {{"tool", "#!/bin/sh\n"}});
+    QFile::setPermissions(root + "/src/tool", QFile::permissions(root + "/src/tool") | QFile::ExeOwner);
+
+    ASSERT_TRUE(copyDirectory(root + "/src", root + "/dst", root + "/bak", {}, true));
+    EXPECT_TRUE(QFileInfo(root + "/dst/tool").isExecutable());
+}
+
+// --- installUpdate: archives are staged and installed with backups -------------------------
+
+class InstallUpdateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = QString::fromStdString(tmp.path());
+        to = root + "/inst";
+        from = to + "/update";
+        backup = to + "/backup";
+        host = to + "/Tembrovale";
+        WriteTree(to, {{"Tembrovale", "program"}, {"x.txt", "old x"}});
+        QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser);
+        QDir().mkpath(from);
+    }
+
+    bool install() { return installUpdate(from, to, backup, host); }
+    FileTree installed() const
+    {
+        FileTree tree = ReadTree(to);
+        for (auto it = tree.begin(); it != tree.end();)
+            it = it->first.startsWith("update/") || it->first.startsWith("backup/") ? tree.erase(it)
+                                                                                    : std::next(it);
+        return tree;
+    }
+
+    tvtest::TempDir tmp;
+    QString root, to, from, backup, host;
+};
+
+TEST_F(InstallUpdateTest, ArchivesAreInstalledWithBackupsAndDeleted)
+{
+    tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}, {"sub/y.txt", "y"}, {"z.txt", "z"}});
+    tvtest::MakeZip(from + "/c.zip.part", {{"c.txt", "c"}});
+    tvtest::MakeZip(from + "/B.ZIP", {{"q.txt", "q"}});
+    WriteTree(from, {{"b.txt", "b"}, {"cfg.ini", "theirs"}});
+    WriteTree(to, {{"cfg.ini", "mine"}});
+
+    ASSERT_TRUE(install());
+    FileTree after = installed();
+    const QByteArray upperZip = after["B.ZIP"];
+    after.erase("B.ZIP");
+    EXPECT_EQ(after, (FileTree{{"Tembrovale", "program"}, {"x.txt", "new x"}, {"sub/y.txt", "y"},
+                               {"z.txt", "z"}, {"c.txt", "c"}, {"b.txt", "b"}, {"cfg.ini", "mine"}}));
+    EXPECT_TRUE(upperZip.startsWith("PK")); // copied as a file, not unpacked
+    EXPECT_EQ(ReadTree(backup), (FileTree{{"x.txt", "old x"}}));
+    EXPECT_FALSE(QFileInfo::exists(from));
+}
+
+TEST_F(InstallUpdateTest, NamesInGbkAndUtf8AreDecoded)
+{
+    tvtest::MakeZip(from + "/gbk.zip", {{QString::fromUtf8("说明.txt"), "gbk"}}, tvtest::ZipNames::Gbk);
+    tvtest::MakeZip(from + "/utf8.zip", {{QString::fromUtf8("目录/文件.txt"), "utf8"}});
+
+    ASSERT_TRUE(install());
+    EXPECT_EQ(installed()[QString::fromUtf8("说明.txt")], "gbk");
+    EXPECT_EQ(installed()[QString::fromUtf8("目录/文件.txt")], "utf8");
+}
+
+TEST_F(InstallUpdateTest, TheHostStaysExecutable)
+{
+    tvtest::MakeZip(from + "/a.zip", {{"Tembrovale", "new program"}}); // stored as mode 0644
+    ASSERT_TRUE(install());
+    EXPECT_EQ(installed()["Tembrovale"], "new program");
+    EXPECT_TRUE(QFileInfo(host).isExecutable());
+}
+
+TEST_F(InstallUpdateTest, AFileNamedLikeAnArchiveThatIsNoneIsCopied)
+{
+    WriteTree(from, {{"notes.zip.txt", "plain text"}});
+    ASSERT_TRUE(install());
+    EXPECT_EQ(installed()["notes.zip.txt"], "plain text");
+}
+
+TEST_F(InstallUpdateTest, ACorruptArchiveInstallsNothingAndKeepsTheUpdate)
+{
+    QByteArray content(4096, 'A');
+    tvtest::MakeZip(from + "/a.zip", {{"x.txt", content}, {"w.txt", "w"}});
+    QFile zip(from + "/a.zip");
+    ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+    QByteArray bytes = zip.readAll();
+    const int data = bytes.indexOf("x.txt") + 5; // the stored data follows the first name
+    bytes[data + 10] = bytes[data + 10] ^ 0x5a;
+    zip.seek(0);
+    zip.write(bytes);
+    zip.close();
+    WriteTree(from, {{"b.txt", "b"}});
+
+    EXPECT_FALSE(install());
+    EXPECT_EQ(installed(), (FileTree{{"Tembrovale", "program"}, {"x.txt", "old x"}}));
+    EXPECT_TRUE(QFileInfo::exists(from + "/a.zip"));
+    EXPECT_TRUE(QFileInfo::exists(from + "/b.txt"));
+    EXPECT_EQ(ReadTree(from).size(), 2u) << "no staging left behind";
+}
+
+struct EvilEntry {
+    const char* what;
+    tvtest::ZipEntry entry;
+};
+
+void PrintTo(const EvilEntry& e, std::ostream* os)
+{
+    *os << e.what;
+}
+
+class RefusedEntryTest : public InstallUpdateTest, public testing::WithParamInterface<EvilEntry> {};
+
+TEST_P(RefusedEntryTest, WritesNothingAndKeepsTheUpdate)
+{
+    tvtest::ZipEntry entry = GetParam().entry;
+    entry.name.replace("ROOT", root);
+    tvtest::MakeZip(from + "/a.zip", {{"good.txt", "g"}, entry});
+
+    EXPECT_FALSE(install());
+    EXPECT_EQ(installed(), (FileTree{{"Tembrovale", "program"}, {"x.txt", "old x"}}));
+    const FileTree all = ReadTree(root);
+    for (const auto& file : all)
+        EXPECT_FALSE(file.first.contains("evil")) << file.first.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(from + "/a.zip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RefusedEntryTest,
+    testing::Values(EvilEntry{"parent", {"../evil.txt", "e"}},
+                    EvilEntry{"deep parent", {"sub/../../../evil.txt", "e"}},
+                    EvilEntry{"absolute", {"ROOT/evil.txt", "e"}},
+                    EvilEntry{"backslash parent", {"..\\..\\evil.txt", "e"}},
+                    EvilEntry{"symbolic link", {"evil-link", "/etc/passwd", true}}),
+    [](const testing::TestParamInfo<EvilEntry>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "tests/replacer/zip_maker.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <stdexcept>
+
+namespace tvtest {
+
+void MakeZip(const QString& path, const std::vector<ZipEntry>& entries, ZipNames names)
+{
+    QuaZip zip(path);
+    if (names == ZipNames::Gbk)
+        zip.setFileNameCodec("GBK");
+    zip.setUtf8Enabled(names == ZipNames::Utf8);
+    if (!zip.open(QuaZip::mdCreate))
+        throw std::runtime_error("cannot create zip");
+    for (const ZipEntry& entry : entries) {
+        QuaZipNewInfo info(entry.name);
+        info.externalAttr = (entry.symlink ? 0120777u : 0100644u) << 16;
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info) || file.write(entry.content) != entry.content.size())
+            throw std::runtime_error("cannot write zip entry");
+        file.close();
+    }
+    zip.close();
+}
+
+} // namespace tvtest
