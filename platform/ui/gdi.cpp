@@ -70,9 +70,7 @@ BOOL CBitmap::CreateBitmap(int width, int height)
 
 // ---- the device context --------------------------------------------------------------------
 
-namespace {
-
-const CFont& DefaultGuiFont()
+const CFont& GetDefaultGuiFont()
 {
     static const CFont font = [] {
         CFont f;
@@ -85,6 +83,8 @@ const CFont& DefaultGuiFont()
     }();
     return font;
 }
+
+namespace {
 
 // The 3D colours of one border line: top-left, then bottom-right.
 struct EdgeColours {
@@ -422,11 +422,16 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     return TRUE;
 }
 
+QFont CDC::CurrentQFont() const
+{
+    return font_.IsCreated() ? font_.GetQFont() : GetDefaultGuiFont().GetQFont();
+}
+
 int CDC::DrawText(const std::wstring& text, RECT& rect, UINT format)
 {
     if (text.empty())
         return 0;
-    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFont font = CurrentQFont();
     const QFontMetrics metrics(font);
     const int flags = QtTextFlags(format);
     QString s = QString::fromStdWString(text);
@@ -466,7 +471,7 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text)
 {
     if (text.empty())
         return TRUE;
-    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFont font = CurrentQFont();
     const QFontMetrics metrics(font);
     const QString s = QString::fromStdWString(text);
     painter_->save();
@@ -485,7 +490,7 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text)
 
 SIZE CDC::GetTextExtent(const std::wstring& text) const
 {
-    const QFont font = font_.IsCreated() ? font_.GetQFont() : DefaultGuiFont().GetQFont();
+    const QFont font = CurrentQFont();
     const QFontMetrics metrics(font);
     SIZE size;
     size.cx = metrics.horizontalAdvance(QString::fromStdWString(text));
@@ -624,4 +629,48 @@ SIZE CImageList::GetImageSize() const
     s.cx = cx_;
     s.cy = cy_;
     return s;
+}
+
+// ---- double buffers ------------------------------------------------------------------------
+
+MemoryDCBuffer CMemoryDC::MakeBuffer(CDC* target, const RECT& rect)
+{
+    MemoryDCBuffer b;
+    b.target = target;
+    b.rect = IsRectEmpty(rect) && target ? target->GetClipBox() : rect;
+    const int w = std::max<LONG>(1, RectWidth(b.rect));
+    const int h = std::max<LONG>(1, RectHeight(b.rect));
+    b.buffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    b.buffer.fill(Qt::transparent);
+    return b;
+}
+
+CMemoryDC::CMemoryDC(CDC* target, const RECT& rect, bool copyFirst)
+    : MemoryDCBuffer(MakeBuffer(target, rect)), CDC(&buffer)
+{
+    SetWindowOrg(this->rect.left, this->rect.top);
+    if (copyFirst && target)
+        BitBlt(this->rect.left, this->rect.top, RectWidth(this->rect), RectHeight(this->rect), target,
+               this->rect.left, this->rect.top, SRCCOPY);
+}
+
+CMemoryDC::~CMemoryDC()
+{
+    if (target)
+        target->BitBlt(rect.left, rect.top, RectWidth(rect), RectHeight(rect), this, rect.left, rect.top,
+                       SRCCOPY);
+}
+
+void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw)
+{
+    if (!widget || widget->width() <= 0 || widget->height() <= 0)
+        return;
+    QImage buffer(widget->width(), widget->height(), QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(Qt::transparent);
+    {
+        CDC dc(&buffer);
+        draw(dc);
+    }
+    QPainter painter(widget);
+    painter.drawImage(0, 0, buffer);
 }

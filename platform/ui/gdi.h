@@ -12,6 +12,7 @@
 // the caller can select it back.
 #include <QImage>
 #include <QPainter>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,7 @@ private:
     QPoint ToDevice(int x, int y) const { return QPoint(x - origin_.x, y - origin_.y); }
     QRect ToDevice(const RECT& r) const;
     void FillDevice(const QRect& rect, COLORREF color);
+    QFont CurrentQFont() const;
     void StrokeSegment(QPoint from, QPoint to);
     void DrawImageRect(const QImage& image, const QRect& dest, const QRect& source,
                        QPainter::CompositionMode mode);
@@ -239,6 +241,33 @@ private:
     POINT origin_;
     POINT current_;
 };
+
+// The dialog font ("MS Shell Dlg", 12 pixels): what a DC draws text with before a font is
+// selected, and the font of owner-drawn controls.
+const CFont& GetDefaultGuiFont();
+
+// The parts of the double buffer below that must exist before its DC does.
+struct MemoryDCBuffer {
+    QImage buffer;
+    RECT rect;
+    CDC* target = nullptr;
+};
+
+// A double buffer over a target DC: drawing goes into an image of rect's size whose window
+// origin is rect's top-left corner (an empty rect means the target's clip box); with copyFirst
+// the target's pixels are copied in first. Destruction copies the buffer back (SRCCOPY).
+class CMemoryDC : private MemoryDCBuffer, public CDC {
+public:
+    CMemoryDC(CDC* target, const RECT& rect, bool copyFirst);
+    ~CMemoryDC();
+
+private:
+    static MemoryDCBuffer MakeBuffer(CDC* target, const RECT& rect);
+};
+
+// Paints a widget through a back buffer of its size: draw renders into the buffer, which then
+// reaches the widget in one copy. Call it from paintEvent.
+void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw);
 
 // A list of equal-sized images cut from bitmaps, optionally with a mask colour that becomes
 // transparent.
