@@ -1,0 +1,118 @@
+#include "platform/storage/auth.h"
+#include "platform/storage/client.h"
+
+#include "platform/os/deploy.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tools/devservice/dev_service.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+TEST(StorageAuth, HmacAndUrlSafeBase64)
+{
+    EXPECT_EQ(Hex(storage::HmacSha1("Jefe", "what do ya want for nothing?")), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "-_8="}, {"\xfb\xef\xbf", "---_"}};
+    for (const auto& [raw, encoded] : cases) {
+        EXPECT_EQ(storage::UrlSafeBase64Encode(raw), encoded);
+        std::string decoded;
+        EXPECT_TRUE(storage::UrlSafeBase64Decode(encoded, decoded));
+        EXPECT_EQ(decoded, raw);
+    }
+    std::string ignored;
+    EXPECT_FALSE(storage::UrlSafeBase64Decode("a+b/", ignored));
+    EXPECT_FALSE(storage::UrlSafeBase64Decode("Z", ignored));
+}
+
+TEST(StorageAuth, UploadTokenCarriesTheSignedPolicy)
+{
+    const storage::Credentials keys{"ak", "sk"};
+    const std::string policy = storage::PutPolicyJson("crash-logs:a/b.zip", 1700000000);
+    EXPECT_EQ(policy, R"({"scope":"crash-logs:a/b.zip","deadline":1700000000})");
+    const std::string token = storage::UploadToken(keys, policy);
+    const std::string encodedPolicy = storage::UrlSafeBase64Encode(policy);
+    EXPECT_EQ(token, "ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", encodedPolicy)) + ":" + encodedPolicy);
+    EXPECT_EQ(storage::ManagementAuthorization(keys, "/deleteAfterDays/x/3", ""),
+              "QBox ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", "/deleteAfterDays/x/3\n")));
+}
+
+class StorageClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devservice::Options options;
+        options.accessKey = "ak";
+        options.secretKey = "sk";
+        service_ = std::make_unique<devservice::DevService>(options);
+        ASSERT_TRUE(service_->Start());
+        tvtest::WriteFile(file_, std::string("PK\0\x01binary", 9));
+    }
+
+    storage::StorageClient Client(const std::string& secret) const
+    {
+        return storage::StorageClient({"ak", secret}, "crash-logs", {service_->HostPort(), service_->HostPort()});
+    }
+
+    tvtest::TempDir dir_;
+    std::string file_ = dir_.file("a.zip");
+    std::unique_ptr<devservice::DevService> service_;
+};
+
+TEST_F(StorageClientTest, UploadsAFormTheServiceAcceptsAndSetsExpiry)
+{
+    const storage::Result upload = Client("sk").PutFile("tembrovale/20270101/a.zip", file_);
+    EXPECT_TRUE(upload.ok()) << upload.code << " " << upload.message;
+    const auto stored = service_->Object("tembrovale/20270101/a.zip");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->content, std::string("PK\0\x01binary", 9));
+    const auto request = service_->Requests().at(0);
+    EXPECT_EQ(request.form.at("file").filename, "a.zip");
+    EXPECT_EQ(request.form.at("key").content, "tembrovale/20270101/a.zip");
+
+    const storage::Result expiry = Client("sk").DeleteAfterDays("tembrovale/20270101/a.zip", 30);
+    EXPECT_TRUE(expiry.ok()) << expiry.code << " " << expiry.message;
+    EXPECT_EQ(service_->Object("tembrovale/20270101/a.zip")->deleteAfterDays, 30);
+}
+
+TEST_F(StorageClientTest, FailuresCarryTheServiceCodeAndReason)
+{
+    const storage::Result badKey = Client("wrong").PutFile("k", file_);
+    EXPECT_EQ(badKey.code, 401);
+    EXPECT_EQ(badKey.message, "bad token");
+    EXPECT_EQ(Client("wrong").DeleteAfterDays("k", 30).code, 401);
+    EXPECT_EQ(Client("sk").DeleteAfterDays("never-uploaded", 30).code, 612);
+
+    const storage::Result missing = Client("sk").PutFile("k", dir_.file("missing.zip"));
+    EXPECT_EQ(missing.code, -1);
+    EXPECT_FALSE(missing.message.empty());
+    const storage::StorageClient noHosts({"ak", "sk"}, "crash-logs", {"", "evil.test/x?"});
+    EXPECT_EQ(noHosts.PutFile("k", file_).code, -1);
+    EXPECT_EQ(noHosts.DeleteAfterDays("k", 30).code, -1);
+    EXPECT_FALSE(service_->Object("k"));
+}
+
+TEST(StorageEndpoints, ComeFromTheDeploymentFile)
+{
+    tvtest::TempDir dir;
+    tvtest::WriteFile(dir.file("deploy.ini"), "[Storage]\nUploadHost=127.0.0.1:9001\nManageHost=rs.local\n");
+    os::SetDeployFilePath(dir.file("deploy.ini"));
+    const storage::Endpoints endpoints = storage::ReadStorageEndpoints();
+    os::SetDeployFilePath("");
+    EXPECT_EQ(endpoints.uploadHost, "127.0.0.1:9001");
+    EXPECT_EQ(endpoints.manageHost, "rs.local");
+}
+
+} // namespace
