@@ -1,0 +1,677 @@
+#include "scene/scene_model.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/log.h"
+#include "platform/os/codepage.h"
+#include "platform/ui/dialog_service.h"
+#include "scene/av_player.h"
+#include "scene/layer_sources.h"
+#include "scene/share_media.h"
+#include "scene/shared_source_list.h"
+#include "scene/video_capturer.h"
+#include "scene/video_frame_observer.h"
+#include "scene/videos/vlc_player.h"
+
+namespace {
+
+const NormalizedRect kFullCanvas{0.0, 0.0, 1.0, 1.0};
+constexpr std::uint32_t kNoUid = 0xFFFFFFFF;
+
+// A pixel size as a fraction of the canvas side; 0 when the canvas has no size yet, so no
+// infinity or NaN ever reaches a layer.
+double Fraction(double pixels, LONG side)
+{
+    return side > 0 ? pixels / side : 0.0;
+}
+
+bool IsValidIndex(int index, int count)
+{
+    return index >= 0 && index < count;
+}
+
+// Deletes the object when its release reports the last use, and clears the slot either way.
+template <typename T, typename ReleaseFn>
+void ReleaseAndClear(T*& slot, ReleaseFn release)
+{
+    if (slot && release(*slot))
+        delete slot;
+    slot = nullptr;
+}
+
+// The source kinds a layer can be given by ReplaceLayerSource.
+bool IsReplacementType(std::int32_t type)
+{
+    return type == LAYER_WINDOW || type == LAYER_RTC_USER || type == LAYER_CAMERA || type == LAYER_IMAGE ||
+           type == LAYER_SLIDESHOW || type == LAYER_SHARED_SOURCE;
+}
+
+void LogText(int level, const wchar_t* text)
+{
+    WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str());
+}
+
+} // namespace
+
+static void ReleaseImageSource(LayerData& layer)
+{
+    ReleaseAndClear(layer.image, [](CShareImage& i) { return i.Release(); });
+}
+
+static void ReleaseSlideshowSource(LayerData& layer)
+{
+    ReleaseAndClear(layer.slideshow, [](CCycleImageViewer& v) { return v.Release(); });
+}
+
+void ReleaseLayerSource(LayerData& layer)
+{
+    switch (layer.type) {
+    case LAYER_CAMERA:
+        ReleaseAndClear(layer.capturer, [](CVideoCapturer& c) { return c.Release(); });
+        break;
+    case LAYER_MEDIA_FILE:
+        ReleaseAndClear(layer.media, [](CShareMedia& m) { return m.Uninit(); });
+        break;
+    case LAYER_IMAGE:
+        ReleaseImageSource(layer);
+        break;
+    case LAYER_AV_PLAYER:
+        ReleaseAndClear(layer.avPlayer, [](CAVPlayer& p) { return p.Release(); });
+        break;
+    case LAYER_VLC_STREAM:
+        ReleaseAndClear(layer.vlcPlayer, [](CVLCPlayer& p) { return p.Release(); });
+        break;
+    case LAYER_SLIDESHOW:
+        ReleaseSlideshowSource(layer);
+        break;
+    case LAYER_SHARED_SOURCE:
+        SharedSourceList::GetInstance().Release(layer.sharedSource);
+        layer.sharedSource = nullptr;
+        break;
+    default:
+        // RTC users hold only a uid; a text object stays alive; placeholders hold nothing.
+        break;
+    }
+}
+
+CSceneModel::CSceneModel(CVideoFrameObserver* observer, ISceneHost& host, ISceneMessageBox& messageBox)
+    : observer_(observer), host_(host), messageBox_(messageBox), live_(new LayerData[kMaxLayers])
+{
+    std::fill_n(live_.get(), kMaxLayers, EmptyLayer());
+}
+
+CSceneModel::~CSceneModel()
+{
+    // The stored record of the current scene holds stale copies of the live table: release the
+    // live table instead of it, so no object is released twice.
+    for (int i = 0; i < count_; ++i)
+        ReleaseLayerSource(live_[i]);
+    for (auto& [name, scene] : scenes_) {
+        if (!scene || (currentStored_ && name == currentName_))
+            continue;
+        for (int i = 0; i < scene->count; ++i)
+            ReleaseLayerSource(scene->layers[i]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+bool CSceneModel::HasScene(const std::wstring& name) const
+{
+    return FindStored(name) != nullptr;
+}
+
+SceneData* CSceneModel::FindStored(const std::wstring& name) const
+{
+    auto it = scenes_.find(name);
+    return it == scenes_.end() ? nullptr : it->second.get();
+}
+
+bool CSceneModel::AddScene(const std::wstring& name, bool locked)
+{
+    if (name.empty()) {
+        LogText(LOG_ERROR, L"场景名称为空");
+        return false;
+    }
+    if (scenes_.count(name)) {
+        LogText(LOG_WARN, L"已经存在该场景");
+        return false;
+    }
+    auto scene = std::make_unique<SceneData>();
+    scene->locked = locked ? 1 : 0;
+    scenes_.emplace(name, std::move(scene));
+    Post(WM_SHAREWND_SCENE_CHANGED, 0);
+    return true;
+}
+
+bool CSceneModel::SwitchScene(const std::wstring& name)
+{
+    if (name.empty())
+        return false;
+
+    if (currentName_.empty()) {
+        currentName_ = name;
+        if (SceneData* scene = FindStored(name)) {
+            locked_ = scene->locked;
+            currentStored_ = true;
+            Post(WM_SHAREWND_SCENE_SWITCHED, locked_);
+        }
+        return true;
+    }
+    // A current name whose scene was deleted (and maybe added anew) is switched to for real, so
+    // the new record's layers and locked flag are loaded.
+    if (name == currentName_ && currentStored_)
+        return true;
+
+    SceneData* target = FindStored(name);
+    if (!target)
+        return false;
+
+    std::unique_ptr<LayerData[]> aside(new LayerData[kMaxLayers]);
+    std::copy_n(live_.get(), kMaxLayers, aside.get());
+    const std::int32_t asideCount = count_;
+
+    std::copy_n(target->layers.get(), kMaxLayers, live_.get());
+    count_ = target->count;
+    locked_ = target->locked;
+    Post(WM_SHAREWND_SCENE_SWITCHED, locked_);
+
+    if (currentStored_) {
+        if (SceneData* old = FindStored(currentName_)) {
+            std::copy_n(aside.get(), kMaxLayers, old->layers.get());
+            old->count = asideCount;
+        }
+    }
+    selected_ = -1;
+    currentName_ = name;
+    currentStored_ = true;
+    return true;
+}
+
+void CSceneModel::DeleteScene(const std::wstring& name)
+{
+    auto it = scenes_.find(name);
+    if (it != scenes_.end()) {
+        if (currentStored_ && name == currentName_) {
+            const LayerTable live = LiveTable();
+            while (count_ > 0)
+                RemoveLayerAt(live, 0);
+            currentStored_ = false;
+        } else if (SceneData* scene = it->second.get()) {
+            const LayerTable table{&scene->count, scene->layers.get(), false};
+            while (scene->count > 0)
+                RemoveLayerAt(table, 0);
+        }
+        scenes_.erase(it);
+    }
+    if (scenes_.empty())
+        Post(WM_SHAREWND_SCENE_CHANGED, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding layers
+
+bool CSceneModel::InsertAtTop(const LayerData& layer)
+{
+    if (count_ >= kMaxLayers)
+        return false;
+    std::copy_backward(live_.get(), live_.get() + count_, live_.get() + count_ + 1);
+    live_[0] = layer;
+    ++count_;
+    return true;
+}
+
+bool CSceneModel::InsertLayer(const LayerData* layer)
+{
+    return layer && InsertAtTop(*layer);
+}
+
+bool CSceneModel::AddPlaceholderLayer(const NormalizedRect* rect, int aspectMode, int slotTag)
+{
+    LayerData layer;
+    layer.type = LAYER_PLACEHOLDER;
+    SetLayerName(layer, L"未命名");
+    if (rect)
+        layer.rect = *rect;
+    layer.aspectMode = aspectMode;
+    layer.slotTag = slotTag;
+    layer.visible = 1;
+    if (!InsertAtTop(layer))
+        return false;
+    host_.Repaint();
+    return true;
+}
+
+bool CSceneModel::AddTextLayer(CLayerText* text)
+{
+    const SIZE client = host_.GetClientSize();
+    LayerData layer;
+    layer.type = LAYER_TEXT;
+    SetLayerName(layer, L"文字");
+    layer.uid = kNoUid;
+    layer.text = text;
+    layer.visible = 1;
+    if (text) {
+        layer.rect.width = Fraction(text->GetMeasuredWidth(), client.cx);
+        layer.rect.height = Fraction(text->GetMeasuredHeight(), client.cy);
+    }
+    return InsertAtTop(layer);
+}
+
+bool CSceneModel::AddImageLayer(const std::wstring& path)
+{
+    if (count_ >= kMaxLayers)
+        return false;
+    auto* image = new CShareImage;
+    if (!image->Init(path)) {
+        delete image;
+        messageBox_.ShowMessageBox(L"打开图片文件失败", L"提示", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const SIZE client = host_.GetClientSize();
+    LayerData layer;
+    layer.type = LAYER_IMAGE;
+    SetLayerName(layer, L"图片");
+    layer.uid = kNoUid;
+    layer.image = image;
+    layer.visible = 1;
+    layer.rect.width = Fraction(image->GetWidth(), client.cx);
+    layer.rect.height = Fraction(image->GetHeight(), client.cy);
+    InsertAtTop(layer);
+    FitLayer(0);
+    return true;
+}
+
+CCycleImageViewer* CSceneModel::CreateSlideshow(const std::vector<std::wstring>& paths)
+{
+    if (paths.empty())
+        return nullptr;
+    auto* viewer = new CCycleImageViewer;
+    for (const std::wstring& path : paths)
+        viewer->AddImage(path);
+    return viewer;
+}
+
+bool CSceneModel::AddSlideshowLayer(const std::vector<std::wstring>& paths)
+{
+    if (count_ >= kMaxLayers)
+        return false;
+    auto* viewer = new CCycleImageViewer;
+    for (const std::wstring& path : paths)
+        viewer->AddImage(path);
+    const SIZE client = host_.GetClientSize();
+    LayerData layer;
+    layer.type = LAYER_SLIDESHOW;
+    SetLayerName(layer, L"图片幻灯片");
+    layer.uid = kNoUid;
+    layer.slideshow = viewer;
+    layer.visible = 1;
+    layer.rect.width = Fraction(viewer->GetMaxWidth(), client.cx);
+    layer.rect.height = Fraction(viewer->GetMaxHeight(), client.cy);
+    InsertAtTop(layer);
+    FitLayer(0);
+    return true;
+}
+
+bool CSceneModel::AddSlideshowLayerAt(const std::vector<std::wstring>& paths, const NormalizedRect* rect,
+                                      const std::wstring& name)
+{
+    if (count_ >= kMaxLayers)
+        return false;
+    auto* viewer = new CCycleImageViewer;
+    for (const std::wstring& path : paths)
+        viewer->AddImage(path);
+    LayerData layer;
+    layer.type = LAYER_SLIDESHOW;
+    SetLayerName(layer, name);
+    if (rect)
+        layer.rect = *rect;
+    layer.slideshow = viewer;
+    layer.aspectMode = ASPECT_FREE;
+    layer.visible = 1;
+    InsertAtTop(layer);
+    return true;
+}
+
+bool CSceneModel::AddRemoteUserLayer(std::uint32_t uid)
+{
+    LayerData layer;
+    layer.type = LAYER_RTC_USER;
+    wchar_t name[32];
+    std::swprintf(name, sizeof name / sizeof name[0], L"用户%u", uid);
+    SetLayerName(layer, name);
+    layer.uid = uid;
+    layer.visible = 1;
+    layer.rect = kFullCanvas;
+    return InsertAtTop(layer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations by scene name and index
+
+CSceneModel::LayerTable CSceneModel::LiveTable()
+{
+    return LayerTable{&count_, live_.get(), true};
+}
+
+bool CSceneModel::FindTable(const std::wstring& name, LayerTable* table)
+{
+    if (currentStored_ && name == currentName_) {
+        *table = LiveTable();
+        return true;
+    }
+    SceneData* scene = FindStored(name);
+    if (!scene)
+        return false;
+    *table = LayerTable{&scene->count, scene->layers.get(), false};
+    return true;
+}
+
+const LayerData* CSceneModel::FindSceneLayers(const std::wstring& name, int* count) const
+{
+    *count = 0;
+    if (currentStored_ && name == currentName_) {
+        *count = count_;
+        return live_.get();
+    }
+    SceneData* scene = FindStored(name);
+    if (!scene)
+        return nullptr;
+    *count = scene->count;
+    return scene->layers.get();
+}
+
+void CSceneModel::DeleteLayer(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table))
+        RemoveLayerAt(table, index);
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+void CSceneModel::ToggleLayerVisible(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table) && IsValidIndex(index, *table.count)) {
+        std::int32_t& visible = table.layers[index].visible;
+        visible = visible ? 0 : 1;
+    }
+}
+
+void CSceneModel::MoveLayerUp(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table) && IsValidIndex(index, *table.count) && index > 0)
+        std::swap(table.layers[index], table.layers[index - 1]);
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+void CSceneModel::MoveLayerDown(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table) && IsValidIndex(index, *table.count - 1))
+        std::swap(table.layers[index], table.layers[index + 1]);
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+void CSceneModel::MatchScreen(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table) && IsValidIndex(index, *table.count))
+        table.layers[index].rect = kFullCanvas;
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+void CSceneModel::ResetLayerSize(const std::wstring& scene, int index)
+{
+    LayerTable table{};
+    if (FindTable(scene, &table))
+        ResetLayerSizeIn(table, index);
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations on the current scene
+
+void CSceneModel::MoveLayerToTop(int index)
+{
+    if (!IsValidIndex(index, count_))
+        return;
+    std::rotate(live_.get(), live_.get() + index, live_.get() + index + 1);
+}
+
+void CSceneModel::MoveLayerToBottom(int index)
+{
+    if (!IsValidIndex(index, count_))
+        return;
+    std::rotate(live_.get() + index, live_.get() + index + 1, live_.get() + count_);
+}
+
+void CSceneModel::ReplaceLayerSource(int index, const LayerData* source)
+{
+    if (!source || !IsValidIndex(index, count_))
+        return;
+    LayerData& layer = live_[index];
+
+    if (!IsReplacementType(source->type)) {
+        // An unknown kind of source still lets the old camera or shared source go.
+        if (layer.type == LAYER_CAMERA || layer.type == LAYER_SHARED_SOURCE)
+            ReleaseLayerSource(layer);
+        Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+        return;
+    }
+    // The old camera or shared source is let go. So are an old picture and slideshow that the
+    // new source does not carry on: the stored record of the current scene only holds stale
+    // copies of them, so this layer was their last user.
+    if (layer.type == LAYER_CAMERA || layer.type == LAYER_SHARED_SOURCE)
+        ReleaseLayerSource(layer);
+    if (layer.image != source->image)
+        ReleaseImageSource(layer);
+    if (layer.slideshow != source->slideshow)
+        ReleaseSlideshowSource(layer);
+
+    switch (source->type) {
+    case LAYER_WINDOW:
+        layer.window = source->window;
+        layer.type = LAYER_WINDOW;
+        layer.keepAspect = 1;
+        layer.windowFlag = 1;
+        layer.windowRect = source->windowRect;
+        break;
+    case LAYER_RTC_USER:
+        layer.window = nullptr;
+        layer.type = LAYER_RTC_USER;
+        layer.capturer = nullptr;
+        layer.image = nullptr;
+        layer.keepAspect = 1;
+        layer.slideshow = nullptr;
+        layer.sharedSource = nullptr;
+        layer.uid = source->uid;
+        layer.aspectMode = ASPECT_FREE;
+        break;
+    case LAYER_CAMERA:
+        layer.window = nullptr;
+        layer.type = LAYER_CAMERA;
+        layer.capturer = source->capturer;
+        layer.keepAspect = 1;
+        std::copy_n(source->path, kLayerPathSize, layer.path);
+        break;
+    case LAYER_IMAGE:
+        layer.window = nullptr;
+        layer.type = LAYER_IMAGE;
+        layer.capturer = nullptr;
+        layer.image = source->image;
+        layer.keepAspect = 1;
+        break;
+    case LAYER_SLIDESHOW:
+        layer.window = nullptr;
+        layer.type = LAYER_SLIDESHOW;
+        layer.capturer = nullptr;
+        layer.image = nullptr;
+        layer.keepAspect = 1;
+        layer.slideshow = source->slideshow;
+        break;
+    case LAYER_SHARED_SOURCE:
+        layer.window = nullptr;
+        layer.type = LAYER_SHARED_SOURCE;
+        layer.capturer = nullptr;
+        layer.image = nullptr;
+        layer.keepAspect = 1;
+        layer.slideshow = nullptr;
+        layer.sharedSource = source->sharedSource;
+        layer.sharedSourceInfo = source->sharedSourceInfo;
+        break;
+    }
+    Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+}
+
+void CSceneModel::SyncLayerNames(const ILayerNameSource* tree)
+{
+    if (!tree)
+        return;
+    const std::vector<std::wstring> texts = tree->GetLayerItemTexts(currentName_);
+    const std::size_t n = std::min<std::size_t>(texts.size(), static_cast<std::size_t>(count_));
+    for (std::size_t k = 0; k < n; ++k)
+        SetLayerName(live_[k], texts[k]);
+}
+
+void CSceneModel::SelectLayer(int index)
+{
+    if (count_ > 0 && index >= -1 && index < count_)
+        selected_ = index;
+}
+
+void CSceneModel::ToggleKeepAspect()
+{
+    if (IsValidIndex(selected_, count_))
+        live_[selected_].keepAspect = live_[selected_].keepAspect ? 0 : 1;
+}
+
+void CSceneModel::SetAspectMode(int mode)
+{
+    if (IsValidIndex(selected_, count_))
+        live_[selected_].aspectMode = mode;
+}
+
+void CSceneModel::FitLayer(int index)
+{
+    if (!IsValidIndex(index, count_))
+        return;
+    NormalizedRect& r = live_[index].rect;
+    if (r.width == 0.0 || r.height == 0.0 || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return;
+    if (r.width > r.height) {
+        r.height = r.height / r.width;
+        r.width = 1.0;
+        r.x = 0.0;
+        r.y = (1.0 - r.height) / 2.0;
+    } else {
+        r.width = r.width / r.height;
+        r.height = 1.0;
+        r.y = 0.0;
+        r.x = (1.0 - r.width) / 2.0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Internal routines
+
+void CSceneModel::RemoveLayerAt(const LayerTable& table, int index)
+{
+    if (!IsValidIndex(index, *table.count))
+        return;
+    LayerData& layer = table.layers[index];
+    const std::int32_t removedType = layer.type;
+    ReleaseLayerSource(layer);
+    layer.type = LAYER_PLACEHOLDER;
+
+    std::int32_t& count = *table.count;
+    std::copy(table.layers + index + 1, table.layers + count, table.layers + index);
+    --count;
+    std::fill(table.layers + count, table.layers + kMaxLayers, EmptyLayer());
+    if (table.live)
+        ClampSelection();
+
+    if (removedType == LAYER_RTC_USER || removedType == LAYER_VLC_STREAM)
+        host_.SendToParent(WM_SHAREWND_SOURCE_REMOVED, 0, 0);
+}
+
+void CSceneModel::ClampSelection()
+{
+    if (selected_ >= count_)
+        selected_ = -1;
+}
+
+namespace {
+
+// The picture size of a source object that reports one; false without an object.
+template <typename Source>
+bool SourceSize(const Source* source, SIZE* size)
+{
+    if (!source)
+        return false;
+    size->cx = source->GetWidth();
+    size->cy = source->GetHeight();
+    return true;
+}
+
+} // namespace
+
+bool CSceneModel::NativeSize(const LayerData& layer, SIZE* size) const
+{
+    switch (layer.type) {
+    case LAYER_WINDOW: {
+        auto* widget = qobject_cast<QWidget*>(GetWindowObject(layer.window));
+        if (!widget)
+            return false;
+        size->cx = widget->width();
+        size->cy = widget->height();
+        return true;
+    }
+    case LAYER_CAMERA:
+        return SourceSize(layer.capturer, size);
+    case LAYER_MEDIA_FILE:
+        return SourceSize(layer.media, size);
+    case LAYER_RTC_USER: {
+        UserVideoEntry* entry = observer_ ? observer_->FindUser(layer.uid) : nullptr;
+        if (!entry)
+            return false;
+        int width = 0;
+        int height = 0;
+        entry->GetSize(&width, &height);
+        size->cx = width;
+        size->cy = height;
+        return true;
+    }
+    case LAYER_IMAGE:
+        return SourceSize(layer.image, size);
+    case LAYER_VLC_STREAM:
+        return SourceSize(layer.vlcPlayer, size);
+    default:
+        return false;
+    }
+}
+
+void CSceneModel::ResetLayerSizeIn(const LayerTable& table, int index)
+{
+    if (!IsValidIndex(index, *table.count))
+        return;
+    const SIZE client = host_.GetClientSize();
+    SIZE native;
+    if (client.cx <= 0 || client.cy <= 0 || !NativeSize(table.layers[index], &native))
+        return;
+    NormalizedRect& r = table.layers[index].rect;
+    r.x = 0.0;
+    r.y = 0.0;
+    r.width = Fraction(native.cx, client.cx);
+    r.height = Fraction(native.cy, client.cy);
+}
+
+void CSceneModel::Post(UINT msg, LPARAM lParam)
+{
+    host_.PostToParent(msg, 0, lParam);
+}

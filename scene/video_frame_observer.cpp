@@ -1,0 +1,213 @@
+#include "scene/video_frame_observer.h"
+
+#include <algorithm>
+
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "protocol/business.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Pictures larger than this on either side are not held (a broken size must not make us
+// allocate gigabytes).
+constexpr int kMaxSide = 8192;
+
+bool IsHoldableSize(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+// The frame's planes cover its own size: every row of each plane lies inside its stride.
+bool HasUsablePlanes(const agora::media::VideoFrame& frame)
+{
+    const int chromaWidth = (frame.width + 1) / 2;
+    return frame.type == agora::media::FRAME_TYPE_YUV420 && frame.yBuffer && frame.uBuffer && frame.vBuffer &&
+           frame.yStride >= frame.width && frame.uStride >= chromaWidth && frame.vStride >= chromaWidth;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UserVideoEntry
+
+UserVideoEntry::UserVideoEntry(std::uint32_t userId, int w, int h) : uid(userId), width(w), height(h)
+{
+    MakeBuffers();
+}
+
+UserVideoEntry::~UserVideoEntry()
+{
+    FreeBuffers();
+}
+
+void UserVideoEntry::GetSize(int* outWidth, int* outHeight)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    *outWidth = width;
+    *outHeight = height;
+}
+
+void UserVideoEntry::MakeBuffers()
+{
+    FreeBuffers();
+    if (!IsHoldableSize(width, height))
+        return;
+    converter_ = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr);
+    if (!converter_)
+        return;
+    bitmap = QImage(width, height, QImage::Format_BGR888);
+    if (bitmap.isNull()) {
+        FreeBuffers();
+        return;
+    }
+    bitmap.fill(Qt::black);
+}
+
+void UserVideoEntry::FreeBuffers()
+{
+    sws_freeContext(converter_);
+    converter_ = nullptr;
+    bitmap = QImage();
+}
+
+bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
+{
+    if (!converter_ || bitmap.isNull() || frame.width != bitmap.width() || frame.height != bitmap.height() ||
+        !HasUsablePlanes(frame))
+        return false;
+    const std::uint8_t* const source[4] = {static_cast<const std::uint8_t*>(frame.yBuffer),
+                                           static_cast<const std::uint8_t*>(frame.uBuffer),
+                                           static_cast<const std::uint8_t*>(frame.vBuffer), nullptr};
+    const int sourceStrides[4] = {frame.yStride, frame.uStride, frame.vStride, 0};
+    std::uint8_t* const target[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {static_cast<int>(bitmap.bytesPerLine()), 0, 0, 0};
+    sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CVideoFrameObserver
+
+CVideoFrameObserver::~CVideoFrameObserver()
+{
+    for (UserVideoEntry* entry : entries_)
+        delete entry;
+    delete local_;
+}
+
+bool CVideoFrameObserver::onCaptureVideoFrame(agora::media::VideoFrame& /*frame*/)
+{
+    return true;
+}
+
+bool CVideoFrameObserver::onRenderVideoFrame(agora::rtc::uid_type uid, agora::media::VideoFrame& frame)
+{
+    std::lock_guard<std::mutex> listGuard(listLock_);
+    for (UserVideoEntry* entry : entries_) {
+        if (entry->uid != uid)
+            continue;
+        std::lock_guard<std::mutex> entryGuard(entry->lock);
+        entry->Convert(frame);
+    }
+    return true;
+}
+
+UserVideoEntry* CVideoFrameObserver::CreateEntry(std::uint32_t uid, int width, int height)
+{
+    auto* entry = new UserVideoEntry(uid, width, height);
+    entry->displayName = LookUpDisplayName(uid);
+    return entry;
+}
+
+UserVideoEntry* CVideoFrameObserver::FindLocked(std::uint32_t uid) const
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [uid](UserVideoEntry* e) { return e->uid == uid; });
+    return it == entries_.end() ? nullptr : *it;
+}
+
+void CVideoFrameObserver::AddUser(std::uint32_t uid, int width, int height)
+{
+    if (FindUser(uid))
+        return;
+    // Only the UI thread changes the list, so the uid is still absent after the lookup.
+    UserVideoEntry* entry = CreateEntry(uid, width, height);
+    std::lock_guard<std::mutex> guard(listLock_);
+    entries_.push_back(entry);
+}
+
+void CVideoFrameObserver::RemoveUser(std::uint32_t uid)
+{
+    UserVideoEntry* removed = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        auto it = std::find_if(entries_.begin(), entries_.end(), [uid](UserVideoEntry* e) { return e->uid == uid; });
+        if (it == entries_.end())
+            return;
+        removed = *it;
+        entries_.erase(it);
+    }
+    // No render callback can reach the entry any more: it was taken out under the list lock.
+    delete removed;
+}
+
+UserVideoEntry* CVideoFrameObserver::SetLocalUser(std::uint32_t uid, int width, int height)
+{
+    UserVideoEntry* entry = CreateEntry(uid, width, height);
+    delete local_;
+    local_ = entry;
+    return local_;
+}
+
+void CVideoFrameObserver::ResizeUser(std::uint32_t uid, int width, int height)
+{
+    std::lock_guard<std::mutex> listGuard(listLock_);
+    UserVideoEntry* entry = FindLocked(uid);
+    if (!entry)
+        return;
+    std::lock_guard<std::mutex> entryGuard(entry->lock);
+    if (entry->width == width && entry->height == height)
+        return;
+    entry->width = width;
+    entry->height = height;
+    entry->MakeBuffers();
+}
+
+UserVideoEntry* CVideoFrameObserver::FindUser(std::uint32_t uid)
+{
+    std::lock_guard<std::mutex> guard(listLock_);
+    return FindLocked(uid);
+}
+
+std::vector<UserVideoEntry*> CVideoFrameObserver::GetUserList()
+{
+    std::lock_guard<std::mutex> guard(listLock_);
+    return std::vector<UserVideoEntry*>(entries_.begin(), entries_.end());
+}
+
+bool CVideoFrameObserver::HasUsers()
+{
+    std::lock_guard<std::mutex> guard(listLock_);
+    return !entries_.empty();
+}
+
+std::wstring CVideoFrameObserver::LookUpDisplayName(std::uint32_t uid)
+{
+    CSetting& settings = CSetting::GetInstance();
+    business server;
+    std::string meeting = os::WideToAnsi(settings.GetMeetingUUID());
+    if (meeting.empty()) {
+        acl::string error;
+        meeting = server.query_meeting_id(os::WideToAnsi(settings.GetMeetingID()).c_str(), error);
+    }
+    std::wstring name;
+    if (!meeting.empty())
+        name = server.query_agora_user_name(meeting.c_str(), uid);
+    if (uid == static_cast<std::uint32_t>(settings.GetCloudPlayerUID()))
+        name = std::to_wstring(uid);
+    return name;
+}

@@ -1,0 +1,191 @@
+#include "scene/videos/vlc_player.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <vlc/vlc.h>
+
+#include "core/log.h"
+#include "platform/os/codepage.h"
+#include "platform/ui/dialog_service.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultStartDelay{1000};
+
+struct PlayerConfig {
+    std::mutex lock;
+    std::chrono::milliseconds startDelay = kDefaultStartDelay;
+    std::vector<std::string> arguments;
+};
+
+PlayerConfig& Config()
+{
+    static PlayerConfig* config = new PlayerConfig;
+    return *config;
+}
+
+bool FileExists(const std::string& utf8Path)
+{
+    struct stat info {};
+    return !utf8Path.empty() && stat(utf8Path.c_str(), &info) == 0;
+}
+
+void ShowPlayFailure()
+{
+    ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败",
+                                      QCoreApplication::applicationName().toStdWString(), MB_OK);
+}
+
+// The native window id libVLC draws into; 0 when the handle names no widget.
+unsigned NativeWindowId(HWND window)
+{
+    auto* widget = qobject_cast<QWidget*>(GetWindowObject(window));
+    return widget ? static_cast<unsigned>(widget->winId()) : 0;
+}
+
+} // namespace
+
+void CVLCPlayer::SetStartDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> guard(Config().lock);
+    Config().startDelay = delay;
+}
+
+void CVLCPlayer::SetInstanceArguments(const std::vector<std::string>& arguments)
+{
+    std::lock_guard<std::mutex> guard(Config().lock);
+    Config().arguments = arguments;
+}
+
+CVLCPlayer::CVLCPlayer()
+{
+    InitInstance();
+}
+
+CVLCPlayer::~CVLCPlayer()
+{
+    Release();
+    // A playback whose count was already spent is still stopped before the instance goes.
+    StopPlayback();
+    if (instance_)
+        libvlc_release(instance_);
+}
+
+bool CVLCPlayer::InitInstance()
+{
+    (void)libvlc_get_version();
+    if (!instance_) {
+        std::vector<std::string> arguments;
+        {
+            std::lock_guard<std::mutex> guard(Config().lock);
+            arguments = Config().arguments;
+        }
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        instance_ = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+    }
+    return instance_ != nullptr;
+}
+
+bool CVLCPlayer::Play(const char* name, HWND window, bool mute)
+{
+    playing_ = false;
+    if (!name || !InitInstance()) {
+        ShowPlayFailure();
+        return false;
+    }
+
+    libvlc_media_t* media = nullptr;
+    const std::string utf8 = GbkToUtf8(name);
+    if (FileExists(utf8)) {
+        media = libvlc_media_new_path(instance_, utf8.c_str());
+        localFile_ = true;
+    } else {
+        media = libvlc_media_new_location(instance_, name);
+        localFile_ = false;
+    }
+    if (!media)
+        return false;
+    name_ = name;
+
+    // A playback the caller did not release first would otherwise run on unseen and leak.
+    StopPlayback();
+    player_ = libvlc_media_player_new_from_media(media);
+    if (player_) {
+        if (const unsigned xid = NativeWindowId(window))
+            libvlc_media_player_set_xwindow(player_, xid);
+        std::chrono::milliseconds delay;
+        {
+            std::lock_guard<std::mutex> guard(Config().lock);
+            delay = Config().startDelay;
+        }
+        std::this_thread::sleep_for(delay);
+        libvlc_media_player_play(player_);
+        if (mute)
+            SetVolume(0);
+        playing_ = true;
+    }
+    libvlc_media_release(media);
+    return playing_;
+}
+
+void CVLCPlayer::SetVolume(int volume)
+{
+    if (player_)
+        libvlc_audio_set_volume(player_, volume);
+}
+
+int CVLCPlayer::GetVolume() const
+{
+    return player_ ? libvlc_audio_get_volume(player_) : -1;
+}
+
+void CVLCPlayer::sub_ref()
+{
+    --useCount_;
+    WRITE_LOG(LOG_DEBUG, "%s%s sub_ref : %d", os::WideToAnsi(L"文件 ").c_str(), name_.c_str(), useCount_);
+}
+
+bool CVLCPlayer::Release()
+{
+    sub_ref();
+    if (useCount_ > 0)
+        return false;
+    if (player_ && playing_) {
+        StopPlayback();
+        WRITE_LOG(LOG_DEBUG, "delete cvlcpalyer m_ref_count == 0");
+    }
+    return true;
+}
+
+void CVLCPlayer::StopPlayback()
+{
+    if (!player_)
+        return;
+    libvlc_media_player_stop(player_);
+    libvlc_media_player_release(player_);
+    player_ = nullptr;
+}
+
+bool CVLCPlayer::VideoSize(unsigned* width, unsigned* height) const
+{
+    *width = 0;
+    *height = 0;
+    return player_ && libvlc_video_get_size(player_, 0, width, height) == 0;
+}
+
+int CVLCPlayer::GetWidth() const
+{
+    unsigned width, height;
+    return VideoSize(&width, &height) ? static_cast<int>(width) : 0;
+}
+
+int CVLCPlayer::GetHeight() const
+{
+    unsigned width, height;
+    return VideoSize(&width, &height) ? static_cast<int>(height) : 0;
+}

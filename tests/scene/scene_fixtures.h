@@ -1,0 +1,100 @@
+#pragma once
+// Shared pieces of the scene suites: a canvas host that records what the model posts and sends,
+// a message box that records what it would show, source objects that count their deletion, and
+// small picture files.
+#include <QImage>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/os/codepage.h"
+#include "scene/layer_sources.h"
+#include "scene/scene_model.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace scenetest {
+
+struct Message {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool sent;
+};
+
+inline bool operator==(const Message& a, const Message& b)
+{
+    return a.msg == b.msg && a.wParam == b.wParam && a.lParam == b.lParam && a.sent == b.sent;
+}
+
+class RecordingHost : public ISceneHost {
+public:
+    SIZE GetClientSize() const override { return size; }
+    void Repaint() override { ++repaints; }
+    BOOL PostToParent(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        messages.push_back({msg, wParam, lParam, false});
+        return TRUE;
+    }
+    LRESULT SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        messages.push_back({msg, wParam, lParam, true});
+        return 0;
+    }
+    int Count(UINT msg) const
+    {
+        int n = 0;
+        for (const Message& m : messages)
+            n += m.msg == msg;
+        return n;
+    }
+
+    SIZE size{1280, 720};
+    int repaints = 0;
+    std::vector<Message> messages;
+};
+
+class RecordingMessageBox : public ISceneMessageBox {
+public:
+    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override
+    {
+        shown.push_back({text, caption, type});
+        return 1;
+    }
+    struct Shown {
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+    std::vector<Shown> shown;
+};
+
+// Sources that count how often they are deleted.
+struct CountedImage : CShareImage {
+    explicit CountedImage(int* deleted) : deleted_(deleted) {}
+    ~CountedImage() override { ++*deleted_; }
+    int* deleted_;
+};
+
+struct CountedSlideshow : CCycleImageViewer {
+    explicit CountedSlideshow(int* deleted) : deleted_(deleted) {}
+    ~CountedSlideshow() override { ++*deleted_; }
+    int* deleted_;
+};
+
+inline std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(QString::fromStdString(dir.file(name)), "PNG");
+    return os::Utf8ToWide(dir.file(name));
+}
+
+inline bool IsEmptySlot(const LayerData& layer)
+{
+    const LayerData empty = EmptyLayer();
+    return layer.type == 0 && layer.visible == 0 && layer.keepAspect == 0 && layer.name[0] == 0 &&
+           layer.image == nullptr && layer.slideshow == nullptr && layer.text == nullptr && layer.uid == 0 &&
+           layer.rect == empty.rect && layer.slotTag == 0 && layer.aspectMode == 0;
+}
+
+} // namespace scenetest
