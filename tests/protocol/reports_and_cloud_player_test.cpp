@@ -1,0 +1,100 @@
+#include "protocol/business.h"
+
+#include "core/helpers.h"
+#include "tests/protocol/server_fixture.h"
+
+namespace {
+
+using protocoltest::Gbk;
+using protocoltest::ServerTest;
+
+const std::string kPlayers = "/v1/projects/app-1/cloud-player/players";
+
+TEST_F(ServerTest, QualityReportsCarryTheDocumentedBodyAndHeaders)
+{
+    business().collect_dpi_grade("88\"0001", Gbk(u8"会话").c_str(), 40, 20, 0, 0);
+    business().query_meeting_data("880001", "sid 1");
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/meeting/nologin/liveCode/collectDpiGrade");
+    EXPECT_EQ(requests[0].body, u8R"({"liveCode":"88\"0001","sid":"会话","audioGrade":"40","videoHD":"0","videoHDP":"0","videoSD":"20"})");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].Header("User-Agent"), "live/1.08.1227/990/winos/" + GetOsName() + "/acl");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].target, "/meeting/nologin/liveCode/queryMeetingData/880001?sid=sid%201");
+
+    business().query_meeting_data("880001", "s\r\nX-Injected: 1");
+    EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+TEST_F(ServerTest, SecondUidLookupReturnsDataOrNothing)
+{
+    EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"), "10001");
+    EXPECT_EQ(service->Requests().at(0).Header("Content-Type"), "application/json");
+    EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "unknown"), "");
+    Reply("/meeting/nologin/liveCode/getAgoraUserId/880001", "<html/>", 200, "text/html");
+    EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"), "");
+    EXPECT_EQ(business().http_get_agora_user_id("", "880001"), "");
+}
+
+TEST_F(ServerTest, CreatedPlayerBodyIsCompactAlphabeticalWithBasicAuthorization)
+{
+    EXPECT_TRUE(business().create_cloud_player("app-1", "rtmp://127.0.0.1/live/s", Gbk(u8"频道").c_str(), "", "4321"));
+    const auto request = service->RequestsTo("/cn" + kPlayers).at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.body, u8R"({"player":{"channelName":"频道","idleTimeout":300,"name":"test","playTs":0,)"
+                            R"("streamUrl":"rtmp://127.0.0.1/live/s","token":"","uid":"4321"}})");
+    EXPECT_EQ(request.Header("Authorization"), std::string("Basic ") + protocoltest::kCredential);
+    EXPECT_EQ(request.Header("Content-Type"), "application/json");
+
+    // Only a reply that parses counts as received.
+    service->Script("POST", "/cn" + kPlayers, {502, "text/html", "<html>bad gateway</html>", {}, false});
+    EXPECT_FALSE(business().create_cloud_player("app-1", "rtmp://127.0.0.1/live/s", "c", "", "1"));
+}
+
+TEST_F(ServerTest, PlayerListYieldsTheFirstIdOrNothing)
+{
+    struct Case {
+        const char* name;
+        devservice::ScriptedReply reply;
+        std::string id;
+    } cases[] = {
+        {"none", {200, "application/json", R"({"totalSize":0,"players":[]})", {}, false}, ""},
+        {"two", {200, "application/json", R"({"totalSize":2,"players":[{"id":"p-1"},{"id":"p-2"}]})", {}, false}, "p-1"},
+        {"count without list", {200, "application/json", R"({"totalSize":1,"players":[]})", {}, false}, ""},
+        {"numeric id", {200, "application/json", R"({"totalSize":1,"players":[{"id":5}]})", {}, false}, ""},
+        {"error page", {502, "text/html", "<html>bad gateway</html>", {}, false}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->Script("GET", kPlayers, c.reply);
+        EXPECT_EQ(business().query_cloud_player("app-1"), c.id);
+    }
+    const auto request = service->RequestsTo(kPlayers).at(0);
+    EXPECT_EQ(request.Header("Authorization"), std::string("Basic ") + protocoltest::kCredential);
+    EXPECT_EQ(request.Header("Content-Type"), "application/json");
+}
+
+TEST_F(ServerTest, PlayersAreCreatedListedAndDeletedOnTheService)
+{
+    ASSERT_TRUE(business().create_cloud_player("app-1", "rtmp://127.0.0.1/live/s", "6001", "", "4321"));
+    const std::string id = business().query_cloud_player("app-1");
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(business().delete_cloud_player("app-1", id.c_str()));
+    EXPECT_FALSE(business().delete_cloud_player("app-1", id.c_str())); // 404 now
+    EXPECT_EQ(business().query_cloud_player("app-1"), "");
+    EXPECT_FALSE(business().delete_cloud_player("app-1", "p\r\nX: 1"));
+
+    const auto deletes = service->RequestsTo("/cn" + kPlayers + "/" + id);
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[0].method, "DELETE");
+    EXPECT_FALSE(deletes[0].HasHeader("Content-Type"));
+
+    tvtest::WriteFile(dir.file("deploy.ini"), "[CloudPlayer]\nHost=" + service->HostPort() + "\nCredential=wrong\n");
+    EXPECT_FALSE(business().delete_cloud_player("app-1", "player-1")); // refused: 401
+    const std::string log = LogText();
+    EXPECT_EQ(log.find(protocoltest::kCredential), std::string::npos);
+}
+
+} // namespace
