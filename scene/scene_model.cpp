@@ -246,19 +246,24 @@ bool CSceneModel::AddPlaceholderLayer(const NormalizedRect* rect, int aspectMode
     return true;
 }
 
-bool CSceneModel::AddTextLayer(CLayerText* text)
+LayerData CSceneModel::SizedLayer(std::int32_t type, const wchar_t* name, double width, double height) const
 {
     const SIZE client = host_.GetClientSize();
     LayerData layer;
-    layer.type = LAYER_TEXT;
-    SetLayerName(layer, L"文字");
+    layer.type = type;
+    SetLayerName(layer, name);
     layer.uid = kNoUid;
-    layer.text = text;
     layer.visible = 1;
-    if (text) {
-        layer.rect.width = Fraction(text->GetMeasuredWidth(), client.cx);
-        layer.rect.height = Fraction(text->GetMeasuredHeight(), client.cy);
-    }
+    layer.rect.width = Fraction(width, client.cx);
+    layer.rect.height = Fraction(height, client.cy);
+    return layer;
+}
+
+bool CSceneModel::AddTextLayer(CLayerText* text)
+{
+    LayerData layer = SizedLayer(LAYER_TEXT, L"文字", text ? text->GetMeasuredWidth() : 0,
+                                 text ? text->GetMeasuredHeight() : 0);
+    layer.text = text;
     return InsertAtTop(layer);
 }
 
@@ -272,46 +277,37 @@ bool CSceneModel::AddImageLayer(const std::wstring& path)
         messageBox_.ShowMessageBox(L"打开图片文件失败", L"提示", MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    const SIZE client = host_.GetClientSize();
-    LayerData layer;
-    layer.type = LAYER_IMAGE;
-    SetLayerName(layer, L"图片");
-    layer.uid = kNoUid;
+    LayerData layer = SizedLayer(LAYER_IMAGE, L"图片", image->GetWidth(), image->GetHeight());
     layer.image = image;
-    layer.visible = 1;
-    layer.rect.width = Fraction(image->GetWidth(), client.cx);
-    layer.rect.height = Fraction(image->GetHeight(), client.cy);
     InsertAtTop(layer);
     FitLayer(0);
     return true;
 }
 
-CCycleImageViewer* CSceneModel::CreateSlideshow(const std::vector<std::wstring>& paths)
+namespace {
+
+CCycleImageViewer* NewViewer(const std::vector<std::wstring>& paths)
 {
-    if (paths.empty())
-        return nullptr;
     auto* viewer = new CCycleImageViewer;
     for (const std::wstring& path : paths)
         viewer->AddImage(path);
     return viewer;
 }
 
+} // namespace
+
+CCycleImageViewer* CSceneModel::CreateSlideshow(const std::vector<std::wstring>& paths)
+{
+    return paths.empty() ? nullptr : NewViewer(paths);
+}
+
 bool CSceneModel::AddSlideshowLayer(const std::vector<std::wstring>& paths)
 {
     if (count_ >= kMaxLayers)
         return false;
-    auto* viewer = new CCycleImageViewer;
-    for (const std::wstring& path : paths)
-        viewer->AddImage(path);
-    const SIZE client = host_.GetClientSize();
-    LayerData layer;
-    layer.type = LAYER_SLIDESHOW;
-    SetLayerName(layer, L"图片幻灯片");
-    layer.uid = kNoUid;
+    CCycleImageViewer* viewer = NewViewer(paths);
+    LayerData layer = SizedLayer(LAYER_SLIDESHOW, L"图片幻灯片", viewer->GetMaxWidth(), viewer->GetMaxHeight());
     layer.slideshow = viewer;
-    layer.visible = 1;
-    layer.rect.width = Fraction(viewer->GetMaxWidth(), client.cx);
-    layer.rect.height = Fraction(viewer->GetMaxHeight(), client.cy);
     InsertAtTop(layer);
     FitLayer(0);
     return true;
@@ -322,15 +318,12 @@ bool CSceneModel::AddSlideshowLayerAt(const std::vector<std::wstring>& paths, co
 {
     if (count_ >= kMaxLayers)
         return false;
-    auto* viewer = new CCycleImageViewer;
-    for (const std::wstring& path : paths)
-        viewer->AddImage(path);
     LayerData layer;
     layer.type = LAYER_SLIDESHOW;
     SetLayerName(layer, name);
     if (rect)
         layer.rect = *rect;
-    layer.slideshow = viewer;
+    layer.slideshow = NewViewer(paths);
     layer.aspectMode = ASPECT_FREE;
     layer.visible = 1;
     InsertAtTop(layer);

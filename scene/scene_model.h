@@ -147,6 +147,8 @@ private:
     LayerTable LiveTable();
     SceneData* FindStored(const std::wstring& name) const;
     bool InsertAtTop(const LayerData& layer);
+    // A visible layer of the type and name sized width x height pixels of the canvas.
+    LayerData SizedLayer(std::int32_t type, const wchar_t* name, double width, double height) const;
 
     void RemoveLayerAt(const LayerTable& table, int index);
     void ResetLayerSizeIn(const LayerTable& table, int index);
