@@ -1,0 +1,55 @@
+#include "core/crash_archive_upload.h"
+
+#include "core/helpers.h"
+#include "core/log.h"
+#include "core/qiniu_impl.h"
+#include "platform/os/codepage.h"
+#include "platform/os/files.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string TodayStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
+    return stamp;
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    const auto slash = path.find_last_of(L"/\\");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+UINT UploadCrashArchivesProc(void*)
+{
+    const std::string folder = os::GetCurrentDirectory() + "/crash";
+    if (!os::IsDirectory(folder))
+        return 0;
+    const std::vector<std::wstring> archives = ListFolderFiles(os::Utf8ToWide(folder), L"*.zip");
+    if (archives.empty())
+        return 0;
+    const std::wstring date = os::Utf8ToWide(TodayStamp());
+
+    std::unique_ptr<QiniuUploader> uploader = QiniuUploader::Create();
+    if (!uploader)
+        return 0;
+    const QiniuDeploySettings deploy = ReadQiniuDeploySettings();
+    uploader->SetKeys(deploy.accessKey.c_str(), deploy.secretKey.c_str(), kStorageBucket);
+
+    for (const std::wstring& archive : archives) {
+        const std::wstring key = L"tembrovale/" + date + L"/" + FileNameOf(archive);
+        const std::string error = uploader->Upload(os::WideToAnsi(key).c_str(), os::WideToAnsi(archive).c_str(), 0);
+        if (error.empty())
+            std::remove(os::WideToUtf8(archive).c_str());
+    }
+    return 0;
+}

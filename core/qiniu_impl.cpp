@@ -1,0 +1,100 @@
+#include "core/qiniu_impl.h"
+
+#include "core/log.h"
+#include "platform/os/codepage.h"
+#include "platform/os/deploy.h"
+
+#include <new>
+
+namespace {
+
+constexpr size_t kMaxErrorLength = 1023;
+
+std::string Text(const char* value)
+{
+    return value ? value : "";
+}
+
+std::string DeployValue(const wchar_t* key)
+{
+    return os::WideToUtf8(os::ReadDeployString(L"Storage", key));
+}
+
+// Narrow text of the ANSI code page as the UTF-8 the file system and the wire take.
+std::string Utf8FromAnsi(const char* text)
+{
+    return os::WideToUtf8(os::AnsiToWide(Text(text)));
+}
+
+} // namespace
+
+QiniuDeploySettings ReadQiniuDeploySettings()
+{
+    return QiniuDeploySettings{DeployValue(L"AccessKey"), DeployValue(L"SecretKey"), DeployValue(L"PublicBase")};
+}
+
+void QiniuImpl::SetKeys(const char* accessKey, const char* secretKey, const char* bucket)
+{
+    accessKey_ = Text(accessKey);
+    secretKey_ = Text(secretKey);
+    bucket_ = Text(bucket);
+    SelectZone();
+}
+
+void QiniuImpl::SelectZone()
+{
+    endpoints_ = storage::ReadStorageEndpoints();
+}
+
+storage::StorageClient QiniuImpl::Client() const
+{
+    return storage::StorageClient(storage::Credentials{accessKey_, secretKey_}, bucket_, endpoints_);
+}
+
+std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
+{
+    SelectZone();
+    const storage::Result result = Client().PutFile(Utf8FromAnsi(key), Utf8FromAnsi(localPath));
+    if (result.ok())
+        return {};
+    const std::string reason = Utf8ToGbk(result.message);
+    WRITE_LOG(LOG_ERROR, "%s%s", Utf8ToGbk("七牛上传失败:").c_str(), reason.c_str());
+    std::string error = "code:" + std::to_string(result.code) + ",reason:" + reason;
+    if (error.size() > kMaxErrorLength)
+        error.resize(kMaxErrorLength);
+    return error;
+}
+
+bool QiniuImpl::DeleteAfterDays(const char* key, int days)
+{
+    SelectZone();
+    return Client().DeleteAfterDays(Utf8FromAnsi(key), days).ok();
+}
+
+QiniuUploader::QiniuUploader() : impl_(new QiniuImpl) {}
+
+std::unique_ptr<QiniuUploader> QiniuUploader::Create()
+{
+    try {
+        return std::unique_ptr<QiniuUploader>(new QiniuUploader);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void QiniuUploader::SetKeys(const char* accessKey, const char* secretKey, const char* bucket)
+{
+    impl_->SetKeys(accessKey, secretKey, bucket);
+}
+
+std::string QiniuUploader::Upload(const char* key, const char* localPath, int unused)
+{
+    return impl_->Upload(key, localPath, unused);
+}
+
+bool QiniuUploader::DeleteAfterDays(const char* key, int days)
+{
+    if (key == nullptr || *key == '\0' || days <= 0)
+        return false;
+    return impl_->DeleteAfterDays(key, days);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The cloud-storage upload client: QiniuUploader, a facade over QiniuImpl, puts local files into
+// the object storage under a key and asks for an object's expiry. Keys, paths and error texts
+// are narrow text in the ANSI code page (GBK).
+//
+// deploy.ini, section [Storage]:
+//   AccessKey, SecretKey  the storage credentials (never logged)
+//   UploadHost            host[:port] of the upload service
+//   ManageHost            host[:port] of the management service (expiry requests)
+//   PublicBase            plain http:// address of the bucket; "/" and the key are appended
+#include "platform/storage/client.h"
+
+#include <memory>
+#include <string>
+
+// The bucket both users of the client upload into.
+constexpr char kStorageBucket[] = "crash-logs";
+
+struct QiniuDeploySettings {
+    std::string accessKey;
+    std::string secretKey;
+    std::string publicBase;
+};
+QiniuDeploySettings ReadQiniuDeploySettings();
+
+class QiniuImpl {
+public:
+    // Copies the texts (null reads as empty) and selects the service hosts.
+    void SetKeys(const char* accessKey, const char* secretKey, const char* bucket);
+    // Empty on success, else "code:%d,reason:%s".
+    std::string Upload(const char* key, const char* localPath, int unused);
+    bool DeleteAfterDays(const char* key, int days);
+
+private:
+    void SelectZone();
+    storage::StorageClient Client() const;
+
+    std::string accessKey_;
+    std::string secretKey_;
+    std::string bucket_;
+    storage::Endpoints endpoints_;
+};
+
+class QiniuUploader {
+public:
+    // A new uploader; null when it cannot be allocated.
+    static std::unique_ptr<QiniuUploader> Create();
+
+    // Must be called before the first upload.
+    void SetKeys(const char* accessKey, const char* secretKey, const char* bucket);
+    std::string Upload(const char* key, const char* localPath, int unused);
+    // False without a request for a null or empty key or days <= 0.
+    bool DeleteAfterDays(const char* key, int days);
+
+private:
+    QiniuUploader();
+    std::unique_ptr<QiniuImpl> impl_;
+};

@@ -1,0 +1,130 @@
+#include "core/crash_archive_upload.h"
+#include "core/log.h"
+#include "core/qiniu_impl.h"
+
+#include "platform/os/codepage.h"
+#include "platform/os/deploy.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tools/devservice/dev_service.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
+    return stamp;
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devservice::Options options;
+        options.accessKey = "ak-upload";
+        options.secretKey = "sk-upload";
+        service_ = std::make_unique<devservice::DevService>(options);
+        ASSERT_TRUE(service_->Start());
+        WriteDeploy("sk-upload");
+        SetLogFile(dir_.file("test.log").c_str());
+        tvtest::WriteFile(dir_.file("pic.png"), "png bytes");
+    }
+    void TearDown() override { os::SetDeployFilePath(""); }
+
+    void WriteDeploy(const std::string& secret)
+    {
+        tvtest::WriteFile(dir_.file("deploy.ini"), "[Storage]\nAccessKey=ak-upload\nSecretKey=" + secret +
+                                                       "\nUploadHost=" + service_->HostPort() +
+                                                       "\nManageHost=" + service_->HostPort() +
+                                                       "\nPublicBase=http://127.0.0.1/pub\n");
+        os::SetDeployFilePath(dir_.file("deploy.ini"));
+    }
+
+    std::unique_ptr<QiniuUploader> MakeUploader()
+    {
+        auto uploader = QiniuUploader::Create();
+        const QiniuDeploySettings deploy = ReadQiniuDeploySettings();
+        // Temporaries on purpose: the uploader must keep its own copies.
+        uploader->SetKeys(std::string(deploy.accessKey).c_str(), std::string(deploy.secretKey).c_str(),
+                          std::string(kStorageBucket).c_str());
+        return uploader;
+    }
+
+    tvtest::TempDir dir_;
+    std::unique_ptr<devservice::DevService> service_;
+};
+
+TEST_F(UploadTest, UploadsUnderTheKeyAndAsksForExpiry)
+{
+    auto uploader = MakeUploader();
+    EXPECT_EQ(ReadQiniuDeploySettings().publicBase, "http://127.0.0.1/pub");
+    EXPECT_EQ(uploader->Upload("livepng/20270101/880001_1.png", dir_.file("pic.png").c_str(), 0), "");
+    ASSERT_TRUE(service_->Object("livepng/20270101/880001_1.png"));
+    EXPECT_EQ(service_->Object("livepng/20270101/880001_1.png")->content, "png bytes");
+    EXPECT_TRUE(uploader->DeleteAfterDays("livepng/20270101/880001_1.png", 30));
+    EXPECT_EQ(service_->Object("livepng/20270101/880001_1.png")->deleteAfterDays, 30);
+    EXPECT_FALSE(uploader->DeleteAfterDays("livepng/never", 30));
+}
+
+TEST_F(UploadTest, RefusedUploadsReportCodeAndReasonAndLogWithoutSecrets)
+{
+    WriteDeploy("sk-wrong");
+    auto uploader = MakeUploader();
+    EXPECT_EQ(uploader->Upload("k.png", dir_.file("pic.png").c_str(), 0), "code:401,reason:bad token");
+    const std::string log = tvtest::ReadFile(dir_.file("test.log"));
+    EXPECT_NE(log.find(Utf8ToGbk(u8"七牛上传失败:bad token")), std::string::npos);
+    EXPECT_EQ(log.find("sk-wrong"), std::string::npos);
+    EXPECT_EQ(log.find("ak-upload"), std::string::npos);
+    const std::string missing = uploader->Upload("k.png", dir_.file("none.png").c_str(), 0);
+    EXPECT_EQ(missing.rfind("code:-1,reason:", 0), 0u) << missing;
+}
+
+TEST_F(UploadTest, ExpiryRequestsWithoutKeyOrDaysAreNeverSent)
+{
+    auto uploader = MakeUploader();
+    const std::pair<const char*, int> cases[] = {{nullptr, 30}, {"", 30}, {"k", 0}, {"k", -1}};
+    for (const auto& [key, days] : cases)
+        EXPECT_FALSE(uploader->DeleteAfterDays(key, days));
+    EXPECT_TRUE(service_->Requests().empty());
+}
+
+TEST_F(UploadTest, CrashWorkerUploadsTopLevelZipsAndDeletesOnlyWhatArrived)
+{
+    namespace fs = std::filesystem;
+    tvtest::ScopedCurrentDir cwd(dir_.path());
+    UploadCrashArchivesProc(); // no crash folder: nothing happens
+    EXPECT_TRUE(service_->Requests().empty());
+
+    fs::create_directories(dir_.file("crash/x.zip"));
+    tvtest::WriteFile(dir_.file("crash/a.zip"), "archive a");
+    tvtest::WriteFile(dir_.file("crash/b.txt"), "notes");
+    tvtest::WriteFile(dir_.file("crash/x.zip/inner.zip"), "nested");
+
+    WriteDeploy("sk-wrong");
+    UploadCrashArchivesProc();
+    EXPECT_TRUE(tvtest::FileExists(dir_.file("crash/a.zip")));
+
+    WriteDeploy("sk-upload");
+    const std::string before = Today();
+    UploadCrashArchivesProc();
+    const std::string after = Today();
+    EXPECT_FALSE(tvtest::FileExists(dir_.file("crash/a.zip")));
+    EXPECT_TRUE(tvtest::FileExists(dir_.file("crash/b.txt")));
+    EXPECT_TRUE(tvtest::FileExists(dir_.file("crash/x.zip/inner.zip")));
+    const bool stored = service_->Object("tembrovale/" + before + "/a.zip").has_value() ||
+                        service_->Object("tembrovale/" + after + "/a.zip").has_value();
+    EXPECT_TRUE(stored);
+    const auto uploads = service_->RequestsTo("/");
+    ASSERT_EQ(uploads.size(), 2u); // one refused, one accepted; nothing else was sent
+    EXPECT_EQ(uploads[1].form.at("file").content, "archive a");
+}
+
+} // namespace
