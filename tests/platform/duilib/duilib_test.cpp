@@ -1,0 +1,560 @@
+// The skinned-UI library against small skins written into a temporary resource folder.
+#include <QImage>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/duilib/duilib.h"
+#include "platform/ui/messages.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/platform/duilib/dui_driver.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// A resource folder of the test's own; the library reads skins from it while it exists.
+class SkinFolder {
+public:
+    SkinFolder() { CPaintManagerUI::SetResourcePath(os_path()); }
+    ~SkinFolder() { CPaintManagerUI::SetResourcePath(L""); }
+    void Write(const std::string& name, const std::string& content) const
+    {
+        tvtest::WriteFile(dir_.file(name), content);
+    }
+    std::string File(const std::string& name) const { return dir_.file(name); }
+
+private:
+    std::wstring os_path() const { return QString::fromStdString(dir_.path()).toStdWString(); }
+    tvtest::TempDir dir_;
+};
+
+struct Seen {
+    std::wstring type;
+    std::wstring sender;
+    std::wstring virtualWnd;
+    bool selected = false; // the sender option's state when the notification arrived
+    int listSel = -2;      // the sender's list selection when it arrived (-2: not a list item)
+    bool operator==(const Seen& o) const
+    {
+        return type == o.type && sender == o.sender && selected == o.selected;
+    }
+};
+
+class TestWindow : public WindowImplBase {
+public:
+    explicit TestWindow(std::wstring skin) : skin_(std::move(skin)) {}
+
+    LPCTSTR GetWindowClassName() const override { return L"DuiFrameWindow"; }
+    CDuiString GetSkinFile() override { return skin_; }
+
+    void Notify(TNotifyUI& msg) override
+    {
+        Seen s;
+        s.type = msg.sType;
+        s.sender = msg.pSender != nullptr ? msg.pSender->GetName() : L"";
+        s.virtualWnd = msg.sVirtualWnd;
+        if (auto* option = dynamic_cast<COptionUI*>(msg.pSender))
+            s.selected = option->IsSelected();
+        if (auto* list = dynamic_cast<CListUI*>(m_PaintManager.FindControl(L"list")))
+            s.listSel = list->GetCurSel();
+        seen.push_back(s);
+        if (onNotify)
+            onNotify(msg);
+        WindowImplBase::Notify(msg);
+    }
+
+    LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override
+    {
+        if (msg >= WM_USER) {
+            custom.push_back({msg, wParam, lParam});
+            handled = TRUE;
+            return 0;
+        }
+        return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
+    }
+
+    CControlUI* CreateControl(const CDuiString& className) override
+    {
+        if (EqualsNoCase(className, L"WindowMade")) {
+            auto* label = new CLabelUI;
+            label->SetUserData(L"window");
+            return label;
+        }
+        return nullptr;
+    }
+
+    void OnFinalMessage(HWND hwnd) override
+    {
+        finalHandles.push_back(hwnd);
+        WindowImplBase::OnFinalMessage(hwnd);
+    }
+
+    CControlUI* Find(const wchar_t* name) { return m_PaintManager.FindControl(name); }
+
+    struct Custom {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Seen> seen;
+    std::vector<Custom> custom;
+    std::vector<HWND> finalHandles;
+    std::function<void(TNotifyUI&)> onNotify;
+
+private:
+    std::wstring skin_;
+};
+
+const char* const kMainSkin = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="320,240" caption="0,0,0,30" bkcolor="#FF171717">
+  <Font id="0" name="微软雅黑" size="14" default="true"/>
+  <Default name="Button" value="textcolor=&quot;#FFFFFFFF&quot; bkcolor=&quot;#FF323232&quot;"/>
+  <VerticalLayout name="root">
+    <HorizontalLayout name="Row" height="30">
+      <Option name="opt_a" group="kind" text="A"/>
+      <Option name="opt_free" text="free"/>
+      <Option name="opt_b" group="kind" selected="true" text="B"/>
+      <Option name="opt_c" group="kind" text="C"/>
+      <Option name="opt_on" selected="true" text="on"/>
+    </HorizontalLayout>
+    <HorizontalLayout height="30" virtualwnd="popup">
+      <Button name="vw_btn" text="in popup"/>
+    </HorizontalLayout>
+    <Button name="plain_btn" height="30" text="按钮"/>
+    <Edit name="edit" height="30" text="初始"/>
+    <List name="list" height="90" itemheight="30">
+      <ListLabelElement name="row0" text="第一行"/>
+      <ListLabelElement name="row1" text="第二行"/>
+      <ListLabelElement name="row2" text="第三行"/>
+    </List>
+  </VerticalLayout>
+</Window>)";
+
+class DuiLibTest : public ::testing::Test {
+protected:
+    void SetUp() override { skins.Write("main.xml", kMainSkin); }
+
+    // A created, non-modal window of the main skin.
+    HWND Make(TestWindow& window, DWORD style = UI_WNDSTYLE_DIALOG)
+    {
+        return window.Create(nullptr, L"test", style, 0, 0, 0, 100, 54);
+    }
+
+    SkinFolder skins;
+};
+
+TEST_F(DuiLibTest, FindsControlsByNameWithoutCaseAndGroupsInDocumentOrder)
+{
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+    CPaintManagerUI& pm = window.GetPaintManager();
+
+    CControlUI* row = pm.FindControl(L"row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetName(), L"Row");
+    EXPECT_EQ(pm.FindControl(L"PLAIN_BTN"), window.Find(L"plain_btn"));
+    EXPECT_EQ(pm.FindControl(L"missing"), nullptr);
+    EXPECT_EQ(pm.FindSubControlByName(row, L"opt_b"), window.Find(L"opt_b"));
+    EXPECT_EQ(pm.FindSubControlByName(row, L"plain_btn"), nullptr);
+
+    const std::vector<CControlUI*> group = pm.GetOptionGroup(L"kind");
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[0]->GetName(), L"opt_a");
+    EXPECT_EQ(group[1]->GetName(), L"opt_b");
+    EXPECT_EQ(group[2]->GetName(), L"opt_c");
+    EXPECT_TRUE(pm.GetOptionGroup(L"none").empty());
+    EXPECT_EQ(std::wstring(window.Find(L"plain_btn")->GetClass()), L"ButtonUI");
+}
+
+TEST_F(DuiLibTest, OptionReportsClickInItsOldStateThenEachStateChange)
+{
+    struct Case {
+        const wchar_t* clicked;
+        std::vector<Seen> expected;
+        bool selectedAfter;
+    };
+    const std::vector<Case> cases = {
+        // ungrouped, unselected: toggles on
+        {L"opt_free", {{L"click", L"opt_free", L"", false}, {L"selectchanged", L"opt_free", L"", true}}, true},
+        // ungrouped, selected: toggles off
+        {L"opt_on", {{L"click", L"opt_on", L"", true}, {L"selectchanged", L"opt_on", L"", false}}, false},
+        // grouped, unselected: its selected mate goes first, then itself
+        {L"opt_a",
+         {{L"click", L"opt_a", L"", false},
+          {L"selectchanged", L"opt_b", L"", false},
+          {L"selectchanged", L"opt_a", L"", true}},
+         true},
+        // grouped, selected: stays selected, nothing changes
+        {L"opt_b", {{L"click", L"opt_b", L"", true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.clicked).toStdString());
+        TestWindow window(L"main.xml");
+        ASSERT_NE(Make(window), nullptr);
+        duitest::Click(window.Find(c.clicked));
+        EXPECT_EQ(window.seen, c.expected);
+        EXPECT_EQ(static_cast<COptionUI*>(window.Find(c.clicked))->IsSelected(), c.selectedAfter);
+    }
+}
+
+TEST_F(DuiLibTest, ListClickSelectsBeforeItemClickAndCodeSelectionIsSilent)
+{
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* list = static_cast<CListUI*>(window.Find(L"list"));
+
+    duitest::Click(window.Find(L"row1"));
+    ASSERT_EQ(window.seen.size(), 2u);
+    EXPECT_EQ(window.seen[0].type, L"itemselect");
+    EXPECT_EQ(window.seen[0].sender, L"list");
+    EXPECT_EQ(window.seen[1].type, L"itemclick");
+    EXPECT_EQ(window.seen[1].sender, L"row1");
+    EXPECT_EQ(window.seen[1].listSel, 1); // already selected when the click is reported
+
+    window.seen.clear();
+    duitest::Click(window.Find(L"row1")); // same row: nothing new is selected
+    ASSERT_EQ(window.seen.size(), 1u);
+    EXPECT_EQ(window.seen[0].type, L"itemclick");
+
+    window.seen.clear();
+    EXPECT_TRUE(list->SelectItem(2));
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_TRUE(window.seen.empty());
+}
+
+TEST_F(DuiLibTest, ComboSelectionByCodeIsSilentAndByTheUserReportsItemSelect)
+{
+    skins.Write("combo.xml", R"(<Window size="200,60"><VerticalLayout>
+        <Combo name="combo" height="26">
+          <ListLabelElement text="宋体"/><ListLabelElement text="微软雅黑"/>
+        </Combo></VerticalLayout></Window>)");
+    TestWindow window(L"combo.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* combo = static_cast<CComboUI*>(window.Find(L"combo"));
+    ASSERT_EQ(combo->GetCount(), 2);
+
+    EXPECT_TRUE(combo->SelectItem(1));
+    EXPECT_EQ(combo->GetText(), L"微软雅黑");
+    EXPECT_TRUE(window.seen.empty());
+
+    duitest::Click(combo);
+    ASSERT_NE(combo->GetDropDown(), nullptr);
+    combo->GetDropDown()->actions().at(0)->trigger();
+    EXPECT_EQ(combo->GetText(), L"宋体");
+    ASSERT_EQ(window.seen.size(), 1u);
+    EXPECT_EQ(window.seen[0].type, L"itemselect");
+    EXPECT_EQ(window.seen[0].sender, L"combo");
+
+    // Disabled: no drop-down.
+    combo->SetEnabled(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(combo->GetDropDown(), nullptr);
+    duitest::Click(combo);
+    EXPECT_EQ(combo->GetDropDown(), nullptr);
+}
+
+TEST_F(DuiLibTest, CloseInsideNotifyKeepsTheSenderUsableAndEndsTheModalRun)
+{
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+    const HWND hwnd = window.GetHWND();
+    std::wstring textAfterClose;
+    window.onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType != L"click")
+            return;
+        window.Close(1);
+        window.Close(2); // a second close changes nothing
+        msg.pSender->SetText(L"closed");
+        textAfterClose = msg.pSender->GetText();
+    };
+    duitest::ModalScript script;
+    script.Then([](WindowImplBase& w) { duitest::ClickNamed(w, L"plain_btn"); });
+
+    EXPECT_EQ(window.ShowModal(), 1u);
+    EXPECT_EQ(textAfterClose, L"closed");
+    EXPECT_EQ(window.GetHWND(), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(window.finalHandles, std::vector<HWND>{hwnd});
+}
+
+TEST_F(DuiLibTest, WindowManagerCloseOrEscapeEndsAModalRunWithCancel)
+{
+    const std::vector<std::function<void(WindowImplBase&)>> endings = {
+        [](WindowImplBase& w) { w.GetWidget()->close(); },
+        [](WindowImplBase& w) { duitest::PressKey(w.GetWidget(), Qt::Key_Escape); },
+        [](WindowImplBase& w) { duitest::ClickNamed(w, L"closebtn"); },
+    };
+    skins.Write("closable.xml", R"(<Window size="200,100"><VerticalLayout>
+        <Button name="closebtn" height="20"/></VerticalLayout></Window>)");
+    for (size_t i = 0; i < endings.size(); ++i) {
+        SCOPED_TRACE(i);
+        TestWindow window(L"closable.xml");
+        ASSERT_NE(Make(window), nullptr);
+        duitest::ModalScript script;
+        script.Then(endings[i]);
+        EXPECT_EQ(window.ShowModal(), static_cast<UINT>(IDCANCEL));
+        EXPECT_EQ(window.GetHWND(), nullptr);
+    }
+}
+
+TEST_F(DuiLibTest, NonModalWindowIsOnlyHiddenByAWindowManagerClose)
+{
+    TestWindow window(L"main.xml");
+    const HWND hwnd = Make(window);
+    ASSERT_NE(hwnd, nullptr);
+    window.ShowWindow(true);
+    EXPECT_TRUE(window.GetWidget()->isVisible());
+    window.GetWidget()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.GetWidget()->isVisible());
+    EXPECT_EQ(window.GetHWND(), hwnd);
+    EXPECT_TRUE(IsWindow(hwnd));
+    // Creating again reuses the window.
+    EXPECT_EQ(Make(window), hwnd);
+    window.ShowWindow(true);
+    EXPECT_TRUE(window.GetWidget()->isVisible());
+}
+
+TEST_F(DuiLibTest, VirtualWindowNotificationsGoToTheirPump)
+{
+    struct Pump : CNotifyPump {
+        std::vector<std::wstring> clicks;
+        void OnClick(TNotifyUI& msg) { clicks.push_back(msg.pSender->GetName()); }
+        const MessageMap& GetMessageMap() const override
+        {
+            static const MessageMap map = {{L"CLICK", L"", MakeHandler(&Pump::OnClick)}};
+            return map;
+        }
+    } pump;
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+    EXPECT_TRUE(window.AddVirtualWnd(L"Popup", &pump));
+
+    duitest::Click(window.Find(L"vw_btn"));
+    duitest::Click(window.Find(L"plain_btn"));
+    EXPECT_EQ(pump.clicks, std::vector<std::wstring>{L"vw_btn"});
+    ASSERT_EQ(window.seen.size(), 2u);
+    EXPECT_EQ(window.seen[0].virtualWnd, L"popup");
+    EXPECT_EQ(window.seen[1].virtualWnd, L"");
+}
+
+CControlUI* MakeFactoryGadget()
+{
+    auto* label = new CLabelUI;
+    label->SetUserData(L"factory");
+    return label;
+}
+
+TEST_F(DuiLibTest, BuilderAsksCallbackThenWindowThenFactory)
+{
+    CControlFactory::GetInstance()->RegistControl(L"FactoryMade", &MakeFactoryGadget);
+    CControlFactory::GetInstance()->RegistControl(L"WindowMade", &MakeFactoryGadget);
+    skins.Write("item.xml", R"(<ListContainerElement name="item">
+        <FactoryMade name="f"/><WindowMade name="w"/><CallbackMade name="c"/><Unknown name="u"/>
+      </ListContainerElement>)");
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+
+    struct Callback : IDialogBuilderCallback {
+        CControlUI* CreateControl(const CDuiString& className) override
+        {
+            if (!EqualsNoCase(className, L"callbackmade") && !EqualsNoCase(className, L"factorymade"))
+                return nullptr;
+            auto* label = new CLabelUI;
+            label->SetUserData(L"callback");
+            return label;
+        }
+    } callback;
+
+    CPaintManagerUI& pm = window.GetPaintManager();
+    CDialogBuilder builder;
+    CControlUI* item = builder.Create(L"item.xml", L"", &callback, &pm);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(pm.FindSubControlByName(item, L"f")->GetUserData(), L"callback");
+    EXPECT_EQ(pm.FindSubControlByName(item, L"w")->GetUserData(), L"window");
+    EXPECT_EQ(pm.FindSubControlByName(item, L"c")->GetUserData(), L"callback");
+    EXPECT_EQ(pm.FindSubControlByName(item, L"u"), nullptr);
+    ASSERT_TRUE(static_cast<CListUI*>(window.Find(L"list"))->Add(item));
+
+    CDialogBuilder plain;
+    CControlUI* second = plain.Create(L"item.xml", L"", nullptr, &pm);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pm.FindSubControlByName(second, L"f")->GetUserData(), L"factory");
+    delete second;
+
+    CDialogBuilder failing;
+    EXPECT_EQ(failing.Create(L"absent.xml", L"", nullptr, &pm), nullptr);
+    skins.Write("broken.xml", "<Window><VerticalLayout>");
+    EXPECT_EQ(failing.Create(L"broken.xml", L"", nullptr, &pm), nullptr);
+    EXPECT_EQ(failing.Create(L"../main.xml", L"", nullptr, &pm), nullptr);
+    CControlFactory::GetInstance()->RegistControl(L"FactoryMade", nullptr);
+    CControlFactory::GetInstance()->RegistControl(L"WindowMade", nullptr);
+}
+
+TEST_F(DuiLibTest, SkinSizeReplacesTheCreateSizeAndMissingSkinMakesNoWindow)
+{
+    TestWindow window(L"main.xml");
+    ASSERT_NE(window.Create(nullptr, L"x", UI_WNDSTYLE_DIALOG, 0, 600, 400, 100, 54), nullptr);
+    EXPECT_EQ(window.GetWidget()->size(), QSize(320, 240));
+    EXPECT_EQ(window.Find(L"root")->GetPos(), MakeRect(0, 0, 320, 240));
+
+    TestWindow missing(L"absent.xml");
+    EXPECT_EQ(missing.Create(nullptr, L"x", UI_WNDSTYLE_DIALOG, 0, 0, 0, 100, 54), nullptr);
+    EXPECT_EQ(missing.GetHWND(), nullptr);
+    EXPECT_EQ(missing.ShowModal(), static_cast<UINT>(IDCANCEL));
+}
+
+TEST_F(DuiLibTest, ChildWindowLivesInsideItsParent)
+{
+    TestWindow parent(L"main.xml");
+    ASSERT_NE(Make(parent), nullptr);
+    TestWindow child(L"main.xml");
+    ASSERT_NE(child.Create(parent.GetHWND(), nullptr, UI_WNDSTYLE_CHILD, 0, 5, 6, 100, 54), nullptr);
+    EXPECT_EQ(child.GetWidget()->parentWidget(), parent.GetWidget());
+    EXPECT_FALSE(child.GetWidget()->isWindow());
+    child.MoveWindow(10, 20, 200, 50);
+    EXPECT_EQ(child.GetWidget()->geometry(), QRect(10, 20, 200, 50));
+
+    // The parent's window takes the child's with it.
+    const HWND childHandle = child.GetHWND();
+    parent.Close(1);
+    ASSERT_TRUE(duitest::WaitFor([&] { return parent.GetHWND() == nullptr; }));
+    EXPECT_EQ(child.GetHWND(), nullptr);
+    EXPECT_FALSE(IsWindow(childHandle));
+    EXPECT_EQ(child.finalHandles, std::vector<HWND>{childHandle});
+}
+
+TEST_F(DuiLibTest, PostedMessagesReachHandleCustomMessage)
+{
+    TestWindow window(L"main.xml");
+    const HWND hwnd = Make(window);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_TRUE(PostMessage(hwnd, 4036, 0, 0));
+    EXPECT_TRUE(window.PostMessage(4037, 7, 9));
+    ASSERT_TRUE(duitest::WaitFor([&] { return window.custom.size() == 2; }));
+    EXPECT_EQ(window.custom[0].msg, 4036u);
+    EXPECT_EQ(window.custom[1].msg, 4037u);
+    EXPECT_EQ(window.custom[1].wParam, 7u);
+    EXPECT_EQ(window.custom[1].lParam, 9);
+
+    // A posted WM_CLOSE closes the window with its wParam.
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 5, 0));
+    ASSERT_TRUE(duitest::WaitFor([&] { return window.GetHWND() == nullptr; }));
+    EXPECT_FALSE(PostMessage(hwnd, 4036, 0, 0));
+}
+
+TEST_F(DuiLibTest, EditsAreRealEditorsThatTakeInputMethodText)
+{
+    TestWindow window(L"main.xml");
+    ASSERT_NE(Make(window), nullptr);
+    window.ShowWindow(true);
+    auto* edit = static_cast<CEditUI*>(window.Find(L"edit"));
+    auto* editor = qobject_cast<QLineEdit*>(edit->GetEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("初始"));
+    EXPECT_TRUE(editor->isVisible());
+
+    edit->SetText(L"");
+    edit->SetFocus();
+    duitest::TypeText(edit, QStringLiteral("直播码"));
+    EXPECT_EQ(edit->GetText(), L"直播码");
+
+    // An edit on a hidden part of the window hides its editor.
+    edit->SetVisible(false);
+    window.GetPaintManager().UpdateLayout();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(DuiLibTest, TabLayoutShowsOnePageAndRemovedItemsSurviveTheirHandler)
+{
+    skins.Write("tabs.xml", R"(<Window size="200,100"><VerticalLayout>
+        <TabLayout name="tab" height="40" selectedid="1">
+          <Label name="page0" text="0"/><Button name="page1" text="1"/>
+        </TabLayout>
+        <List name="list" height="60"><ListLabelElement name="gone" text="x"/></List>
+      </VerticalLayout></Window>)");
+    TestWindow window(L"tabs.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* tab = static_cast<CTabLayoutUI*>(window.Find(L"tab"));
+    EXPECT_EQ(tab->GetCurSel(), 1);
+    EXPECT_FALSE(window.Find(L"page0")->IsVisible());
+    EXPECT_TRUE(tab->SelectItem(0));
+    EXPECT_TRUE(window.Find(L"page0")->IsVisible());
+    EXPECT_FALSE(window.Find(L"page1")->IsVisible());
+    EXPECT_FALSE(tab->SelectItem(2));
+
+    auto* list = static_cast<CListUI*>(window.Find(L"list"));
+    std::wstring senderName;
+    window.onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType != L"itemclick")
+            return;
+        list->Remove(msg.pSender);
+        senderName = msg.pSender->GetName(); // still alive until the event is over
+    };
+    duitest::Click(window.Find(L"gone"));
+    EXPECT_EQ(senderName, L"gone");
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(window.Find(L"gone"), nullptr);
+    QApplication::processEvents();
+}
+
+QImage Solid(QColor color)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+TEST_F(DuiLibTest, ChangedImageFilesAreNeverServedFromTheCache)
+{
+    skins.Write("image.xml", R"(<Window size="40,40"><VerticalLayout>
+        <Control name="pic" bkimage="pic.png"/></VerticalLayout></Window>)");
+    ASSERT_TRUE(Solid(Qt::red).save(QString::fromStdString(skins.File("pic.png"))));
+    TestWindow window(L"image.xml");
+    ASSERT_NE(Make(window), nullptr);
+    EXPECT_EQ(window.GetWidget()->grab().toImage().pixelColor(20, 20), QColor(Qt::red));
+
+    // Rewritten in place with a picture of the same size, at once.
+    ASSERT_TRUE(Solid(Qt::blue).save(QString::fromStdString(skins.File("pic.png"))));
+    EXPECT_EQ(window.GetWidget()->grab().toImage().pixelColor(20, 20), QColor(Qt::blue));
+}
+
+TEST(DuiLibParse, AttributeValues)
+{
+    EXPECT_EQ(ArgbValue(ParseColor(L"#FF1E90FF")), 0xFF1E90FFu);
+    EXPECT_EQ(ArgbValue(ParseColor(L"#1E90FF")), 0xFF1E90FFu);
+    EXPECT_EQ(ArgbValue(ParseColor(L"  0x80102030")), 0x80102030u);
+    EXPECT_EQ(ArgbValue(ParseColor(L"nonsense")), 0u);
+    EXPECT_EQ(ParseRect(L"1,2,3,4"), MakeRect(1, 2, 3, 4));
+    EXPECT_EQ(ParseRect(L"5, 6"), MakeRect(5, 6, 0, 0));
+    EXPECT_EQ(ParseSize(L"320,200").cx, 320);
+    EXPECT_EQ(ParseSize(L"320,200").cy, 200);
+    EXPECT_TRUE(ParseBool(L"TRUE"));
+    EXPECT_FALSE(ParseBool(L"1"));
+    const ImageSpec spec = ParseImageSpec(L"file='a.png' source='0,0,10,5' corner='2,2,2,2'");
+    EXPECT_EQ(spec.file, L"a.png");
+    EXPECT_TRUE(spec.hasSource);
+    EXPECT_EQ(spec.source, MakeRect(0, 0, 10, 5));
+    EXPECT_EQ(ParseImageSpec(L"plain.png").file, L"plain.png");
+}
+
+TEST(DuiLibResources, SkinFolderIsBesideTheExecutableUnlessOverridden)
+{
+    CPaintManagerUI::SetResourcePath(L"");
+    EXPECT_EQ(CPaintManagerUI::GetResourcePath(), CPaintManagerUI::GetInstancePath() + L"skin/");
+    EXPECT_EQ(CPaintManagerUI::GetInstancePath().back(), L'/');
+    CPaintManagerUI::SetResourcePath(L"/tmp/skins");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"a.xml"), "/tmp/skins/a.xml");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"img/b.png"), "/tmp/skins/img/b.png");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"img/../b.png"), "/tmp/skins/img/../b.png");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"../etc/passwd"), "");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"img\\..\\..\\x"), "");
+    EXPECT_EQ(CPaintManagerUI::ResolveResource(L"/abs/file.png"), "/abs/file.png");
+    CPaintManagerUI::SetResourcePath(L"");
+}
+
+} // namespace
