@@ -44,6 +44,22 @@ inline int TruncToInt(double value)
     return static_cast<int>(value);
 }
 
+// number * numerator / denominator with a 64-bit product, rounded to the nearest integer (halves
+// away from zero); -1 when the denominator is 0 or the result does not fit an int.
+inline int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    long long product = static_cast<long long>(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long magnitude = (product < 0 ? -product : product);
+    const long long divisor = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+    const long long q = (magnitude + divisor / 2) / divisor;
+    if (q > INT_MAX)
+        return -1;
+    return static_cast<int>(negative ? -q : q);
+}
+
 inline RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom)
 {
     RECT r;
