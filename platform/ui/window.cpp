@@ -14,6 +14,9 @@ namespace {
 // Receives the queued messages of every window on the UI thread and hands each to its window.
 // One queue for all windows keeps each window's messages in posting order.
 class Dispatcher : public QObject {
+public:
+    ~Dispatcher() override;
+
 protected:
     void customEvent(QEvent* event) override
     {
@@ -96,6 +99,15 @@ public:
         return nullptr;
     }
 
+    // The dispatcher is going (the application ends): no post may reach it from now on. Qt then
+    // drops the messages still queued for it, which frees their payloads.
+    void DispatcherGone(Dispatcher* dispatcher)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dispatcher_ == dispatcher)
+            dispatcher_ = nullptr;
+    }
+
     // Posting under the registry lock: a handle removed on the UI thread can never receive an
     // event queued after its removal, and the dispatcher cannot go away mid-post.
     bool Queue(HWND hwnd, QEvent* event)
@@ -103,7 +115,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!dispatcher_ || entries_.count(Key(hwnd)) == 0)
             return false;
-        QCoreApplication::postEvent(dispatcher_.data(), event);
+        QCoreApplication::postEvent(dispatcher_, event);
         return true;
     }
 
@@ -127,8 +139,13 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::uintptr_t, Entry> entries_;
     std::uintptr_t nextKey_ = 0x1000;
-    QPointer<Dispatcher> dispatcher_;
+    Dispatcher* dispatcher_ = nullptr; // owned by the application object
 };
+
+Dispatcher::~Dispatcher()
+{
+    Registry::Instance().DispatcherGone(this);
+}
 
 } // namespace
 

@@ -14,24 +14,12 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
+#include "tests/fixtures/qt_wait.h"
 
 namespace {
 
 constexpr UINT kTestMsg = WM_USER + 77;
 constexpr UINT kPayloadMsg = WM_USER + 78; // carries a heap int in wParam
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 struct Received {
     UINT msg;
@@ -105,7 +93,7 @@ TEST_F(MessagesTest, PostsFromManyThreadsArriveInOrderPerThread)
     }
     for (auto& thread : threads)
         thread.join();
-    ASSERT_TRUE(WaitFor([&] { return window.received.size() == kThreads * kPerThread; }));
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return window.received.size() == kThreads * kPerThread; }));
     std::vector<LPARAM> next(kThreads, 0);
     for (const Received& r : window.received) {
         ASSERT_EQ(r.msg, kTestMsg);
@@ -125,7 +113,7 @@ TEST_F(MessagesTest, QueuedPayloadOfADestroyedWindowIsFreedByItsRoutine)
     });
     poster.join();
     window.reset(); // before the UI thread saw any of them
-    EXPECT_TRUE(WaitFor([] { return g_freed == 3; }));
+    EXPECT_TRUE(tvtest::WaitUntil([] { return g_freed == 3; }));
     // A message that reaches its window is the handler's to free, never the routine's.
     RecordingWindow alive;
     alive.onMessage = [](UINT, WPARAM wParam, LPARAM) {
@@ -133,7 +121,7 @@ TEST_F(MessagesTest, QueuedPayloadOfADestroyedWindowIsFreedByItsRoutine)
         return 0;
     };
     ASSERT_TRUE(PostMessage(alive.handle.Get(), kPayloadMsg, reinterpret_cast<WPARAM>(new int(7)), 0));
-    ASSERT_TRUE(WaitFor([&] { return alive.received.size() == 1; }));
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return alive.received.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(g_freed, 4);
 }
@@ -165,7 +153,7 @@ TEST_F(MessagesTest, NestedEventLoopKeepsDeliveringMessagesAndTimers)
         return 0;
     };
     ASSERT_TRUE(PostMessage(hwnd, kTestMsg, 1, 0));
-    ASSERT_TRUE(WaitFor([&] { return window.received.size() >= 3 && timerSeenInside && lateMessageSeenInside; }));
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return window.received.size() >= 3 && timerSeenInside && lateMessageSeenInside; }));
 }
 
 TEST_F(MessagesTest, SendCallsDirectlyOnTheUiThreadOnly)
@@ -200,7 +188,7 @@ TEST_F(MessagesTest, TimersFireWithTheirIdUntilKilledOrTheWindowGoes)
     };
     EXPECT_EQ(SetTimer(hwnd, 10086, 1), 10086u);
     EXPECT_EQ(SetTimer(hwnd, 20001, 1), 20001u);
-    ASSERT_TRUE(WaitFor([&] { return fired10086 == 2; }));
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return fired10086 == 2; }));
     QThread::msleep(20);
     QCoreApplication::processEvents();
     EXPECT_EQ(fired10086, 2);
@@ -232,7 +220,7 @@ TEST_F(MessagesTest, WidgetHandleFollowsTheWidget)
     parent.reset(); // Qt deletes the child: handle gone, queued payload freed
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(GetWindowObject(hwnd), nullptr);
-    EXPECT_TRUE(WaitFor([] { return g_freed == 1; }));
+    EXPECT_TRUE(tvtest::WaitUntil([] { return g_freed == 1; }));
 }
 
 } // namespace
