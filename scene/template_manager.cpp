@@ -1,0 +1,394 @@
+#include "scene/template_manager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+
+#include "platform/os/codepage.h"
+#include "platform/ui/colors.h"
+#include "scene/layer_sources.h"
+#include "scene/scene_model.h"
+
+namespace {
+
+const char kTemplateFile[] = "template.xml";
+const char kCacheFile[] = "cache_template.xml";
+
+const char* FileName(bool cache)
+{
+    return cache ? kCacheFile : kTemplateFile;
+}
+
+// Text values are written as UTF-8 made from the ANSI (936) form of the wide text, and read
+// back the same way round.
+std::string EncodeText(const std::wstring& text)
+{
+    return GbkToUtf8(os::WideToAnsi(text));
+}
+
+std::wstring DecodeText(const char* text)
+{
+    return os::AnsiToWide(Utf8ToGbk(text ? text : ""));
+}
+
+std::string FormatTime(const std::tm& t)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+std::string FormatDouble(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+// A number read from the file; unreadable, infinite and NaN values read as 0.
+double ReadDouble(const pugi::xml_attribute& attribute)
+{
+    const double value = attribute.as_double(0.0);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+bool LoadDocument(pugi::xml_document& document, const char* path, pugi::xml_parse_result* result = nullptr)
+{
+    pugi::xml_parse_result parsed = document.load_file(path);
+    if (result)
+        *result = parsed;
+    return static_cast<bool>(parsed);
+}
+
+// Writes the document to a temporary file beside path and renames it over path, so a failed
+// write never leaves a half-written file.
+bool SaveDocument(const pugi::xml_document& document, const char* path)
+{
+    const std::string temporary = std::string(path) + ".tmp";
+    if (!document.save_file(temporary.c_str(), "\t", pugi::format_default, pugi::encoding_auto)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PathExists(const char* path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0;
+}
+
+// Moves a file that cannot be parsed out of the way, so that no template is lost when a save
+// starts a new file.
+bool MoveAside(const char* path, const std::tm& now)
+{
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
+                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    std::string target = std::string(path) + ".bad-" + stamp;
+    for (int n = 1; PathExists(target.c_str()); ++n)
+        target = std::string(path) + ".bad-" + stamp + "-" + std::to_string(n);
+    return std::rename(path, target.c_str()) == 0;
+}
+
+void WriteFrame(pugi::xml_node scene, const LayerData& layer)
+{
+    pugi::xml_node frame = scene.append_child("Frame");
+    const bool hasText = layer.type == LAYER_TEXT && layer.text;
+    const std::uint32_t colour = hasText ? ArgbValue(layer.text->color) : 0;
+
+    frame.append_attribute("x").set_value(FormatDouble(layer.rect.x).c_str());
+    frame.append_attribute("y").set_value(FormatDouble(layer.rect.y).c_str());
+    frame.append_attribute("width").set_value(FormatDouble(layer.rect.width).c_str());
+    frame.append_attribute("height").set_value(FormatDouble(layer.rect.height).c_str());
+    frame.append_attribute("type").set_value(layer.type);
+    frame.append_attribute("wnd").set_value(static_cast<long long>(reinterpret_cast<std::intptr_t>(layer.window)));
+    frame.append_attribute("enable").set_value(layer.visible ? "1" : "0");
+    frame.append_attribute("name").set_value(EncodeText(GetLayerName(layer)).c_str());
+    frame.append_attribute("text").set_value(hasText ? EncodeText(layer.text->GetText()).c_str() : "");
+    frame.append_attribute("fontfamily").set_value(hasText ? EncodeText(layer.text->fontFamily).c_str() : "");
+    frame.append_attribute("fontsize").set_value(hasText ? layer.text->fontSize : 0u);
+    frame.append_attribute("R").set_value((colour >> 16) & 0xFFu);
+    frame.append_attribute("G").set_value((colour >> 8) & 0xFFu);
+    frame.append_attribute("B").set_value(colour & 0xFFu);
+    frame.append_attribute("uid").set_value(layer.type == LAYER_RTC_USER ? layer.uid : 0u);
+
+    // Every frame carries a text node, so it is written with a start and an end tag.
+    std::wstring paths;
+    if (layer.type == LAYER_SLIDESHOW && layer.slideshow) {
+        for (const std::wstring& path : layer.slideshow->GetPaths())
+            paths += path + L";";
+    }
+    frame.append_child(pugi::node_pcdata).set_value(EncodeText(paths).c_str());
+}
+
+// The slideshow paths of a frame's text: every piece that a ';' ends, empty ones included.
+std::vector<std::wstring> SplitPaths(const std::wstring& text)
+{
+    std::vector<std::wstring> pieces;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(L';', start)) != std::wstring::npos; start = end + 1)
+        pieces.push_back(text.substr(start, end - start));
+    return pieces;
+}
+
+// A window handle from a file is only an opaque number: it is kept only while it names a
+// window of this process.
+HWND ReadWindow(const pugi::xml_attribute& attribute)
+{
+    const auto value = static_cast<std::intptr_t>(attribute.as_llong(0));
+    HWND window = reinterpret_cast<HWND>(value);
+    return window && IsWindow(window) ? window : nullptr;
+}
+
+void ReadFrame(const pugi::xml_node& frame, LayerData& layer)
+{
+    bool sawText = false;
+    bool sawSlideshow = false;
+    unsigned red = 0, green = 0, blue = 0;
+    CLayerText text; // the defaults, overwritten by the attributes that are present
+
+    for (const pugi::xml_attribute& attribute : frame.attributes()) {
+        const std::string name = attribute.name();
+        if (name == "x")
+            layer.rect.x = ReadDouble(attribute);
+        else if (name == "y")
+            layer.rect.y = ReadDouble(attribute);
+        else if (name == "width")
+            layer.rect.width = ReadDouble(attribute);
+        else if (name == "height")
+            layer.rect.height = ReadDouble(attribute);
+        else if (name == "type") {
+            layer.type = attribute.as_int(0);
+            sawText = sawText || layer.type == LAYER_TEXT;
+            sawSlideshow = sawSlideshow || layer.type == LAYER_SLIDESHOW;
+        } else if (name == "uid") {
+            if (const unsigned uid = attribute.as_uint(0))
+                layer.uid = uid;
+        } else if (name == "enable")
+            layer.visible = attribute.as_bool(false) ? 1 : 0;
+        else if (name == "wnd")
+            layer.window = ReadWindow(attribute);
+        else if (name == "name")
+            SetLayerName(layer, DecodeText(attribute.value()));
+        else if (name == "text")
+            text.text = DecodeText(attribute.value());
+        else if (name == "fontfamily")
+            text.fontFamily = DecodeText(attribute.value());
+        else if (name == "fontsize")
+            text.fontSize = attribute.as_uint(0);
+        else if (name == "R")
+            red = attribute.as_uint(0);
+        else if (name == "G")
+            green = attribute.as_uint(0);
+        else if (name == "B")
+            blue = attribute.as_uint(0);
+    }
+
+    if (sawText) {
+        auto* object = new CLayerText(text);
+        object->color = MakeARGB(255, static_cast<int>(red % 256), static_cast<int>(green % 256),
+                                 static_cast<int>(blue % 256));
+        layer.text = object;
+    }
+    if (sawSlideshow) {
+        auto* viewer = new CCycleImageViewer;
+        for (const std::wstring& path : SplitPaths(DecodeText(frame.child_value())))
+            viewer->AddImage(path);
+        layer.slideshow = viewer;
+    }
+    layer.keepAspect = 1;
+}
+
+// Frees the text and slideshow objects a record read from a file holds.
+void FreeLoadedSources(SceneData& scene)
+{
+    for (int i = 0; i < scene.count; ++i) {
+        LayerData& layer = scene.layers[i];
+        delete layer.text;
+        layer.text = nullptr;
+        if (layer.slideshow && layer.slideshow->Release())
+            delete layer.slideshow;
+        layer.slideshow = nullptr;
+    }
+}
+
+std::unique_ptr<SceneData> ReadScene(const pugi::xml_node& node)
+{
+    auto scene = std::make_unique<SceneData>();
+    scene->locked = 0;
+    for (const pugi::xml_node& frame : node.children()) {
+        if (frame.type() != pugi::node_element)
+            continue;
+        if (scene->count >= CTemplateManager::kMaxFrames)
+            break;
+        ReadFrame(frame, scene->layers[scene->count]);
+        ++scene->count;
+    }
+    return scene;
+}
+
+} // namespace
+
+CTemplateManager& CTemplateManager::GetInstance()
+{
+    static CTemplateManager* instance = new CTemplateManager;
+    return *instance;
+}
+
+CTemplateManager::~CTemplateManager() = default;
+
+std::tm CTemplateManager::Now() const
+{
+    if (clock_)
+        return clock_();
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return local;
+}
+
+void CTemplateManager::ClearMap(SceneMap& map, bool releaseSources)
+{
+    if (releaseSources) {
+        for (auto& [name, scene] : map) {
+            if (scene && std::find(handedOut_.begin(), handedOut_.end(), name) == handedOut_.end())
+                FreeLoadedSources(*scene);
+        }
+        handedOut_.clear();
+    }
+    map.clear();
+}
+
+bool CTemplateManager::Load(bool cache)
+{
+    SceneMap& map = cache ? cache_ : templates_;
+    ClearMap(map, !cache);
+
+    pugi::xml_document document;
+    pugi::xml_parse_result result;
+    if (!LoadDocument(document, FileName(cache), &result)) {
+        std::printf("Error description: %s\n", result.description());
+        std::printf("Error offset: %td\n", static_cast<std::ptrdiff_t>(result.offset));
+        std::fflush(stdout);
+        return false;
+    }
+
+    for (const pugi::xml_node& node : document.child("Template").children("Scene")) {
+        const std::wstring name = DecodeText(node.attribute("name").value());
+        std::unique_ptr<SceneData> scene = ReadScene(node);
+        if (map.count(name)) {
+            // The first Scene of a name wins; what was built for a later one goes.
+            FreeLoadedSources(*scene);
+            continue;
+        }
+        map.emplace(name, std::move(scene));
+    }
+    return true;
+}
+
+bool CTemplateManager::Save(const std::wstring& sceneName, const std::wstring& templateName, bool cache)
+{
+    if (!canvas_ || sceneName.empty() || templateName.empty())
+        return false;
+    if (canvas_->GetCurrentSceneName().empty())
+        return true;
+
+    const std::tm now = Now();
+    const std::string time = FormatTime(now);
+    const char* path = FileName(cache);
+
+    pugi::xml_document document;
+    if (!LoadDocument(document, path)) {
+        if (PathExists(path) && !MoveAside(path, now))
+            return false;
+        pugi::xml_document fresh;
+        fresh.append_child("Template");
+        if (!SaveDocument(fresh, path) || !LoadDocument(document, path))
+            return false;
+    }
+
+    pugi::xml_node root = document.child("Template");
+    int count = 0;
+    const LayerData* layers = canvas_->FindSceneLayers(sceneName, &count);
+    if (root && layers) {
+        pugi::xml_node scene = root.append_child("Scene");
+        scene.append_attribute("name").set_value(EncodeText(templateName).c_str());
+        scene.append_attribute("time").set_value(time.c_str());
+        for (int i = 0; i < count; ++i)
+            WriteFrame(scene, layers[i]);
+    }
+    return SaveDocument(document, path);
+}
+
+bool CTemplateManager::Delete(const std::wstring& name, bool cache)
+{
+    const char* path = FileName(cache);
+    pugi::xml_document document;
+    if (!LoadDocument(document, path))
+        return false;
+    pugi::xml_node root = document.child("Template");
+    for (pugi::xml_node scene = root.child("Scene"); scene;) {
+        pugi::xml_node next = scene.next_sibling("Scene");
+        if (DecodeText(scene.attribute("name").value()) == name)
+            root.remove_child(scene);
+        scene = next;
+    }
+    return SaveDocument(document, path);
+}
+
+bool CTemplateManager::Rename(const std::wstring& oldName, const std::wstring& newName)
+{
+    if (oldName.empty() || newName.empty() || !canvas_)
+        return false;
+    if (oldName == newName)
+        return true;
+
+    const std::string time = FormatTime(Now());
+    pugi::xml_document document;
+    if (!LoadDocument(document, kTemplateFile))
+        return false;
+    for (pugi::xml_node scene : document.child("Template").children("Scene")) {
+        if (DecodeText(scene.attribute("name").value()) != oldName)
+            continue;
+        scene.attribute("name").set_value(EncodeText(newName).c_str());
+        pugi::xml_attribute stamp = scene.attribute("time");
+        if (!stamp)
+            stamp = scene.append_attribute("time");
+        stamp.set_value(time.c_str());
+        return SaveDocument(document, kTemplateFile);
+    }
+    return false;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> CTemplateManager::List(bool cache)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    pugi::xml_document document;
+    if (!LoadDocument(document, FileName(cache)))
+        return entries;
+    for (const pugi::xml_node& scene : document.child("Template").children("Scene"))
+        entries.emplace_back(DecodeText(scene.attribute("name").value()),
+                             os::AnsiToWide(scene.attribute("time").value()));
+    return entries;
+}
+
+SceneData* CTemplateManager::GetTemplate(const std::wstring& name)
+{
+    if (name.empty() || !Load(false))
+        return nullptr;
+    auto it = templates_.find(name);
+    if (it == templates_.end() || !it->second)
+        return nullptr;
+    handedOut_.push_back(name);
+    return it->second.get();
+}

@@ -1,0 +1,357 @@
+#include "scene/template_manager.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "platform/ui/window.h"
+#include "scene/layer_sources.h"
+#include "tests/scene/scene_fixtures.h"
+
+namespace {
+
+std::tm MakeTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+const char kHeader[] = "<?xml version=\"1.0\"?>\n";
+
+class TemplateManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.SetShareWnd(&model);
+        store.SetLocalClockForTesting([this] { return now; });
+        ASSERT_TRUE(model.AddScene(L"场景-1", false));
+        ASSERT_TRUE(model.SwitchScene(L"场景-1"));
+    }
+
+    void TearDown() override
+    {
+        store.SetShareWnd(nullptr);
+        store.SetLocalClockForTesting(nullptr);
+        delete text;
+    }
+
+    // The four kinds of layer a template stores, top first: user, text, image, slideshow.
+    void BuildScene()
+    {
+        LayerData slideshow;
+        slideshow.type = LAYER_SLIDESHOW;
+        slideshow.rect = {0, 0, 1, 1};
+        slideshow.visible = 1;
+        slideshow.slideshow = model.CreateSlideshow({L"a.png", L"b.png"});
+        SetLayerName(slideshow, L"图片幻灯片");
+        model.InsertLayer(&slideshow);
+
+        LayerData image;
+        image.type = LAYER_IMAGE;
+        image.rect = {0.5, 0.5, 0.25, 0.25};
+        SetLayerName(image, L"图片");
+        model.InsertLayer(&image);
+
+        text = new CLayerText;
+        text->text = L"a<b & \"c\" 世界";
+        text->fontFamily = L"微软雅黑";
+        text->fontSize = 24;
+        text->color = MakeARGB(255, 10, 20, 30);
+        text->bold = 1;
+        LayerData caption;
+        caption.type = LAYER_TEXT;
+        caption.rect = {0.1, 0.2, 0.3, 0.05};
+        caption.visible = 1;
+        caption.text = text;
+        caption.keepAspect = 0;
+        caption.aspectMode = ASPECT_16_9;
+        caption.slotTag = 2121;
+        SetLayerName(caption, L"文字");
+        model.InsertLayer(&caption);
+
+        model.AddRemoteUserLayer(4242);
+        model.GetLayers()[0].rect = {0.1, 0, 0.5, 0.5};
+    }
+
+    std::string Read(const char* name) { return tvtest::ReadFile(dir.file(name)); }
+    void Write(const char* name, const std::string& content) { tvtest::WriteFile(dir.file(name), content); }
+
+    // Frees the text and slideshow objects of a record read from a file.
+    static void FreeSources(SceneData* scene)
+    {
+        for (int i = 0; scene && i < scene->count; ++i) {
+            delete scene->layers[i].text;
+            scene->layers[i].text = nullptr;
+            if (scene->layers[i].slideshow && scene->layers[i].slideshow->Release())
+                delete scene->layers[i].slideshow;
+            scene->layers[i].slideshow = nullptr;
+        }
+    }
+
+    tvtest::TempDir dir;
+    tvtest::ScopedCurrentDir cwd{dir.path()};
+    scenetest::RecordingHost host;
+    scenetest::RecordingMessageBox box;
+    CSceneModel model{nullptr, host, box};
+    CTemplateManager& store = CTemplateManager::GetInstance();
+    std::tm now = MakeTime(2026, 12, 14, 10, 20, 30);
+    CLayerText* text = nullptr;
+};
+
+TEST_F(TemplateManagerTest, WritesTheExactFileForm)
+{
+    BuildScene();
+    ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
+    const std::string expected =
+        std::string(kHeader) +
+        "<Template>\n"
+        "\t<Scene name=\"模板\" time=\"2026-12-14 10:20:30\">\n"
+        "\t\t<Frame x=\"0.10000000000000001\" y=\"0\" width=\"0.5\" height=\"0.5\" type=\"1\" wnd=\"0\" "
+        "enable=\"1\" name=\"用户4242\" text=\"\" fontfamily=\"\" fontsize=\"0\" R=\"0\" G=\"0\" B=\"0\" "
+        "uid=\"4242\"></Frame>\n"
+        "\t\t<Frame x=\"0.10000000000000001\" y=\"0.20000000000000001\" width=\"0.29999999999999999\" "
+        "height=\"0.050000000000000003\" type=\"7\" wnd=\"0\" enable=\"1\" name=\"文字\" "
+        "text=\"a&lt;b &amp; &quot;c&quot; 世界\" fontfamily=\"微软雅黑\" fontsize=\"24\" R=\"10\" G=\"20\" "
+        "B=\"30\" uid=\"0\"></Frame>\n"
+        "\t\t<Frame x=\"0.5\" y=\"0.5\" width=\"0.25\" height=\"0.25\" type=\"4\" wnd=\"0\" enable=\"0\" "
+        "name=\"图片\" text=\"\" fontfamily=\"\" fontsize=\"0\" R=\"0\" G=\"0\" B=\"0\" uid=\"0\"></Frame>\n"
+        "\t\t<Frame x=\"0\" y=\"0\" width=\"1\" height=\"1\" type=\"8\" wnd=\"0\" enable=\"1\" "
+        "name=\"图片幻灯片\" text=\"\" fontfamily=\"\" fontsize=\"0\" R=\"0\" G=\"0\" B=\"0\" "
+        "uid=\"0\">a.png;b.png;</Frame>\n"
+        "\t</Scene>\n"
+        "</Template>\n";
+    EXPECT_EQ(Read("template.xml"), expected);
+    EXPECT_FALSE(tvtest::FileExists(dir.file("cache_template.xml")));
+
+    ASSERT_TRUE(store.Save(L"场景-1", L"场景-1", true));
+    EXPECT_NE(Read("cache_template.xml").find("<Scene name=\"场景-1\""), std::string::npos);
+}
+
+TEST_F(TemplateManagerTest, LoadsWhatItSaved)
+{
+    BuildScene();
+    ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
+    SceneData* scene = store.GetTemplate(L"模板");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->count, 4);
+    EXPECT_EQ(scene->locked, 0);
+
+    const LayerData& user = scene->layers[0];
+    EXPECT_EQ(user.type, LAYER_RTC_USER);
+    EXPECT_EQ(user.uid, 4242u);
+    EXPECT_EQ(user.rect.x, 0.1); // bit-exact
+    EXPECT_EQ(GetLayerName(user), L"用户4242");
+
+    const LayerData& caption = scene->layers[1];
+    ASSERT_NE(caption.text, nullptr);
+    EXPECT_EQ(caption.text->text, L"a<b & \"c\" 世界");
+    EXPECT_EQ(caption.text->fontFamily, L"微软雅黑");
+    EXPECT_EQ(caption.text->fontSize, 24u);
+    EXPECT_EQ(ArgbValue(caption.text->color), 0xFF0A141Eu);
+    EXPECT_EQ(caption.text->bold, 0); // style flags are not stored
+    EXPECT_EQ(caption.rect.height, 0.05);
+    EXPECT_EQ(caption.keepAspect, 1);
+    EXPECT_EQ(caption.aspectMode, 0);
+    EXPECT_EQ(caption.slotTag, 0);
+
+    const LayerData& image = scene->layers[2];
+    EXPECT_EQ(image.type, LAYER_IMAGE);
+    EXPECT_EQ(image.image, nullptr);
+    EXPECT_EQ(image.visible, 0);
+
+    const LayerData& slides = scene->layers[3];
+    ASSERT_NE(slides.slideshow, nullptr);
+    EXPECT_EQ(slides.slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
+    EXPECT_EQ(slides.text, nullptr);
+    EXPECT_TRUE(scenetest::IsEmptySlot(scene->layers[4]));
+    FreeSources(scene);
+}
+
+TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::wstring> paths;
+    };
+    const Case cases[] = {
+        {"a.png;b.png", {L"a.png"}},
+        {"a.png;;b.png;", {L"a.png", L"", L"b.png"}},
+        {"", {}},
+        {"图片/一.png;", {L"图片/一.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"s\"><Frame type=\"8\">" + c.text +
+                                  "</Frame></Scene></Template>");
+        SceneData* scene = store.GetTemplate(L"s");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene->layers[0].slideshow, nullptr);
+        EXPECT_EQ(scene->layers[0].slideshow->GetPaths(), c.paths);
+        EXPECT_EQ(scene->layers[0].slideshow->GetCount(), static_cast<int>(c.paths.size()));
+        FreeSources(scene);
+    }
+}
+
+TEST_F(TemplateManagerTest, DuplicateNamesListLoadFirstAndDeleteAll)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    model.AddRemoteUserLayer(2);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"U", false));
+
+    const auto list = store.List(false);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], (std::pair<std::wstring, std::wstring>{L"T", L"2026-12-14 10:20:30"}));
+    EXPECT_EQ(list[1].first, L"T");
+    EXPECT_EQ(list[2].first, L"U");
+
+    ASSERT_TRUE(store.Load(false));
+    ASSERT_EQ(store.GetTemplateScenes().size(), 2u);
+    EXPECT_EQ(store.GetTemplateScenes().at(L"T")->count, 1);
+
+    EXPECT_TRUE(store.Delete(L"T", false));
+    ASSERT_EQ(store.List(false).size(), 1u);
+    EXPECT_EQ(store.List(false)[0].first, L"U");
+    EXPECT_TRUE(store.Delete(L"nothing", false));
+    EXPECT_EQ(store.List(false).size(), 1u);
+}
+
+TEST_F(TemplateManagerTest, Renames)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"old", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"old", false));
+    const std::string before = Read("template.xml");
+    now = MakeTime(2027, 1, 2, 3, 4, 5);
+
+    EXPECT_TRUE(store.Rename(L"old", L"old"));
+    EXPECT_FALSE(store.Rename(L"missing", L"new"));
+    EXPECT_FALSE(store.Rename(L"", L"new"));
+    EXPECT_FALSE(store.Rename(L"old", L""));
+    EXPECT_EQ(Read("template.xml"), before);
+
+    EXPECT_TRUE(store.Rename(L"old", L"新名"));
+    const auto list = store.List(false);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (std::pair<std::wstring, std::wstring>{L"新名", L"2027-01-02 03:04:05"}));
+    EXPECT_EQ(list[1], (std::pair<std::wstring, std::wstring>{L"old", L"2026-12-14 10:20:30"}));
+
+    store.SetShareWnd(nullptr);
+    EXPECT_FALSE(store.Rename(L"old", L"x"));
+    EXPECT_FALSE(store.Save(L"场景-1", L"x", false));
+}
+
+TEST_F(TemplateManagerTest, MissingMalformedAndRootlessFiles)
+{
+    // Missing: nothing to read, and a save starts the file.
+    EXPECT_FALSE(store.Load(false));
+    EXPECT_TRUE(store.List(false).empty());
+    EXPECT_FALSE(store.Delete(L"x", false));
+    EXPECT_FALSE(store.Rename(L"x", L"y"));
+    EXPECT_EQ(store.GetTemplate(L"x"), nullptr);
+    EXPECT_EQ(store.GetTemplate(L""), nullptr);
+
+    // Malformed: moved aside before the save starts anew, so nothing is lost.
+    const std::string broken = "<Template><Scene name=\"kept\">";
+    Write("template.xml", broken);
+    EXPECT_FALSE(store.Load(false));
+    EXPECT_FALSE(store.Delete(L"kept", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    EXPECT_EQ(Read("template.xml.bad-20261214102030"), broken);
+    ASSERT_EQ(store.List(false).size(), 1u);
+    Write("template.xml", broken);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    EXPECT_EQ(Read("template.xml.bad-20261214102030-1"), broken);
+
+    // Rootless: a save appends nothing and keeps the content.
+    Write("cache_template.xml", std::string(kHeader) + "<Other />\n");
+    EXPECT_TRUE(store.Save(L"场景-1", L"T", true));
+    EXPECT_EQ(Read("cache_template.xml"), std::string(kHeader) + "<Other />\n");
+    EXPECT_TRUE(store.Load(true));
+    EXPECT_TRUE(store.GetCacheScenes().empty());
+    EXPECT_TRUE(store.List(true).empty());
+}
+
+TEST_F(TemplateManagerTest, SavesOnlyScenesTheCanvasHas)
+{
+    EXPECT_FALSE(store.Save(L"", L"T", false));
+    EXPECT_FALSE(store.Save(L"场景-1", L"", false));
+    ASSERT_TRUE(store.Save(L"unknown", L"T", false));
+    EXPECT_EQ(Read("template.xml"), std::string(kHeader) + "<Template />\n");
+
+    // A stored (not current) scene is written from its record.
+    ASSERT_TRUE(model.AddScene(L"B", false));
+    model.AddRemoteUserLayer(5);
+    ASSERT_TRUE(model.SwitchScene(L"B"));
+    ASSERT_TRUE(store.Save(L"场景-1", L"stored", false));
+    SceneData* scene = store.GetTemplate(L"stored");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->count, 1);
+    EXPECT_EQ(scene->layers[0].uid, 5u);
+
+    scenetest::RecordingHost otherHost;
+    CSceneModel fresh(nullptr, otherHost, box);
+    store.SetShareWnd(&fresh);
+    EXPECT_TRUE(store.Save(L"B", L"never", false)); // no current scene: nothing written
+    EXPECT_EQ(store.List(false).size(), 1u);
+}
+
+TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
+{
+    std::string frames;
+    for (int i = 0; i < 70; ++i)
+        frames += "<Frame type=\"-1\" name=\"f" + std::to_string(i) + "\" enable=\"yes\"/>";
+    const std::string longName(300, 'n');
+    Write("template.xml", std::string(kHeader) + "<Template>"
+                              "<Scene name=\"odd\"><Frame x=\"nan\" y=\"1e400\" width=\"-1e400\" height=\"abc\" "
+                              "type=\"7\" R=\"300\" G=\"256\" B=\"7\" fontsize=\"9\" uid=\"0\" wnd=\"12345\" "
+                              "name=\"" + longName + "\"/>text<Frame/></Scene>"
+                              "<Scene name=\"many\">" + frames + "</Scene>"
+                              "</Template>");
+    SceneData* odd = store.GetTemplate(L"odd");
+    ASSERT_NE(odd, nullptr);
+    ASSERT_EQ(odd->count, 2); // the text between the frames is no frame
+    const LayerData& layer = odd->layers[0];
+    EXPECT_EQ(layer.rect, (NormalizedRect{0, 0, 0, 0}));
+    EXPECT_EQ(GetLayerName(layer), std::wstring(255, L'n'));
+    EXPECT_EQ(layer.window, nullptr); // not a window of this process
+    EXPECT_EQ(layer.visible, 0);
+    ASSERT_NE(layer.text, nullptr);
+    EXPECT_EQ(ArgbValue(layer.text->color), 0xFF2C0007u);
+    EXPECT_EQ(layer.text->fontFamily, L"宋体");
+    EXPECT_EQ(odd->layers[1].keepAspect, 1);
+    FreeSources(odd);
+
+    SceneData* many = store.GetTemplate(L"many");
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->count, kMaxLayers);
+    EXPECT_EQ(GetLayerName(many->layers[63]), L"f63");
+    EXPECT_EQ(many->layers[63].visible, 1);
+}
+
+TEST_F(TemplateManagerTest, KeepsOnlyHandlesOfLiveWindows)
+{
+    struct Target : IMessageTarget {
+        LRESULT HandleMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    } target;
+    WindowHandle window(&target);
+    ASSERT_TRUE(window);
+    const auto value = reinterpret_cast<std::intptr_t>(window.Get());
+    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"w\"><Frame type=\"0\" wnd=\"" +
+                              std::to_string(value) + "\"/></Scene></Template>");
+    SceneData* scene = store.GetTemplate(L"w");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->layers[0].window, window.Get());
+    window.Unregister();
+    scene = store.GetTemplate(L"w");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->layers[0].window, nullptr);
+}
+
+} // namespace
