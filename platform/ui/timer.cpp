@@ -14,6 +14,9 @@
 
 namespace {
 
+// Shorter periods are raised to this, so a 0 ms timer does not spin the event loop.
+constexpr UINT kMinimumPeriodMs = 10;
+
 class TimerHost : public QObject {
 public:
     static TimerHost* Instance()
@@ -29,7 +32,8 @@ public:
     bool Start(HWND hwnd, UINT_PTR id, UINT elapseMs)
     {
         Stop(hwnd, id);
-        const int qtId = startTimer(static_cast<int>(std::min<UINT>(elapseMs, INT32_MAX)));
+        const UINT period = std::clamp<UINT>(elapseMs, kMinimumPeriodMs, INT32_MAX);
+        const int qtId = startTimer(static_cast<int>(period));
         if (qtId == 0)
             return false;
         byWindow_[{hwnd, id}] = qtId;

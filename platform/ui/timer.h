@@ -3,7 +3,8 @@
 // chooses (the documented timer numbers). Each period delivers WM_TIMER to the window's
 // HandleMessage on the UI thread with the id in wParam and 0 in lParam; timers keep firing
 // inside nested event loops. Setting an id that is already running restarts it with the new
-// period. A window's timers end when it is unregistered. UI thread only.
+// period; periods under 10 ms are raised to 10 ms. A window's timers end when it is
+// unregistered. UI thread only.
 #include <cstdint>
 
 #include "platform/os/types.h"

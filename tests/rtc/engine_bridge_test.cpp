@@ -159,6 +159,26 @@ TEST(EngineBridge, ParameterSettersSendTheirExactTexts)
     }
     EXPECT_EQ(Sim().ParameterValue("che.audio.loopback.deviceName"), "\"a\\\"b\\\\c\"");
 
+    // Without the parameter interface every setter answers -7 and nothing reaches the engine.
+    Sim().SetInterfaceAvailable(AGORA_IID_RTC_ENGINE_PARAMETER, false);
+    RtcEngineParameters missing(CAGEngineObject::GetEngine());
+    Sim().SetInterfaceAvailable(AGORA_IID_RTC_ENGINE_PARAMETER, true);
+    const std::size_t logged = Sim().ParameterLog().size();
+    const std::vector<std::function<int()>> setters = {
+        [&] { return missing.enableDualStreamMode(true); },
+        [&] { return missing.setRemoteDefaultVideoStreamType(1); },
+        [&] { return missing.enableLocalVideo(false); },
+        [&] { return missing.enableLoopbackRecording(false, "x"); },
+        [&] { return missing.muteLocalAudioStream(true); },
+        [&] { return missing.muteLocalVideoStream(true); },
+        [&] { return missing.setRemoteVideoStreamType(1, 1); },
+        [&] { return missing.muteRemoteAudioStream(1, true); },
+        [&] { return missing.setLogFile("a.log"); },
+    };
+    for (std::size_t i = 0; i < setters.size(); ++i)
+        EXPECT_EQ(setters[i](), -7) << i;
+    EXPECT_EQ(Sim().ParameterLog().size(), logged);
+
     // A text that would be cut at 511 characters is not sent at all.
     const std::size_t before = Sim().ParameterLog().size();
     EXPECT_EQ(p.enableLoopbackRecording(true, std::string(480, 'd').c_str()), -2);
