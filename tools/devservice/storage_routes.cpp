@@ -1,5 +1,6 @@
 // Object storage: the form upload (token, key, file) on "/", verified against the configured
-// keys and bucket, and the management request that sets an object's expiry.
+// keys and bucket, the management request that sets an object's expiry, and the bucket's public
+// address "/public/<key>" that serves what was uploaded.
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/route_groups.h"
 
@@ -116,6 +117,12 @@ void AddStorageRoutes(DevService& service)
                  [&service](const httplib::Request& request, httplib::Response& response) {
                      DeleteAfterDays(service, request, response);
                  });
+    service.Get("/public/(.+)", [&service](const httplib::Request& request, httplib::Response& response) {
+        const auto object = service.Object(request.matches[1]);
+        if (!object)
+            return ReplyJson(response, 404, R"({"error":"no such file or directory"})");
+        response.set_content(object->content, "application/octet-stream");
+    });
 }
 
 } // namespace devservice

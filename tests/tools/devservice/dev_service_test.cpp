@@ -95,6 +95,8 @@ TEST(DevService, UploadTokenIsCheckedAgainstKeysBucketAndDeadline)
     }
     ASSERT_TRUE(service.Object("k/a.zip"));
     EXPECT_EQ(service.Object("k/a.zip")->content, "zip bytes");
+    EXPECT_EQ(client.Get("/public/k/a.zip")->body, "zip bytes");
+    EXPECT_EQ(client.Get("/public/k/b.zip")->status, 404);
 }
 
 TEST(DevService, ExpiryRequestNeedsTheManagementSignatureAndAnExistingObject)
