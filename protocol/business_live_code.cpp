@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 
 using protocol::CallOutcome;
 using protocol::CallStep;
