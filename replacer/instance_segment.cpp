@@ -41,9 +41,15 @@ QByteArray fieldAt(const QByteArray& data, int offset)
 
 SegmentRole openInstanceSegment(QSharedMemory& memory)
 {
-    if (memory.attach())
-        memory.detach(); // the last detach removes a segment nobody else holds
-    if (memory.create(kInstanceSegmentSize)) {
+    bool created = memory.create(kInstanceSegmentSize);
+    if (!created && memory.error() == QSharedMemory::AlreadyExists) {
+        // Left by a replacer that was killed? The last detach removes a segment that no live
+        // instance holds; one that is held stays and is joined below.
+        if (memory.attach())
+            memory.detach();
+        created = memory.create(kInstanceSegmentSize);
+    }
+    if (created) {
         const SegmentLock lock(memory);
         std::memset(memory.data(), 0, static_cast<size_t>(memory.size()));
         static_cast<char*>(memory.data())[0] = kIdle;

@@ -2,6 +2,7 @@
 // copy named Halvorin_updating in the installation folder. Every run gets its own TMPDIR, which
 // keeps its single-instance segment apart from other tests running at the same time.
 #include "platform/updater/program_names.h"
+#include "replacer/instance_segment.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
 #include "tests/replacer/zip_maker.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 using tvtest::FileTree;
 
@@ -51,12 +53,21 @@ struct Installation {
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override { root = QString::fromStdString(tmp.path()); }
+    // Replacers are asked to quit the way a newer replacer asks them, so that they leave no
+    // segment behind; whatever still runs after that is killed.
     void TearDown() override
     {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished(5000);
+        for (auto& sleeper : sleepers) {
+            sleeper->kill();
+            sleeper->waitForFinished(5000);
         }
+        for (const QString& tmpdir : segmentFolders)
+            postKill(tmpdir);
+        for (auto& process : processes)
+            if (!finished(process.get(), 5000))
+                process->kill();
+        for (auto& process : processes)
+            process->waitForFinished(5000);
     }
 
     Installation install(const QString& name)
@@ -98,6 +109,7 @@ protected:
         process->start(program.isEmpty() ? i.replacer : program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         processes.push_back(std::move(process));
+        segmentFolders.insert(i.tmp);
         return processes.back().get();
     }
 
@@ -106,29 +118,44 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->start(i.host, {"60"});
         EXPECT_TRUE(process->waitForStarted(5000));
-        processes.push_back(std::move(process));
-        return processes.back().get();
+        sleepers.push_back(std::move(process));
+        return sleepers.back().get();
     }
 
-    // The state byte of the single-instance segment under `tmpdir`; 0 when there is none.
-    static char segmentState(const QString& tmpdir)
+    // Runs `use` on the single-instance segment of the replacers whose TMPDIR is `tmpdir`.
+    static void withSegment(const QString& tmpdir, const std::function<void(QSharedMemory&)>& use)
     {
         const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray previous = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmpdir.toUtf8());
-        char state = 0;
         QSharedMemory memory("pellowen");
-        if (memory.attach(QSharedMemory::ReadOnly)) {
-            memory.lock();
-            state = static_cast<const char*>(memory.constData())[0];
-            memory.unlock();
+        if (memory.attach()) {
+            use(memory);
             memory.detach();
         }
         if (wasSet)
             qputenv("TMPDIR", previous);
         else
             qunsetenv("TMPDIR");
+    }
+
+    // The state byte of the segment; 0 when there is none.
+    static char segmentState(const QString& tmpdir)
+    {
+        char state = 0;
+        withSegment(tmpdir, [&](QSharedMemory& memory) {
+            memory.lock();
+            state = static_cast<const char*>(memory.constData())[0];
+            memory.unlock();
+        });
         return state;
+    }
+
+    static void postKill(const QString& tmpdir)
+    {
+        withSegment(tmpdir, [](QSharedMemory& memory) {
+            postInstanceMessage(memory, "kill", QCoreApplication::applicationPid());
+        });
     }
 
     static bool finished(QProcess* p, int ms)
@@ -138,7 +165,9 @@ protected:
 
     tvtest::TempDir tmp;
     QString root;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<std::unique_ptr<QProcess>> processes; // replacers
+    std::vector<std::unique_ptr<QProcess>> sleepers;  // stand-ins of the application
+    std::set<QString> segmentFolders;
 };
 
 TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
@@ -207,8 +236,6 @@ TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)
 TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
 {
     const Installation i = install("inst");
-    QElapsedTimer clock;
-    clock.start();
     QProcess* first = run(i, i.arguments());
     ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, 10000));
 
@@ -216,8 +243,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
     ASSERT_TRUE(finished(first, 10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_LT(clock.elapsed(), 3900) << "the first one quit before its update step";
-    EXPECT_FALSE(i.updated());
+    EXPECT_FALSE(i.updated()) << "the first one quit before its update step";
 
     ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
     expectInstalled(i);

@@ -7,6 +7,7 @@ void InstallRouteGroups(DevService& service)
     AddMeetingRoutes(service);
     AddCloudPlayerRoutes(service);
     AddStorageRoutes(service);
+    AddUpdateRoutes(service);
 }
 
 } // namespace devservice

@@ -9,6 +9,7 @@ class DevService;
 void AddMeetingRoutes(DevService& service);     // the service's REST server (live codes, meetings, reports)
 void AddCloudPlayerRoutes(DevService& service); // the RTC vendor's cloud-player API
 void AddStorageRoutes(DevService& service);     // object storage: form upload and expiry
+void AddUpdateRoutes(DevService& service);      // the signed update list and its files
 
 void InstallRouteGroups(DevService& service);
 

@@ -1,0 +1,162 @@
+#include "platform/updater/updater.h"
+
+#include "platform/net/transport.h"
+#include "platform/net/url.h"
+#include "platform/os/codepage.h"
+#include "platform/os/deploy.h"
+#include "platform/os/files.h"
+#include "platform/updater/update_list.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct UpdaterSettings {
+    std::string app;
+    std::string version;
+    std::string listUrl;
+};
+
+std::mutex g_mutex;
+UpdaterSettings g_settings;
+
+const long kConnectTimeoutMs = 5000;
+const long kListIoTimeoutMs = 10000;
+const long kListTotalTimeoutMs = 30000;
+const long kFileIoTimeoutMs = 30000;            // a stalled download is given up
+const long kFileTotalTimeoutMs = 30 * 60 * 1000; // and no download runs for ever
+const size_t kMaxListBytes = 1 << 20;
+
+// Downloads are collected here and renamed to "update" only when every file checked out.
+const char kUpdateFolder[] = "update";
+const char kDownloadFolder[] = ".update-download";
+
+UpdaterSettings Settings()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_settings;
+}
+
+net::HttpResponse Get(const std::string& url, long ioTimeoutMs, long totalTimeoutMs)
+{
+    net::HttpRequest request;
+    request.url = url;
+    request.connectTimeoutMs = kConnectTimeoutMs;
+    request.ioTimeoutMs = ioTimeoutMs;
+    request.totalTimeoutMs = totalTimeoutMs;
+    return net::Perform(request);
+}
+
+// An absolute http(s) URL as it is, or a path on the list's own host.
+std::string ResolveFileUrl(const std::string& listUrl, const std::string& url)
+{
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+        return url;
+    net::HttpUrl base;
+    if (url.empty() || url.front() != '/' || !net::ParseHttpUrl(listUrl, base))
+        return std::string();
+    std::string origin = base.scheme + "://" + base.host;
+    if (base.port != 0)
+        origin += ":" + std::to_string(base.port);
+    return origin + url;
+}
+
+bool WriteFile(const fs::path& path, const std::string& content)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    return !ec && out.good();
+}
+
+bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUrl,
+                      const fs::path& folder)
+{
+    const std::string url = ResolveFileUrl(listUrl, file.url);
+    if (url.empty())
+        return false;
+    const net::HttpResponse response = Get(url, kFileIoTimeoutMs, kFileTotalTimeoutMs);
+    if (response.status != 200 || response.body.size() != file.size
+        || updater::Sha256Hex(response.body) != file.sha256)
+        return false;
+    return WriteFile(folder / file.name, response.body);
+}
+
+// Downloads every file of the list and moves them into "update" together; on any failure the
+// download folder is removed and an existing "update" stays as it was.
+bool PlaceUpdate(const updater::UpdateList& list, const std::string& listUrl)
+{
+    const fs::path current = os::GetCurrentDirectory();
+    const fs::path download = current / kDownloadFolder;
+    const fs::path update = current / kUpdateFolder;
+    std::error_code ec;
+    fs::remove_all(download, ec);
+    bool ok = fs::create_directories(download, ec);
+    for (const updater::UpdateFile& file : list.files) {
+        if (!ok)
+            break;
+        ok = DownloadVerified(file, listUrl, download);
+    }
+    if (ok) {
+        fs::remove_all(update, ec);
+        fs::rename(download, update, ec);
+        ok = !ec;
+    }
+    if (!ok)
+        fs::remove_all(download, ec);
+    return ok;
+}
+
+bool FetchNewerList(const UpdaterSettings& settings, updater::UpdateList& list)
+{
+    const std::string publicKey = os::WideToUtf8(os::ReadDeployString(L"Update", L"PublicKey"));
+    if (publicKey.empty() || settings.listUrl.empty())
+        return false;
+    const net::HttpResponse response = Get(settings.listUrl, kListIoTimeoutMs, kListTotalTimeoutMs);
+    if (response.status != 200 || response.body.size() > kMaxListBytes)
+        return false;
+    std::string error;
+    if (!updater::ReadSignedUpdateList(response.body, publicKey, list, error))
+        return false;
+    bool valid = false;
+    return list.app == settings.app
+           && updater::CompareVersions(list.version, settings.version, valid) > 0 && valid;
+}
+
+} // namespace
+
+void set_app_name(const char* name)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_settings.app = GbkToUtf8(name ? name : "");
+}
+
+void set_app_version(const char* version)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_settings.version = GbkToUtf8(version ? version : "");
+}
+
+void set_http_host(const char* url)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_settings.listUrl = GbkToUtf8(url ? url : "");
+}
+
+bool check_update(bool& forced)
+{
+    forced = false;
+    const UpdaterSettings settings = Settings();
+    updater::UpdateList list;
+    if (!FetchNewerList(settings, list) || !PlaceUpdate(list, settings.listUrl))
+        return false;
+    forced = list.forced;
+    return true;
+}

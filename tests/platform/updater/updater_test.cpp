@@ -1,0 +1,177 @@
+// check_update against the loopback service: which lists lead to a placed update, and that
+// nothing is placed whenever a check fails.
+#include "platform/updater/updater.h"
+
+#include "platform/os/deploy.h"
+#include "platform/updater/update_signing.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tools/devservice/dev_service.h"
+#include "tools/devservice/update_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kVersion[] = "1.08.1227";
+
+class UpdaterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.Start());
+        key = updater::GenerateSigningKey();
+        writeDeploy(key.publicKey);
+        set_app_name("live");
+        set_app_version(kVersion);
+        set_http_host(listUrl().c_str());
+    }
+    void TearDown() override { os::SetDeployFilePath(""); }
+
+    std::string listUrl() const
+    {
+        return "http://" + service.HostPort() + "/meeting/nologin/upgrade/file/list";
+    }
+    void writeDeploy(const std::string& publicKey)
+    {
+        tvtest::WriteFile(tmp.file("deploy.ini"), "[Update]\nPublicKey=" + publicKey + "\n");
+        os::SetDeployFilePath(tmp.file("deploy.ini"));
+    }
+
+    devservice::UpdateRelease release(const std::string& version) const
+    {
+        devservice::UpdateRelease r;
+        r.version = version;
+        r.signingKey = key.privateKey;
+        r.files = {{"Tembrovale-" + version + ".zip", std::string(70000, 'z'), ""},
+                   {"skin/new skin.xml", "<Window/>", ""}};
+        return r;
+    }
+
+    // Runs check_update in the working folder; `forced` starts out true to see it reset.
+    bool check(bool& forced)
+    {
+        tvtest::ScopedCurrentDir cwd(work.path());
+        forced = true;
+        return check_update(forced);
+    }
+
+    bool nothingPlaced() const
+    {
+        return !fs::exists(work.file("update")) && fs::is_empty(work.path());
+    }
+
+    devservice::DevService service;
+    updater::SigningKey key;
+    tvtest::TempDir tmp;
+    tvtest::TempDir work;
+};
+
+TEST_F(UpdaterTest, ANewerVersionIsPlacedInTheUpdateFolder)
+{
+    for (const bool forcedList : {false, true}) {
+        devservice::UpdateRelease r = release("1.08.1300");
+        r.forced = forcedList;
+        devservice::SetUpdateRelease(service, r);
+        bool forced = !forcedList;
+        EXPECT_TRUE(check(forced));
+        EXPECT_EQ(forced, forcedList);
+        EXPECT_EQ(tvtest::ReadFile(work.file("update/Tembrovale-1.08.1300.zip")), std::string(70000, 'z'));
+        EXPECT_EQ(tvtest::ReadFile(work.file("update/skin/new skin.xml")), "<Window/>");
+        EXPECT_FALSE(fs::exists(work.file(".update-download")));
+    }
+}
+
+TEST_F(UpdaterTest, TheSameOrAnOlderVersionOrAnotherAppIsNoUpdate)
+{
+    for (const char* version : {kVersion, "1.8.1227", "1.08.1226", "1.07.9999"}) {
+        devservice::SetUpdateRelease(service, release(version));
+        bool forced = true;
+        EXPECT_FALSE(check(forced)) << version;
+        EXPECT_FALSE(forced);
+        EXPECT_TRUE(nothingPlaced()) << version;
+    }
+    devservice::UpdateRelease other = release("2.0");
+    other.app = "meeting";
+    devservice::SetUpdateRelease(service, other);
+    bool forced = true;
+    EXPECT_FALSE(check(forced));
+    EXPECT_TRUE(nothingPlaced());
+}
+
+TEST_F(UpdaterTest, NothingIsPlacedWhenACheckFails)
+{
+    const updater::SigningKey stranger = updater::GenerateSigningKey();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"no release", [] {}},
+        {"signed by another key",
+         [&] {
+             devservice::UpdateRelease r = release("1.08.1300");
+             r.signingKey = stranger.privateKey;
+             devservice::SetUpdateRelease(service, r);
+         }},
+        {"digest mismatch",
+         [&] {
+             devservice::UpdateRelease r = release("1.08.1300");
+             r.files[1].listedSha256 = std::string(64, 'a');
+             devservice::SetUpdateRelease(service, r);
+         }},
+        {"no key in deploy.ini",
+         [&] {
+             devservice::SetUpdateRelease(service, release("1.08.1300"));
+             writeDeploy("");
+         }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        bool forced = true;
+        EXPECT_FALSE(check(forced)) << c.what;
+        EXPECT_FALSE(forced) << c.what;
+        EXPECT_TRUE(nothingPlaced()) << c.what;
+    }
+}
+
+TEST_F(UpdaterTest, AFailedCheckKeepsAnEarlierDownload)
+{
+    devservice::SetUpdateRelease(service, release("1.08.1300"));
+    bool forced = false;
+    ASSERT_TRUE(check(forced));
+
+    devservice::UpdateRelease bad = release("1.08.1400");
+    bad.files[0].listedSha256 = std::string(64, '0');
+    devservice::SetUpdateRelease(service, bad);
+    EXPECT_FALSE(check(forced));
+    EXPECT_TRUE(fs::exists(work.file("update/Tembrovale-1.08.1300.zip")));
+    EXPECT_FALSE(fs::exists(work.file("update/Tembrovale-1.08.1400.zip")));
+
+    devservice::SetUpdateRelease(service, release("1.08.1500"));
+    EXPECT_TRUE(check(forced));
+    EXPECT_FALSE(fs::exists(work.file("update/Tembrovale-1.08.1300.zip")));
+    EXPECT_TRUE(fs::exists(work.file("update/Tembrovale-1.08.1500.zip")));
+}
+
+TEST_F(UpdaterTest, AnUnreachableHostFailsWithinTheTimeOut)
+{
+    devservice::SetUpdateRelease(service, release("1.08.1300"));
+    const std::string url = listUrl();
+    service.Stop();
+    set_http_host(url.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    bool forced = true;
+    EXPECT_FALSE(check(forced));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(nothingPlaced());
+
+    set_http_host("");
+    EXPECT_FALSE(check(forced));
+}
+
+} // namespace
