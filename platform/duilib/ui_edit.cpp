@@ -139,10 +139,16 @@ void CEditUI::ApplyEditorLook()
         return;
     m_editor->setEnabled(IsEnabled());
     m_editor->setFont(GetFontOrDefault());
+    m_editor->setStyleSheet(QStringLiteral("background: transparent; border: none; "
+                                           "selection-background-color: #1E90FF;"));
+    // Colours through the palette, set after the style sheet so that it keeps them.
     const QColor text = ToQColor(m_dwTextColor);
-    m_editor->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1; "
-                                           "selection-background-color: #1E90FF;")
-                                .arg(text.name(QColor::HexArgb)));
+    QColor placeholder = text;
+    placeholder.setAlpha(text.alpha() / 2);
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
+    m_editor->setPalette(palette);
     const QString tip = QString::fromStdWString(m_sTipValue);
     if (auto* line = qobject_cast<QLineEdit*>(m_editor)) {
         line->setReadOnly(m_bReadOnly);

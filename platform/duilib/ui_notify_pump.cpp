@@ -34,7 +34,7 @@ bool CNotifyPump::LoopDispatch(TNotifyUI& msg)
             continue;
         if (!entry.controlName.empty() && !EqualsNoCase(entry.controlName, sender))
             continue;
-        (this->*entry.handler)(msg);
+        entry.handler(*this, msg);
         return true;
     }
     return false;

@@ -11,7 +11,7 @@ namespace DuiLib {
 
 class CNotifyPump {
 public:
-    using Handler = void (CNotifyPump::*)(TNotifyUI& msg);
+    using Handler = void (*)(CNotifyPump& pump, TNotifyUI& msg);
     struct MessageMapEntry {
         CDuiString type;
         CDuiString controlName; // empty: any control
@@ -33,17 +33,24 @@ public:
     // Runs the first matching handler of this pump's map; false when none matched.
     bool LoopDispatch(TNotifyUI& msg);
 
-    // Turns a member function of a derived pump into a map handler.
-    template <class T>
-    static Handler MakeHandler(void (T::*handler)(TNotifyUI&))
+    // The map handler that calls member F of the derived pump T:
+    //   {L"click", L"", MakeHandler<CMyPump, &CMyPump::OnClick>()}
+    template <class T, void (T::*F)(TNotifyUI&)>
+    static Handler MakeHandler()
     {
-        return static_cast<Handler>(handler);
+        return &Invoke<T, F>;
     }
 
 protected:
     virtual const MessageMap& GetMessageMap() const;
 
 private:
+    template <class T, void (T::*F)(TNotifyUI&)>
+    static void Invoke(CNotifyPump& pump, TNotifyUI& msg)
+    {
+        (static_cast<T&>(pump).*F)(msg);
+    }
+
     std::map<CDuiString, CNotifyPump*> m_virtualWnds; // key: lower-case name
 };
 

@@ -566,7 +566,7 @@ void WindowImplBase::OnClick(TNotifyUI& msg)
 const CNotifyPump::MessageMap& WindowImplBase::GetMessageMap() const
 {
     static const MessageMap map = {
-        {DUI_MSGTYPE_CLICK, CDuiString(), MakeHandler(&WindowImplBase::OnClick)},
+        {DUI_MSGTYPE_CLICK, CDuiString(), MakeHandler<WindowImplBase, &WindowImplBase::OnClick>()},
     };
     return map;
 }

@@ -326,7 +326,7 @@ TEST_F(DuiLibTest, VirtualWindowNotificationsGoToTheirPump)
         void OnClick(TNotifyUI& msg) { clicks.push_back(msg.pSender->GetName()); }
         const MessageMap& GetMessageMap() const override
         {
-            static const MessageMap map = {{L"CLICK", L"", MakeHandler(&Pump::OnClick)}};
+            static const MessageMap map = {{L"CLICK", L"", MakeHandler<Pump, &Pump::OnClick>()}};
             return map;
         }
     } pump;
