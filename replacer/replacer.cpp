@@ -30,10 +30,7 @@ void loadStyleSheet(QApplication& app)
     QFile file(":/qss/normal.qss");
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString sheet = QString::fromUtf8(file.readAll());
-    if (sheet.startsWith(QChar(0xFEFF)))
-        sheet.remove(0, 1); // the byte-order mark would become part of the first selector
-    app.setStyleSheet(sheet);
+    app.setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
 int runReplacer(int argc, char** argv)

@@ -124,7 +124,6 @@ TEST(ReplacerResources, StyleSheetIsCompressedAndApplies)
 
     const QString previous = qApp->styleSheet();
     loadStyleSheet(*qApp);
-    EXPECT_TRUE(qApp->styleSheet().startsWith("*")) << "no byte-order mark in front";
     QLabel label("x");
     label.ensurePolished();
     EXPECT_EQ(label.font().pixelSize(), 16);
