@@ -7,6 +7,7 @@
 #include "protocol/business.h"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -27,6 +28,23 @@ bool HasUsablePlanes(const agora::media::VideoFrame& frame)
     const int chromaWidth = (frame.width + 1) / 2;
     return frame.type == agora::media::FRAME_TYPE_YUV420 && frame.yBuffer && frame.uBuffer && frame.vBuffer &&
            frame.yStride >= frame.width && frame.uStride >= chromaWidth && frame.vStride >= chromaWidth;
+}
+
+void FreePictureBuffer(void* buffer)
+{
+    av_free(buffer);
+}
+
+// A black BGR picture whose rows the scaler may write in whole vector chunks: the stride is
+// rounded up and the buffer has slack after the last row, so nothing is written outside it.
+QImage MakePicture(int width, int height)
+{
+    const int stride = (width * 3 + 63) & ~63;
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height + 1) + 64;
+    auto* buffer = static_cast<std::uint8_t*>(av_mallocz(size));
+    if (!buffer)
+        return QImage();
+    return QImage(buffer, width, height, stride, QImage::Format_BGR888, FreePictureBuffer, buffer);
 }
 
 } // namespace
@@ -56,35 +74,40 @@ void UserVideoEntry::MakeBuffers()
     FreeBuffers();
     if (!IsHoldableSize(width, height))
         return;
-    converter_ = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
-                                nullptr, nullptr, nullptr);
+    // Accurate rounding keeps the scaler off its fast unscaled path, which leaves the last
+    // pixels of rows whose width is not a multiple of 8 unconverted.
+    converter_ = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR24,
+                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!converter_)
         return;
-    bitmap = QImage(width, height, QImage::Format_BGR888);
+    bitmap = MakePicture(width, height);
     if (bitmap.isNull()) {
         FreeBuffers();
         return;
     }
-    bitmap.fill(Qt::black);
+    // Frames are written through this pointer, never through bitmap.bits(), which would detach
+    // the image from its padded buffer while a reader holds a copy.
+    pixels_ = const_cast<std::uint8_t*>(static_cast<const QImage&>(bitmap).constBits());
 }
 
 void UserVideoEntry::FreeBuffers()
 {
     sws_freeContext(converter_);
     converter_ = nullptr;
+    pixels_ = nullptr;
     bitmap = QImage();
 }
 
 bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
 {
-    if (!converter_ || bitmap.isNull() || frame.width != bitmap.width() || frame.height != bitmap.height() ||
+    if (!converter_ || !pixels_ || frame.width != bitmap.width() || frame.height != bitmap.height() ||
         !HasUsablePlanes(frame))
         return false;
     const std::uint8_t* const source[4] = {static_cast<const std::uint8_t*>(frame.yBuffer),
                                            static_cast<const std::uint8_t*>(frame.uBuffer),
                                            static_cast<const std::uint8_t*>(frame.vBuffer), nullptr};
     const int sourceStrides[4] = {frame.yStride, frame.uStride, frame.vStride, 0};
-    std::uint8_t* const target[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
+    std::uint8_t* const target[4] = {pixels_, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {static_cast<int>(bitmap.bytesPerLine()), 0, 0, 0};
     sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
     return true;

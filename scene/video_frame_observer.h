@@ -36,6 +36,7 @@ public:
     int width = 0;
     int height = 0;
     // The latest picture, width x height, Format_BGR888; null when the size cannot be held.
+    // Readers draw it (or copy it) while holding the lock and never write to it.
     QImage bitmap;
     std::wstring displayName;
 
@@ -51,6 +52,7 @@ private:
     bool Convert(const agora::media::VideoFrame& frame);
 
     SwsContext* converter_ = nullptr;
+    std::uint8_t* pixels_ = nullptr; // the picture's buffer, padded for the scaler
 };
 
 class CVideoFrameObserver : public agora::media::IVideoFrameObserver {
