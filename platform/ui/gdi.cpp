@@ -641,7 +641,7 @@ MemoryDCBuffer CMemoryDC::MakeBuffer(CDC* target, const RECT& rect)
     const int w = std::max<LONG>(1, RectWidth(b.rect));
     const int h = std::max<LONG>(1, RectHeight(b.rect));
     b.buffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    b.buffer.fill(Qt::transparent);
+    b.buffer.fill(Qt::black);  // a new bitmap: black until drawn or copied into
     return b;
 }
 

@@ -245,6 +245,36 @@ TEST(MenuXP, SeparatorAndSideBar)
     EXPECT_TRUE(HasColour(bar.copy(0, 60, 24, 56), RGB(255, 255, 255), 40)) << "the text runs upwards";
 }
 
+TEST(MenuXP, FlatStyleDifferences)
+{
+    struct FlatMenu : CMenuXP {
+        FlatMenu()
+        {
+            m_nDrawStyle = STYLE_FLAT;
+            m_clrIconArea = RGB(200, 200, 200);
+        }
+    } menu;
+    menu.SetBackColor(kBack);
+    menu.SetSelectedBarColor(RGB(0x66, 0x99, 0xFF));
+    CMenuXPText item(1, L"");
+    const QImage plain = Draw(menu, &item, 0);
+    EXPECT_EQ(At(plain, 5, 5), RGB(200, 200, 200)) << "the icon column";
+    EXPECT_EQ(At(plain, 30, 5), kBack);
+
+    const QImage selected = Draw(menu, &item, ODS_SELECTED);
+    EXPECT_EQ(At(selected, 0, 0), RGB(0, 0, 0)) << "a black outline";
+    EXPECT_EQ(At(selected, 199, 23), RGB(0, 0, 0));
+    EXPECT_EQ(At(selected, 5, 5), RGB(0x66, 0x99, 0xFF)) << "no icon column under the bar";
+
+    const QImage selectedDisabled = Draw(menu, &item, ODS_SELECTED | ODS_GRAYED);
+    EXPECT_EQ(At(selectedDisabled, 30, 5), kBack);
+    EXPECT_EQ(At(selectedDisabled, 0, 0), RGB(200, 200, 200));
+
+    const QImage checked = Draw(menu, &item, ODS_CHECKED);
+    EXPECT_EQ(At(checked, 3, 3), RGB(0x66, 0x99, 0xFF)) << "a checked button is the selected background";
+    EXPECT_EQ(At(checked, 0, 0), RGB(0, 0, 0));
+}
+
 TEST(MenuXP, GradientSteps)
 {
     const CBitmap ramp = CMenuXP::CreateGradientBitmap(RGB(0, 0, 0), RGB(255, 0, 0), 2, 256, 256);

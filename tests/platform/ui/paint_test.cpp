@@ -410,3 +410,28 @@ TEST(Resources, NumberedArtIsThereWithItsSizes)
     EXPECT_TRUE(bitmap.LoadBitmap(133));
     EXPECT_EQ(bitmap.Width(), 120);
 }
+
+TEST(DeviceContext, MemoryDCDrawsOffscreenAndCopiesBackOnce)
+{
+    QImage target = Blank(20, 20, kBlue);
+    {
+        CDC dc(&target);
+        {
+            CMemoryDC memory(&dc, MakeRect(5, 5, 15, 15), true);
+            EXPECT_EQ(memory.GetPixel(5, 5), kBlue) << "copied in first, at the same logical place";
+            memory.FillSolidRect(MakeRect(0, 0, 10, 10), kRed);  // partly outside the buffer
+            EXPECT_EQ(At(target, 7, 7), kBlue) << "nothing reaches the target before the end";
+        }
+        EXPECT_EQ(At(target, 5, 5), kRed);
+        EXPECT_EQ(At(target, 9, 9), kRed);
+        EXPECT_EQ(At(target, 10, 10), kBlue);
+        EXPECT_EQ(At(target, 4, 4), kBlue) << "outside the rectangle is untouched";
+        {
+            CMemoryDC memory(&dc, MakeRect(0, 0, 0, 0), false);  // empty: the whole clip box
+            EXPECT_EQ(memory.GetClipBox(), MakeRect(0, 0, 20, 20));
+            memory.FillSolidRect(MakeRect(18, 18, 20, 20), kWhite);
+        }
+    }
+    EXPECT_EQ(At(target, 19, 19), kWhite);
+    EXPECT_EQ(At(target, 5, 5), RGB(0, 0, 0)) << "without copying first the buffer starts black";
+}
