@@ -1,0 +1,174 @@
+#include "scene/videos/vlc_player.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/os/codepage.h"
+#include "platform/ui/dialog_service.h"
+#include "tests/fixtures/temp_dir.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// Writes a short MPEG-4 video in an AVI file: 50 grey frames of 64 x 48 at 25 fps.
+bool WriteTestVideo(const std::string& path)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
+        return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream* stream = codec ? avformat_new_stream(format, nullptr) : nullptr;
+    AVCodecContext* encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = stream && encoder && frame && packet;
+    if (ok) {
+        encoder->width = kWidth;
+        encoder->height = kHeight;
+        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder->time_base = AVRational{1, 25};
+        encoder->framerate = AVRational{25, 1};
+        encoder->gop_size = 10;
+        ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
+             avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
+        stream->time_base = encoder->time_base;
+    }
+    ok = ok && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(format, nullptr) >= 0;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kWidth;
+    frame->height = kHeight;
+    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+
+    auto drain = [&] {
+        while (avcodec_receive_packet(encoder, packet) >= 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_interleaved_write_frame(format, packet);
+        }
+    };
+    for (int i = 0; ok && i < 50; ++i) {
+        ok = av_frame_make_writable(frame) >= 0;
+        for (int plane = 0; ok && plane < 3; ++plane) {
+            const int rows = plane == 0 ? kHeight : kHeight / 2;
+            for (int row = 0; row < rows; ++row)
+                std::fill_n(frame->data[plane] + row * frame->linesize[plane], frame->linesize[plane],
+                            plane == 0 ? 60 + i : 128);
+        }
+        frame->pts = i;
+        ok = ok && avcodec_send_frame(encoder, frame) >= 0;
+        drain();
+    }
+    if (ok) {
+        avcodec_send_frame(encoder, nullptr);
+        drain();
+        ok = av_write_trailer(format) >= 0;
+    }
+    if (format && format->pb)
+        avio_closep(&format->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avformat_free_context(format);
+    return ok;
+}
+
+class RecordingDialogs : public ui::DialogService {
+public:
+    int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override
+    {
+        shown.emplace_back(text, type);
+        return IDOK;
+    }
+    std::vector<std::pair<std::wstring, UINT>> shown;
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class VlcPlayerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CVLCPlayer::SetInstanceArguments({"--vout=dummy", "--aout=dummy", "--no-video-title-show", "--quiet"});
+        CVLCPlayer::SetStartDelay(std::chrono::milliseconds(10));
+        ui::SetDialogService(&dialogs);
+        video = dir.file("片段 one.avi");
+        ASSERT_TRUE(WriteTestVideo(video));
+    }
+
+    void TearDown() override
+    {
+        ui::SetDialogService(nullptr);
+        CVLCPlayer::SetInstanceArguments({});
+        CVLCPlayer::SetStartDelay(std::chrono::milliseconds(1000));
+    }
+
+    tvtest::TempDir dir;
+    RecordingDialogs dialogs;
+    std::string video; // UTF-8
+};
+
+TEST_F(VlcPlayerTest, PlaysALocalFileMuted)
+{
+    CVLCPlayer player;
+    const std::string name = Utf8ToGbk(video); // the player takes ANSI text
+    ASSERT_TRUE(player.Play(name.c_str(), nullptr, true));
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_TRUE(player.IsLocalFile());
+    EXPECT_EQ(player.GetName(), name);
+    EXPECT_EQ(player.GetVolume(), 0);
+    EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth && player.GetHeight() == kHeight; }));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Releases only count down after the first; the player stays usable.
+    EXPECT_TRUE(player.Release());
+    EXPECT_EQ(player.GetUseCount(), 0);
+    EXPECT_EQ(player.GetWidth(), 0);
+    EXPECT_TRUE(player.Release());
+    EXPECT_EQ(player.GetUseCount(), -1);
+
+    ASSERT_TRUE(player.Play(name.c_str(), nullptr, false));
+    EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth; }));
+}
+
+TEST_F(VlcPlayerTest, NamesThatAreNoFileAreLocations)
+{
+    CVLCPlayer player;
+    // A closed loopback port: the stream never starts, which the player does not observe.
+    ASSERT_TRUE(player.Play("rtmp://127.0.0.1:9/live/stream", nullptr, true));
+    EXPECT_FALSE(player.IsLocalFile());
+    EXPECT_EQ(player.GetName(), "rtmp://127.0.0.1:9/live/stream");
+    EXPECT_TRUE(player.Release());
+}
+
+TEST_F(VlcPlayerTest, WithoutANameShowsTheFailure)
+{
+    CVLCPlayer player;
+    EXPECT_FALSE(player.Play(nullptr, nullptr, false));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].first, L"播放流媒体失败");
+    EXPECT_EQ(dialogs.shown[0].second, MB_OK);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(player.Release()); // an idle player only counts down
+}
+
+} // namespace
