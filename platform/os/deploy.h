@@ -4,9 +4,13 @@
 // never logged, and never compiled into the program.
 //
 // Sections and keys in use:
-//   [Server]   ProductionHost
-//   [Rtc]      ProductionAppId, TestAppId
-// (later subsystems add their own sections here)
+//   [Server]       ProductionHost
+//   [Rtc]          ProductionAppId, TestAppId
+//   [Storage]      AccessKey, SecretKey, UploadHost, ManageHost, PublicBase
+//   [CloudPlayer]  Host, Credential
+//   [Update]       PublicKey
+//   [Simulator]    Guests, GuestJoinDelayMs, PublishDelayMs, StatisticsIntervalMs, AutoFrames
+// (the README describes each key)
 #include <string>
 
 namespace os {
