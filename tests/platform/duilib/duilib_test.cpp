@@ -428,6 +428,36 @@ TEST_F(DuiLibTest, ChildWindowLivesInsideItsParent)
     EXPECT_EQ(child.finalHandles, std::vector<HWND>{childHandle});
 }
 
+TEST_F(DuiLibTest, OwnedPopupIsAWindowOfItsOwnThatGoesWithItsOwner)
+{
+    TestWindow owner(L"main.xml");
+    ASSERT_NE(Make(owner), nullptr);
+    owner.ShowWindow(true);
+    TestWindow popup(L"main.xml");
+    ASSERT_NE(popup.Create(owner.GetHWND(), nullptr, UI_WNDSTYLE_OWNED_POPUP, 0, 0, 0, 0, 0), nullptr);
+    QWidget* widget = popup.GetWidget();
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_EQ(widget->parentWidget(), owner.GetWidget());
+    EXPECT_EQ(widget->size(), QSize(320, 240)); // the skin's size, not 0 x 0
+
+    // Placed next to a control of the owner, in screen coordinates.
+    POINT corner;
+    corner.x = owner.Find(L"plain_btn")->GetPos().left;
+    corner.y = owner.Find(L"plain_btn")->GetPos().top;
+    const POINT screen = owner.ClientToScreen(corner);
+    EXPECT_EQ(QPoint(screen.x, screen.y), owner.GetWidget()->mapToGlobal(QPoint(corner.x, corner.y)));
+    popup.MoveWindow(screen.x - 50, screen.y - 30, 100, 30);
+    popup.ShowWindow(true, true);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->geometry(), QRect(screen.x - 50, screen.y - 30, 100, 30));
+
+    const HWND popupHandle = popup.GetHWND();
+    owner.Close(1);
+    ASSERT_TRUE(duitest::WaitFor([&] { return owner.GetHWND() == nullptr; }));
+    EXPECT_EQ(popup.GetHWND(), nullptr);
+    EXPECT_FALSE(IsWindow(popupHandle));
+}
+
 TEST_F(DuiLibTest, PostedMessagesReachHandleCustomMessage)
 {
     TestWindow window(L"main.xml");
