@@ -25,7 +25,9 @@ ARGB ParsePenColor(const CDuiString& value)
         ++pos;
     if (pos < value.size() && value[pos] == L'#')
         ++pos;
-    return static_cast<ARGB>(static_cast<std::uint32_t>(std::wcstoul(value.c_str() + pos, nullptr, 16)));
+    // Read as a 32-bit unsigned number: a longer one saturates.
+    const unsigned long long v = std::wcstoull(value.c_str() + pos, nullptr, 16);
+    return static_cast<ARGB>(static_cast<std::uint32_t>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v));
 }
 
 CRoundHeadButtonUI::CRoundHeadButtonUI() = default;

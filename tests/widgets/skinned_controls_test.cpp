@@ -110,7 +110,7 @@ TEST(RoundHeadButtonUI, AttributesCompareExactly)
         std::uint32_t argb;
     } colours[] = {
         {L"FF102030", 0xFF102030u}, {L"#FF102030", 0xFF102030u}, {L"   #FF102030", 0xFF102030u},
-        {L"\t80ff0000", 0x80FF0000u}, {L"", 0u},
+        {L"\t80ff0000", 0x80FF0000u}, {L"", 0u}, {L"1FF00FF00", 0xFFFFFFFFu}, {L"zz", 0u},
     };
     for (const auto& c : colours) {
         CRoundHeadButtonUI button;
