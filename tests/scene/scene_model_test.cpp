@@ -1,10 +1,12 @@
 #include "scene/scene_model.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialog_service.h"
+#include "platform/ui/window.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
@@ -418,6 +420,27 @@ TEST_F(SceneModelTest, FitAndResetSizes)
         model.ResetLayerSize(L"A", c.index);
         EXPECT_EQ(model.GetLayers()[c.index].rect, c.expected);
     }
+}
+
+TEST_F(SceneModelTest, WindowLayersTakeTheWindowsSize)
+{
+    struct Target : IMessageTarget {
+        LRESULT HandleMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    } target;
+    QWidget widget;
+    widget.resize(320, 180);
+    WindowHandle handle(&target, &widget);
+    LayerData window;
+    window.type = LAYER_WINDOW;
+    window.window = handle.Get();
+    model.InsertLayer(&window);
+    model.ResetLayerSize(L"A", 0);
+    EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0, 0, 0.25, 0.25}));
+
+    handle.Unregister(); // a window that is gone leaves the rect as it is
+    model.GetLayers()[0].rect = NormalizedRect{0.5, 0.5, 0.1, 0.1};
+    model.ResetLayerSize(L"A", 0);
+    EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0.5, 0.5, 0.1, 0.1}));
 }
 
 TEST_F(SceneModelTest, ReplacingASourceKeepsTheFrame)

@@ -13,6 +13,7 @@
 #include "platform/rtcsdk/rtc_engine.h"
 #include "platform/rtcsdk/simulator.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/scene/scene_fixtures.h"
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/sample_data.h"
 
@@ -219,6 +220,22 @@ TEST_F(ObserverTest, LooksUpDisplayNamesInOrder)
     observer.AddUser(1002, 8, 8);
     ASSERT_NE(observer.FindUser(1002), nullptr);
     EXPECT_EQ(observer.FindUser(1002)->displayName, L"");
+}
+
+TEST_F(ObserverTest, GivesUserLayersTheirNativeSize)
+{
+    scenetest::RecordingHost host;
+    scenetest::RecordingMessageBox box;
+    CSceneModel model(&observer, host, box);
+    model.AddScene(L"A", false);
+    model.SwitchScene(L"A");
+    model.AddRemoteUserLayer(9);
+    observer.AddUser(9, 640, 360);
+    model.ResetLayerSize(L"A", 0);
+    EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0, 0, 0.5, 0.5}));
+    observer.ResizeUser(9, 320, 720);
+    model.ResetLayerSize(L"A", 0);
+    EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0, 0, 0.25, 1}));
 }
 
 // Decoded and size events of the engine, handed to the test thread as the main window's
