@@ -4,7 +4,8 @@
 // never logged, and never compiled into the program.
 //
 // Sections and keys in use:
-//   [Server]       ProductionHost
+//   [Server]       ProductionHost, TestHost, PreReleaseHost
+//   [Login]        TestLiveCode
 //   [Rtc]          ProductionAppId, TestAppId
 //   [Storage]      AccessKey, SecretKey, UploadHost, ManageHost, PublicBase
 //   [CloudPlayer]  Host, Credential
