@@ -7,7 +7,9 @@
 namespace acl {
 
 // Builds the tree from the parser's events so that numbers keep their literal text, which a
-// parsed value would lose (1.50 would read back as 1.5).
+// parsed value would lose (1.50 would read back as 1.5). Nesting is bounded: the tree is walked
+// and freed recursively, so a reply of a few hundred kilobytes of '[' would otherwise overflow
+// the stack of whichever thread reads it.
 class json_tree_builder : public nlohmann::json_sax<nlohmann::json> {
 public:
     std::unique_ptr<json_node> root;
@@ -72,6 +74,10 @@ private:
     }
     bool open(json_node::kind kind)
     {
+        if (open_.size() >= kMaxDepth) {
+            root.reset();
+            return false;
+        }
         open_.push_back(add(kind, {}));
         return true;
     }
@@ -80,6 +86,8 @@ private:
         open_.pop_back();
         return true;
     }
+
+    static constexpr std::size_t kMaxDepth = 512;
 
     std::vector<json_node*> open_;
     std::string pendingKey_;

@@ -55,6 +55,14 @@ TEST(AclJson, SerialisesInDocumentOrderWithLiteralsAndRefusesNonJson)
         EXPECT_FALSE(broken.valid());
         EXPECT_EQ(broken.to_string(), "");
     }
+
+    // Nesting is bounded, so a hostile reply is refused instead of exhausting the stack.
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(broken.update(nested(512)));
+    EXPECT_EQ(broken.to_string(), nested(512));
+    EXPECT_FALSE(broken.update(nested(513)));
+    EXPECT_FALSE(broken.update(nested(200000)));
+    EXPECT_FALSE(broken.valid());
 }
 
 TEST(AclHttpRequest, SendsPathParamsAndEntriesAndReadsTheReply)
