@@ -50,7 +50,7 @@ void AddCloudPlayerRoutes(DevService& service)
         CloudPlayer player{request.matches[1], {}, request.body};
         {
             std::lock_guard<std::mutex> lock(service.stateMutex());
-            player.id = "player-" + std::to_string(service.players().size() + 1);
+            player.id = service.NewPlayerId();
             service.players().push_back(player);
         }
         Json reply;

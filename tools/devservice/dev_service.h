@@ -111,6 +111,8 @@ public:
     std::mutex& stateMutex() { return stateMutex_; }
     std::map<std::string, StoredObject>& objects() { return objects_; } // by "bucket:key"
     std::vector<CloudPlayer>& players() { return players_; }
+    // Ids are never handed out twice, also after a delete.
+    std::string NewPlayerId() { return "player-" + std::to_string(++playerSerial_); }
     std::optional<StoredObject> Object(const std::string& key); // in the configured bucket
 
 private:
@@ -132,6 +134,7 @@ private:
     std::mutex stateMutex_;
     std::map<std::string, StoredObject> objects_;
     std::vector<CloudPlayer> players_;
+    unsigned long long playerSerial_ = 0;
 };
 
 // Writes a JSON reply.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -138,6 +139,21 @@ TEST(DevService, CloudPlayerCallsNeedTheBasicCredential)
     const std::string id = list["players"][0]["id"];
     EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 200);
     EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 404);
+
+    // After a delete, new players still get ids of their own: deleting one leaves the other.
+    for (int i = 0; i < 3; ++i)
+        client.Post("/cn/v1/projects/app/cloud-player/players", auth, body, "application/json");
+    const auto three = nlohmann::json::parse(client.Get("/v1/projects/app/cloud-player/players", auth)->body);
+    ASSERT_EQ(three["totalSize"], 3);
+    const std::string first = three["players"][0]["id"];
+    EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + first).c_str(), auth)->status, 200);
+    client.Post("/cn/v1/projects/app/cloud-player/players", auth, body, "application/json");
+    const auto after = nlohmann::json::parse(client.Get("/v1/projects/app/cloud-player/players", auth)->body);
+    ASSERT_EQ(after["totalSize"], 3);
+    std::set<std::string> ids;
+    for (const auto& player : after["players"])
+        ids.insert(player["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), 3u);
 }
 
 } // namespace
