@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "platform/os/codepage.h"
 #include "scene/av_player.h"
 #include "scene/share_media.h"
@@ -257,6 +258,9 @@ TEST(LayerTextTest, AssignmentCopiesEverythingButTheMeasuredSize)
 // The sources nothing creates keep their release behaviour.
 TEST(OtherSourcesTest, ReleasesEndTheirLastUse)
 {
+    tvtest::TempDir dir;
+    SetLogFile(dir.file("sources.log").c_str());
+    SetLogLevel(LOG_DEBUG);
     CVideoCapturer capturer(640, 480);
     EXPECT_EQ(capturer.GetWidth(), 640);
     EXPECT_EQ(capturer.GetHeight(), 480);
@@ -271,6 +275,12 @@ TEST(OtherSourcesTest, ReleasesEndTheirLastUse)
     EXPECT_TRUE(player.Release());
     EXPECT_TRUE(player.IsStopped());
     EXPECT_FALSE(player.Release()); // already shut down
+
+    const std::string log = tvtest::ReadFile(dir.file("sources.log"));
+    SetLogFile("");
+    for (const char* text : {"DEBUG:CVideoCapturer sub_ref : 0", "DEBUG:CVideoCapturer deleted",
+                             "INFO:CShareMedia::Uninit begin", "INFO:CShareMedia::Uninit end"})
+        EXPECT_NE(log.find(text), std::string::npos) << text;
 }
 
 TEST(OtherSourcesTest, SharedSourceListDeletesOnTheLastUse)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
 #include "tests/scene/scene_fixtures.h"
@@ -188,9 +189,14 @@ TEST_F(SceneModelTest, AnUnreadableImageShowsTheMessageAndAddsNothing)
 
 TEST_F(SceneModelTest, SwitchingWritesTheLiveTableBack)
 {
+    SetLogFile(dir.file("scene.log").c_str());
     EXPECT_TRUE(model.AddScene(L"B", true));
     EXPECT_FALSE(model.AddScene(L"B", false));
     EXPECT_FALSE(model.AddScene(L"", false));
+    const std::string log = tvtest::ReadFile(dir.file("scene.log"));
+    SetLogFile("");
+    EXPECT_NE(log.find("WARN:" + os::WideToAnsi(L"已经存在该场景")), std::string::npos);
+    EXPECT_NE(log.find("ERROR:" + os::WideToAnsi(L"场景名称为空")), std::string::npos);
     EXPECT_EQ(host.messages, (std::vector<Message>{{WM_SHAREWND_SCENE_CHANGED, 0, 0, false}}));
 
     model.AddRemoteUserLayer(1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "tests/fixtures/temp_dir.h"
@@ -140,7 +141,13 @@ TEST_F(VlcPlayerTest, PlaysALocalFileMuted)
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Releases only count down after the first; the player stays usable.
+    SetLogFile(dir.file("player.log").c_str());
+    SetLogLevel(LOG_DEBUG);
     EXPECT_TRUE(player.Release());
+    const std::string log = tvtest::ReadFile(dir.file("player.log"));
+    SetLogFile("");
+    EXPECT_NE(log.find("DEBUG:" + os::WideToAnsi(L"文件 ") + name + " sub_ref : 0"), std::string::npos);
+    EXPECT_NE(log.find("DEBUG:delete cvlcpalyer m_ref_count == 0"), std::string::npos);
     EXPECT_EQ(player.GetUseCount(), 0);
     EXPECT_EQ(player.GetWidth(), 0);
     EXPECT_TRUE(player.Release());
