@@ -37,6 +37,9 @@ private:
 
     UINT flags_;
     std::vector<std::unique_ptr<CPopupMenuWnd>> levels_;
+    // Levels closed while tracking: hidden at once, destroyed once the loop has ended, since a
+    // level is often closed from inside its own event handler.
+    std::vector<std::unique_ptr<CPopupMenuWnd>> retired_;
     QEventLoop loop_;
     UINT result_ = 0;
     bool finished_ = false;
@@ -217,18 +220,18 @@ void CPopupMenuWnd::paintEvent(QPaintEvent*)
             const RECT r = FromQRect(rects_[i]);
             if (IsRectEmpty(r))
                 continue;
-            if (!(item.flags & MF_OWNERDRAW)) {
+            if (item.flags & MF_OWNERDRAW) {
+                DRAWITEMSTRUCT draw;
+                draw.CtlType = ODT_MENU;
+                draw.itemID = item.id;
+                draw.itemState = ItemState(item, i == hot_);
+                draw.pDC = &dc;
+                draw.rcItem = r;
+                draw.itemData = item.data;
+                menu_->DrawItem(&draw);
+            } else {
                 DrawPlainItem(dc, item, r, i == hot_);
-                continue;
             }
-            DRAWITEMSTRUCT draw;
-            draw.CtlType = ODT_MENU;
-            draw.itemID = item.id;
-            draw.itemState = ItemState(item, i == hot_);
-            draw.pDC = &dc;
-            draw.rcItem = r;
-            draw.itemData = item.data;
-            menu_->DrawItem(&draw);
         }
     });
 }
@@ -265,10 +268,10 @@ void CPopupMenuWnd::closeEvent(QCloseEvent* event)
 UINT MenuTracker::Run(CMenu* menu, QPoint at)
 {
     Open(menu, at, 0, QRect());
-    if (levels_.empty())
-        return 0;
-    loop_.exec();
+    if (!finished_)  // a level may already have been closed from outside while showing
+        loop_.exec();
     CloseFrom(0);
+    retired_.clear();
     return result_;
 }
 
@@ -308,6 +311,7 @@ void MenuTracker::CloseFrom(int depth)
 {
     while (static_cast<int>(levels_.size()) > depth) {
         levels_.back()->CloseByTracker();
+        retired_.push_back(std::move(levels_.back()));
         levels_.pop_back();
     }
 }

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -453,4 +454,31 @@ TEST(MenuHost, MouseChoosesAndTheHostAddsTheCheckWidthBack)
         Mouse(level, QEvent::MouseButtonPress, QPoint(-50, -50));
     });
     EXPECT_EQ(dismissed, 0);
+}
+
+TEST(MenuHost, ClosedLevelsOutliveTheirOwnHandlers)
+{
+    RecordingWindow owner;
+    CMenuXP menu;
+    BuildCanvasMenu(menu);
+    QPointer<QWidget> sub;
+    bool aliveAfterLeft = false, hiddenAfterLeft = false;
+    TrackWith(menu, TPM_RETURNCMD, owner.handle.Get(), [&] {
+        CPopupMenuWnd* level = ActiveLevel();
+        ASSERT_NE(level, nullptr);
+        Press(Qt::Key_Up);
+        Press(Qt::Key_Up);
+        Press(Qt::Key_Right);
+        sub = ActiveLevel();
+        ASSERT_NE(sub, level);
+        // Left closes the sub-menu from inside the sub-menu's own key handler.
+        Press(Qt::Key_Left);
+        aliveAfterLeft = !sub.isNull();
+        hiddenAfterLeft = aliveAfterLeft && !sub->isVisible();
+        EXPECT_EQ(ActiveLevel(), level);
+        Press(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(aliveAfterLeft);
+    EXPECT_TRUE(hiddenAfterLeft);
+    EXPECT_TRUE(sub.isNull()) << "destroyed once tracking has ended";
 }
