@@ -61,6 +61,8 @@ void ProgressWidget::setArgs(const QString& from, const QString& to, const QStri
     this->type = type;
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the ended application is promised the full delay.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &ProgressWidget::doUpdate);
     timer->start(kUpdateDelayMs);
 }

@@ -112,7 +112,7 @@ TEST_F(ProgressWidgetTest, TheUpdateRunsFourSecondsAfterSetArgs)
     while (QFileInfo::exists(to + "/update") && timer.elapsed() < 8000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(QFileInfo::exists(to + "/update"));
-    EXPECT_GE(timer.elapsed(), 3900);
+    EXPECT_GE(timer.elapsed(), 3990); // never early, also on a loaded machine
 }
 
 TEST(ReplacerResources, StyleSheetIsCompressedAndApplies)
