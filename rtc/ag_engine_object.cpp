@@ -146,22 +146,29 @@ BOOL CAGEngineObject::EnableVideo(BOOL enable)
     return TRUE;
 }
 
+namespace {
+
+// Sends a local mute change through the parameter interface; the flag is stored only when the
+// engine took it.
+BOOL SendLocalMute(int (RtcEngineParameters::*send)(bool), BOOL mute, BOOL& stored)
+{
+    RtcEngineParameters parameters(CAGEngineObject::GetEngine());
+    if ((parameters.*send)(mute != FALSE) != 0)
+        return FALSE;
+    stored = mute;
+    return TRUE;
+}
+
+} // namespace
+
 BOOL CAGEngineObject::MuteLocalAudio(BOOL mute)
 {
-    RtcEngineParameters parameters(GetEngine());
-    if (parameters.muteLocalAudioStream(mute != FALSE) != 0)
-        return FALSE;
-    localAudioMuted_ = mute;
-    return TRUE;
+    return SendLocalMute(&RtcEngineParameters::muteLocalAudioStream, mute, localAudioMuted_);
 }
 
 BOOL CAGEngineObject::MuteLocalVideo(BOOL mute)
 {
-    RtcEngineParameters parameters(GetEngine());
-    if (parameters.muteLocalVideoStream(mute != FALSE) != 0)
-        return FALSE;
-    localVideoMuted_ = mute;
-    return TRUE;
+    return SendLocalMute(&RtcEngineParameters::muteLocalVideoStream, mute, localVideoMuted_);
 }
 
 BOOL CAGEngineObject::EnableLastmileTest(BOOL enable)

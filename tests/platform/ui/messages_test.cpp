@@ -138,11 +138,12 @@ TEST_F(MessagesTest, NestedEventLoopKeepsDeliveringMessagesAndTimers)
             QEventLoop loop;
             modal = &loop;
             SetTimer(hwnd, 42, 5);
-            std::thread([hwnd] { PostMessage(hwnd, kTestMsg, 2, 0); }).detach();
+            std::thread poster([hwnd] { PostMessage(hwnd, kTestMsg, 2, 0); });
             QElapsedTimer guard;
             guard.start();
             while (!(timerSeenInside && lateMessageSeenInside) && guard.elapsed() < 5000)
                 loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            poster.join();
             modal = nullptr;
             KillTimer(hwnd, 42);
         } else if (msg == WM_TIMER && wParam == 42 && modal) {
