@@ -63,6 +63,62 @@ bool AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::st
     return true;
 }
 
+// Why the request may not go out (a line break would change the request it enters); empty
+// when it may.
+std::string RefusalOf(const HttpRequest& request)
+{
+    if (HasLineBreak(request.url) || HasLineBreak(request.method))
+        return "request refused: line break in the URL or method";
+    for (const auto& line : request.headerLines) {
+        if (HasLineBreak(line))
+            return "request refused: line break in a header";
+    }
+    return {};
+}
+
+// The request's header lines, without an "Expect: 100-continue" round trip for larger bodies.
+bool HeaderList(const HttpRequest& request, std::unique_ptr<curl_slist, SlistDeleter>& list)
+{
+    bool ok = AppendHeader(list, "Expect:");
+    for (const auto& line : request.headerLines)
+        ok = ok && AppendHeader(list, line);
+    return ok;
+}
+
+// Where the request goes and for how long: exactly the URL's host (no proxy from the
+// environment, no redirects), within the request's time-outs.
+void SetTarget(CURL* h, const HttpRequest& request)
+{
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    // libcurl measures stalls in whole seconds.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (request.ioTimeoutMs + 999) / 1000);
+    if (request.acceptGzip)
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (request.ipv4Only)
+        curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+}
+
+void SetMethodAndBody(CURL* h, const HttpRequest& request)
+{
+    if (request.method == "GET" && request.body.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (request.method != "POST")
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (!request.body.empty() || request.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+}
+
 } // namespace
 
 bool HasLineBreak(const std::string& text)
@@ -87,61 +143,26 @@ std::string HttpResponse::Utf8Body() const
 HttpResponse Perform(const HttpRequest& request)
 {
     HttpResponse response;
-    if (HasLineBreak(request.url) || HasLineBreak(request.method)) {
-        response.error = "request refused: line break in the URL or method";
+    response.error = RefusalOf(request);
+    if (!response.error.empty())
         return response;
-    }
-    for (const auto& line : request.headerLines) {
-        if (HasLineBreak(line)) {
-            response.error = "request refused: line break in a header";
-            return response;
-        }
-    }
 
     GlobalInitOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
     if (!curl) {
         response.error = "cannot create a transfer";
+        return response;
+    }
+    if (!HeaderList(request, headers)) {
+        response.error = "cannot build the header list";
         return response;
     }
     CURL* h = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-    // libcurl measures stalls in whole seconds.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (request.ioTimeoutMs + 999) / 1000);
-    if (request.acceptGzip)
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
-    if (request.ipv4Only)
-        curl_easy_setopt(h, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-
-    if (request.method == "GET" && request.body.empty()) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        if (request.method != "POST")
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        if (!request.body.empty() || request.method == "POST") {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        }
-    }
-
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    // No "Expect: 100-continue" round trip for larger bodies.
-    bool listOk = AppendHeader(headers, "Expect:");
-    for (const auto& line : request.headerLines)
-        listOk = listOk && AppendHeader(headers, line);
-    if (!listOk) {
-        response.error = "cannot build the header list";
-        return response;
-    }
+    SetTarget(h, request);
+    SetMethodAndBody(h, request);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
