@@ -100,6 +100,17 @@ void DrawPlainItem(CDC& dc, const CMenu::Item& item, RECT rect, bool hot)
     dc.DrawText(item.text, rect, DT_SINGLELINE | DT_VCENTER);
 }
 
+// The arrow of an item that opens a sub-menu, which the platform draws after the item itself
+// (owner-drawn menus leave room for it at the right): a small solid triangle pointing right.
+void DrawSubMenuArrow(CDC& dc, const RECT& rect, bool hot)
+{
+    const COLORREF colour = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    const int left = rect.right - 10;
+    const int middle = rect.top + RectHeight(rect) / 2;
+    for (int i = 0; i < 4; ++i)
+        dc.FillSolidRect(MakeRect(left + i, middle - 3 + i, left + i + 1, middle + 4 - i), colour);
+}
+
 } // namespace
 
 // ---- one level ----------------------------------------------------------------------------
@@ -232,6 +243,8 @@ void CPopupMenuWnd::paintEvent(QPaintEvent*)
             } else {
                 DrawPlainItem(dc, item, r, i == hot_);
             }
+            if (item.flags & MF_POPUP)
+                DrawSubMenuArrow(dc, r, i == hot_);
         }
     });
 }

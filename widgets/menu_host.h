@@ -2,7 +2,8 @@
 // The popup host of CMenu: one Qt popup window per open level (cascading sub-menus), run in a
 // local event loop until a command is chosen or the menu is dismissed. Each level asks its
 // menu to measure every item once (adding back the check-mark width less one that owner-drawn
-// menus take off) and to draw each item at every paint.
+// menus take off) and to draw each item at every paint; after an item that opens a sub-menu
+// the host draws the sub-menu arrow in the item's right margin, as the platform does.
 //
 // Input: the mouse hovers items (opening sub-menus), a button release on an enabled command
 // chooses it (the right button too with TPM_RIGHTBUTTON), a press outside every level

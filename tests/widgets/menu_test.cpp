@@ -482,3 +482,29 @@ TEST(MenuHost, ClosedLevelsOutliveTheirOwnHandlers)
     EXPECT_TRUE(hiddenAfterLeft);
     EXPECT_TRUE(sub.isNull()) << "destroyed once tracking has ended";
 }
+
+TEST(MenuHost, SubMenuItemsShowAnArrow)
+{
+    RecordingWindow owner;
+    CMenuXP menu;
+    BuildCanvasMenu(menu);
+    TrackWith(menu, TPM_RETURNCMD, owner.handle.Get(), [&] {
+        CPopupMenuWnd* level = ActiveLevel();
+        ASSERT_NE(level, nullptr);
+        // The arrow's base column in the text colour and the column after its tip in the item's
+        // background; an item without a sub-menu has none.
+        auto arrowAt = [&](int position) {
+            const QRect r = level->ItemRect(position);
+            const QImage shot = level->grab().toImage();
+            const int x = r.x() + r.width() - 10, y = r.y() + r.height() / 2;
+            return std::make_pair(At(shot, x, y), At(shot, x + 4, y));
+        };
+        EXPECT_EQ(arrowAt(3), std::make_pair(GetSysColor(COLOR_MENUTEXT), GetSysColor(COLOR_MENU)));
+        EXPECT_EQ(arrowAt(0).first, GetSysColor(COLOR_MENU));
+        Press(Qt::Key_Up);
+        Press(Qt::Key_Up);
+        ASSERT_EQ(level->HotItem(), 3);
+        EXPECT_EQ(arrowAt(3), std::make_pair(GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)));
+        Press(Qt::Key_Escape);
+    });
+}
