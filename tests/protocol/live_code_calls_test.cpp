@@ -234,6 +234,13 @@ TEST_F(ServerTest, MeetingStateCallsTreatOtherResultCodesTheirOwnWay)
     business().live_code_init_status("880001", error);
     EXPECT_EQ(error, "");
     EXPECT_NE(LogText().find(Gbk("直播码重置状态成功")), std::string::npos);
+    // A failed reset is only logged; the error text belongs to the missing code and server.
+    Reply("/meeting/nologin/liveCode/initStatus/880001", "{}", 500);
+    business().live_code_init_status("880001", error);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(LogText().find(Gbk("直播码重置状态失败")), std::string::npos);
+    business().live_code_init_status("", error);
+    EXPECT_EQ(error, Gbk("直播码为空"));
 }
 
 } // namespace
