@@ -17,12 +17,13 @@ using protocol::CallStep;
 using protocol::CallWords;
 using protocol::Gbk;
 using protocol::IsMissing;
+using protocol::kLiveCodePath;
 using protocol::Segment;
+using protocol::Text;
 using protocol::ServerCall;
 
 namespace {
 
-const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
 constexpr char kBrowserUserAgent[] = "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                      "Chrome/32.0.1667.0 Safari/537.36";
 const char* const kPushAddressKeys[] = {"rtmpPublishUrl", "rtmpPlayUrl", "hlsPlayUrl", "testRtmpPublishUrl",
@@ -33,7 +34,7 @@ ServerCall LiveCodeCall(const char* call, const char* liveCode)
 {
     ServerCall request;
     request.path = kLiveCodePath + call + "/" + Segment(liveCode);
-    request.values = {liveCode ? liveCode : ""};
+    request.values = {Text(liveCode)};
     return request;
 }
 
@@ -246,9 +247,9 @@ bool business::live_code_report_logger(const char* live_code, const char* conten
 {
     ServerCall call;
     call.path = kLiveCodePath + "reportLogger";
-    call.params = {{"liveCode", live_code ? live_code : ""},
+    call.params = {{"liveCode", Text(live_code)},
                    {"reportType", success ? "pushflow_success" : "pushflow_fail"},
-                   {"content", content ? content : ""}};
+                   {"content", Text(content)}};
     call.values = {call.params[0].second, call.params[2].second};
     return StatusOnlyCall(*this, call, "live_code_query_all_pushflowinfo");
 }
@@ -343,7 +344,7 @@ std::wstring business::query_agora_user_name(const char* meeting_id, unsigned in
 {
     ServerCall call;
     call.path = "/meeting/user/agoraUser/" + Segment(meeting_id) + "/" + std::to_string(uid) + "/nologin";
-    call.values = {meeting_id ? meeting_id : ""};
+    call.values = {Text(meeting_id)};
     call.setGetMethod = true;
     call.reading = ServerCall::Reading::BodyOnly;
     const CallOutcome outcome = protocol::RunServerCall(*this, call);
@@ -358,7 +359,7 @@ bool business::live_cutpoint_byget(const char* live_code, const char* mark)
 {
     ServerCall call = LiveCodeCall("cutPoint", live_code);
     call.path += "/" + Segment(mark);
-    call.values.push_back(mark ? mark : "");
+    call.values.push_back(Text(mark));
     call.setGetMethod = true;
     call.reading = ServerCall::Reading::BodyOnly;
     const CallOutcome outcome = protocol::RunServerCall(*this, call);

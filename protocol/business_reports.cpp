@@ -15,11 +15,11 @@
 
 #include <iostream>
 
+using protocol::kLiveCodePath;
 using protocol::Segment;
+using protocol::Text;
 
 namespace {
-
-const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
 
 std::string ServerUrl(const std::string& path)
 {
@@ -47,11 +47,6 @@ bool AnyLineBreak(std::initializer_list<const char*> values)
             return true;
     }
     return false;
-}
-
-std::string Text(const char* value)
-{
-    return value ? value : "";
 }
 
 std::string CloudPlayerUrl(const std::string& path)

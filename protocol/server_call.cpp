@@ -67,9 +67,14 @@ long long LeadingDecimal(const std::string& text)
     return negative ? -value : value;
 }
 
+std::string Text(const char* value)
+{
+    return value ? value : "";
+}
+
 std::string Segment(const char* value)
 {
-    return net::PercentEncode(value ? value : "");
+    return net::PercentEncode(Text(value));
 }
 
 std::string ServerAddressError(const char* serverOp)

@@ -13,6 +13,9 @@ class business;
 
 namespace protocol {
 
+// The folder of the live-code calls on the service's REST server.
+inline const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
+
 struct ServerCall {
     std::string path;                                       // path with its values already encoded
     std::vector<std::string> values;                        // the raw values in path and query
@@ -68,6 +71,8 @@ std::string Gbk(const char* utf8);
 std::wstring WideFromReply(const std::string& utf8);
 // Null or empty.
 bool IsMissing(const char* text);
+// The text, or an empty one for null.
+std::string Text(const char* value);
 // The decimal number at the start of the text (optional blanks and sign; 0 without digits),
 // saturated to the range of long long.
 long long LeadingDecimal(const std::string& text);
