@@ -1,6 +1,7 @@
 #include "platform/ui/gdi.h"
 
 #include <QFontMetrics>
+#include <QVarLengthArray>
 #include <cstdlib>
 
 #include "platform/ui/resources.h"
@@ -347,7 +348,7 @@ POINT CDC::MoveTo(int x, int y)
 
 void CDC::StrokeSegment(QPoint from, QPoint to)
 {
-    if (pen_.IsNull())
+    if (pen_.IsNull() || from == to)
         return;
     const QColor colour = ColorRefToQColor(pen_.Color());
     if (pen_.Width() > 1 || pen_.Style() != PS_SOLID) {
@@ -361,8 +362,19 @@ void CDC::StrokeSegment(QPoint from, QPoint to)
         painter_->restore();
         return;
     }
-    // One-pixel line from 'from' up to, not including, 'to'.
-    QVector<QPoint> points;
+    // One-pixel line from 'from' up to, not including, 'to'. Straight ones (frames, separators,
+    // most of what is drawn) are a one-pixel fill.
+    if (from.y() == to.y()) {
+        const int left = from.x() < to.x() ? from.x() : to.x() + 1;
+        FillDevice(QRect(left, from.y(), std::abs(to.x() - from.x()), 1), pen_.Color());
+        return;
+    }
+    if (from.x() == to.x()) {
+        const int top = from.y() < to.y() ? from.y() : to.y() + 1;
+        FillDevice(QRect(from.x(), top, 1, std::abs(to.y() - from.y())), pen_.Color());
+        return;
+    }
+    QVarLengthArray<QPoint, 256> points;
     int x = from.x(), y = from.y();
     const int dx = std::abs(to.x() - x), sx = x < to.x() ? 1 : -1;
     const int dy = -std::abs(to.y() - y), sy = y < to.y() ? 1 : -1;
@@ -379,10 +391,10 @@ void CDC::StrokeSegment(QPoint from, QPoint to)
             y += sy;
         }
     }
-    painter_->save();
+    const QPen old = painter_->pen();
     painter_->setPen(QPen(colour, 1));
     painter_->drawPoints(points.constData(), points.size());
-    painter_->restore();
+    painter_->setPen(old);
 }
 
 BOOL CDC::LineTo(int x, int y)
@@ -441,12 +453,17 @@ int CDC::DrawText(const std::wstring& text, RECT& rect, UINT format)
         s = metrics.elidedText(s, (format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight,
                                std::max(0, box.width()), flags & Qt::TextShowMnemonic);
 
-    const bool wrap = (flags & Qt::TextWordWrap) != 0;
-    const QRect layoutBox(box.left(), box.top(), wrap ? std::max(1, box.width()) : 1 << 20, 1 << 20);
-    const QRect extent = metrics.boundingRect(layoutBox, flags & ~(Qt::AlignHCenter | Qt::AlignRight |
-                                                                    Qt::AlignVCenter | Qt::AlignBottom),
-                                              s);
-    const int height = (format & DT_SINGLELINE) ? metrics.height() : extent.height();
+    // The laid-out extent is only needed to measure, or for the height of several lines.
+    const bool single = (format & DT_SINGLELINE) != 0;
+    QRect extent;
+    if ((format & DT_CALCRECT) || !single) {
+        const bool wrap = (flags & Qt::TextWordWrap) != 0;
+        const QRect layoutBox(box.left(), box.top(), wrap ? std::max(1, box.width()) : 1 << 20, 1 << 20);
+        extent = metrics.boundingRect(layoutBox, flags & ~(Qt::AlignHCenter | Qt::AlignRight |
+                                                           Qt::AlignVCenter | Qt::AlignBottom),
+                                      s);
+    }
+    const int height = single ? metrics.height() : extent.height();
     if (format & DT_CALCRECT) {
         rect.right = rect.left + extent.width();
         rect.bottom = rect.top + height;
@@ -521,10 +538,17 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, const CDC* source, int
 {
     if (!source || !source->pixels_)
         return FALSE;
+    const QImage& pixels = *source->pixels_;
     const QRect from(sx - source->origin_.x, sy - source->origin_.y, sw, sh);
-    // A copy, so that a DC can blit from its own pixels.
-    const QImage part = source->pixels_->copy(from);
     const QRect to = ToDevice(MakeRect(x, y, x + width, y + height));
+    if (rop == SRCCOPY && pixels_ != source->pixels_ && pixels.rect().contains(from)) {
+        // The common case (a double buffer reaching its target): straight from the source.
+        DrawImageRect(pixels, to, from, QPainter::CompositionMode_Source);
+        return TRUE;
+    }
+    // A copy when a DC blits from its own pixels, or when the area reaches beyond the source
+    // (where it reads as zero).
+    const QImage part = pixels.copy(from);
     if (rop == SRCCOPY) {
         DrawImageRect(part, to, part.rect(), QPainter::CompositionMode_Source);
         return TRUE;

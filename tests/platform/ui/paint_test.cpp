@@ -107,6 +107,32 @@ TEST(DeviceContext, LinesStopBeforeTheirEndPoint)
     EXPECT_EQ(At(image, 6, 4), kWhite);
     EXPECT_EQ(At(image, 4, 8), kRed);
     EXPECT_EQ(At(image, 5, 8), kWhite);
+
+    // Backwards and slanted lines keep the rule: the start point drawn, the end point not.
+    const struct {
+        POINT from, to;
+        QRect ink;
+    } cases[] = {
+        {{7, 2}, {2, 2}, QRect(3, 2, 5, 1)},
+        {{4, 8}, {4, 1}, QRect(4, 2, 1, 7)},
+        {{1, 1}, {6, 6}, QRect(1, 1, 5, 5)},
+        {{6, 1}, {1, 6}, QRect(2, 1, 5, 5)},
+        {{3, 3}, {3, 3}, QRect()},
+    };
+    for (const auto& c : cases) {
+        QImage line = Blank(10, 10);
+        {
+            CDC dc(&line);
+            dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+            dc.MoveTo(c.from.x, c.from.y);
+            dc.LineTo(c.to.x, c.to.y);
+        }
+        EXPECT_EQ(Ink(line, kWhite), c.ink) << c.from.x << "," << c.from.y;
+        if (!c.ink.isEmpty()) {
+            EXPECT_EQ(At(line, c.from.x, c.from.y), kRed);
+            EXPECT_EQ(At(line, c.to.x, c.to.y), kWhite);
+        }
+    }
 }
 
 TEST(DeviceContext, RectangleOutlinesWithPenAndFillsWithBrush)
@@ -305,6 +331,27 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
     EXPECT_EQ(At(stretched, 2, 2), kWhite);
     EXPECT_EQ(At(stretched, 3, 3), kWhite);
     EXPECT_EQ(At(stretched, 4, 4), RGB(0, 0, 0));
+
+    // A DC copying within its own pixels reads them as they were before the copy; an area
+    // reaching beyond the source reads as zero there.
+    QImage row = Blank(6, 1);
+    row.setPixelColor(0, 0, Qt::red);
+    row.setPixelColor(1, 0, Qt::blue);
+    QImage beyond = Blank(4, 4);
+    {
+        CDC dc(&row);
+        EXPECT_TRUE(dc.BitBlt(1, 0, 4, 1, &dc, 0, 0, SRCCOPY));
+        CDC src(&source);
+        CDC edge(&beyond);
+        EXPECT_TRUE(edge.BitBlt(0, 0, 4, 4, &src, 2, 2, SRCCOPY));
+    }
+    EXPECT_EQ(At(row, 0, 0), kRed);
+    EXPECT_EQ(At(row, 1, 0), kRed);
+    EXPECT_EQ(At(row, 2, 0), kBlue);
+    EXPECT_EQ(At(row, 3, 0), kWhite);
+    EXPECT_EQ(beyond.pixel(1, 1), source.pixel(3, 3));
+    EXPECT_EQ(beyond.pixel(2, 2), 0u);
+    EXPECT_EQ(beyond.pixel(3, 0), 0u);
 }
 
 TEST(ImageList, CutsFramesAndMasksTheirKeyColour)
