@@ -685,11 +685,13 @@ CMemoryDC::~CMemoryDC()
                        SRCCOPY);
 }
 
-void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw)
+void PaintBuffered(QPaintDevice* widget, QImage& buffer, const std::function<void(CDC&)>& draw)
 {
     if (!widget || widget->width() <= 0 || widget->height() <= 0)
         return;
-    QImage buffer(widget->width(), widget->height(), QImage::Format_ARGB32_Premultiplied);
+    const QSize size(widget->width(), widget->height());
+    if (buffer.size() != size || buffer.format() != QImage::Format_ARGB32_Premultiplied)
+        buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
     buffer.fill(Qt::transparent);
     {
         CDC dc(&buffer);
@@ -697,4 +699,22 @@ void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw)
     }
     QPainter painter(widget);
     painter.drawImage(0, 0, buffer);
+}
+
+void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw)
+{
+    // One buffer per thread, kept between paints; a paint that starts while another one is
+    // drawing gets a buffer of its own.
+    thread_local QImage shared;
+    thread_local bool inUse = false;
+    if (inUse) {
+        QImage own;
+        PaintBuffered(widget, own, draw);
+        return;
+    }
+    struct Use {
+        Use() { inUse = true; }
+        ~Use() { inUse = false; }
+    } use;
+    PaintBuffered(widget, shared, draw);
 }

@@ -265,8 +265,11 @@ private:
     static MemoryDCBuffer MakeBuffer(CDC* target, const RECT& rect);
 };
 
-// Paints a widget through a back buffer of its size: draw renders into the buffer, which then
-// reaches the widget in one copy. Call it from paintEvent.
+// Paints a widget through a back buffer of its size: draw renders into the buffer (cleared to
+// transparent first), which then reaches the widget in one copy. Call it from paintEvent. The
+// buffer is kept between paints and only reallocated when the size changes; a widget that
+// paints often (every frame) passes its own, the other form shares one per thread.
+void PaintBuffered(QPaintDevice* widget, QImage& buffer, const std::function<void(CDC&)>& draw);
 void PaintBuffered(QPaintDevice* widget, const std::function<void(CDC&)>& draw);
 
 // A list of equal-sized images cut from bitmaps, optionally with a mask colour that becomes

@@ -354,6 +354,34 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
     EXPECT_EQ(beyond.pixel(3, 0), 0u);
 }
 
+TEST(DeviceContext, BufferedPaintingStartsClearEveryTimeAndNests)
+{
+    QImage buffer;
+    QImage first = Blank(10, 10);
+    PaintBuffered(&first, buffer, [](CDC& dc) { dc.FillSolidRect(MakeRect(0, 0, 5, 5), kRed); });
+    EXPECT_EQ(At(first, 4, 4), kRed);
+    EXPECT_EQ(At(first, 5, 5), kWhite) << "undrawn parts of the buffer are transparent";
+    const uchar* bits = buffer.constBits();
+
+    QImage second = Blank(10, 10);
+    PaintBuffered(&second, buffer, [](CDC& dc) { dc.FillSolidRect(MakeRect(5, 5, 10, 10), kBlue); });
+    EXPECT_EQ(buffer.constBits(), bits) << "a buffer of the same size is used again";
+    EXPECT_EQ(At(second, 0, 0), kWhite) << "nothing left from the paint before";
+    EXPECT_EQ(At(second, 9, 9), kBlue);
+
+    // The shared buffer, with a paint started from inside another one's drawing.
+    QImage outer = Blank(8, 8), inner = Blank(4, 4);
+    PaintBuffered(&outer, [&](CDC& dc) {
+        dc.FillSolidRect(MakeRect(0, 0, 8, 8), kRed);
+        PaintBuffered(&inner, [](CDC& innerDc) { innerDc.FillSolidRect(MakeRect(0, 0, 2, 2), kBlue); });
+        dc.FillSolidRect(MakeRect(6, 6, 8, 8), kBlue);
+    });
+    EXPECT_EQ(At(outer, 0, 0), kRed);
+    EXPECT_EQ(At(outer, 7, 7), kBlue);
+    EXPECT_EQ(At(inner, 1, 1), kBlue);
+    EXPECT_EQ(At(inner, 3, 3), kWhite);
+}
+
 TEST(ImageList, CutsFramesAndMasksTheirKeyColour)
 {
     CBitmap strip;
