@@ -1,7 +1,7 @@
 #include "platform/net/charset.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "platform/os/codepage.h"
+
 #include <strings.h>
 
 namespace net {
@@ -54,31 +54,7 @@ std::string ConvertToUtf8(const std::string& bytes, const std::string& charset)
 {
     if (IsUtf8Name(charset) || bytes.empty())
         return bytes;
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return bytes;
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, outPtr - buffer);
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or a truncated sequence at the end: one '?' and go on after the byte.
-            out.push_back('?');
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv_close(cd);
-    return out;
+    return os::ConvertCharset(bytes, charset, "UTF-8").value_or(bytes);
 }
 
 } // namespace net

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <optional>
 
 namespace {
 
@@ -33,14 +34,15 @@ private:
 // Converts bytes with iconv. Where the input cannot be converted (a character the target
 // lacks, an invalid or cut-off sequence) a '?' goes out and `skip` bytes of input are passed
 // over; the rest of the text is converted as usual.
+// Nothing when iconv knows one of the two charsets not.
 template <typename Out>
-Out Convert(const char* to, const char* from, const char* in, std::size_t inLeft, std::size_t skip)
+std::optional<Out> Convert(const char* to, const char* from, const char* in, std::size_t inLeft, std::size_t skip)
 {
     using Unit = typename Out::value_type;
     Out out;
     const Iconv cd(to, from);
     if (!cd.valid())
-        return out;
+        return std::nullopt;
     char buffer[1024];
     char* src = const_cast<char*>(in);
     while (inLeft > 0) {
@@ -169,14 +171,20 @@ std::wstring Utf8ToWide(const std::string& text)
 std::string WideToAnsi(const std::wstring& text)
 {
     return Convert<std::string>(kAnsiCharset, kWideCharset, reinterpret_cast<const char*>(text.data()),
-                                text.size() * sizeof(wchar_t), sizeof(wchar_t));
+                                text.size() * sizeof(wchar_t), sizeof(wchar_t))
+        .value_or(std::string());
 }
 
 // An invalid byte is replaced and passed over alone, so an ASCII byte after a broken lead byte
 // survives.
 std::wstring AnsiToWide(const std::string& text)
 {
-    return Convert<std::wstring>(kWideCharset, kAnsiCharset, text.data(), text.size(), 1);
+    return Convert<std::wstring>(kWideCharset, kAnsiCharset, text.data(), text.size(), 1).value_or(std::wstring());
+}
+
+std::optional<std::string> ConvertCharset(const std::string& bytes, const std::string& from, const std::string& to)
+{
+    return Convert<std::string>(to.c_str(), from.c_str(), bytes.data(), bytes.size(), 1);
 }
 
 } // namespace os
