@@ -21,11 +21,10 @@ QImage CPngResourceImage::Premultiply(const QImage& straight)
             row[x] = qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, a);
         }
     }
-    // The bytes now hold premultiplied values; say so without converting them again (Qt's
-    // own conversion rounds instead of rounding down).
-    return QImage(out.constBits(), out.width(), out.height(), out.bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied)
-        .copy();
+    // The bytes now hold premultiplied values; say so without converting or copying them
+    // again (Qt's own conversion rounds instead of rounding down).
+    out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return out;
 }
 
 bool CPngResourceImage::Load(UINT resourceId, const std::wstring& type)
