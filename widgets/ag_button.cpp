@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CAGButton::CAGButton(QWidget* parent) : QAbstractButton(parent)
+CAGButton::CAGButton(QWidget* parent) : MouseTracking(parent)
 {
     std::fill(std::begin(backColors_), std::end(backColors_), RGB(0, 160, 239));
     std::fill(std::begin(frameColors_), std::end(frameColors_), RGB(0, 160, 239));
@@ -10,7 +10,6 @@ CAGButton::CAGButton(QWidget* parent) : QAbstractButton(parent)
     textColors_[STATE_HOVER] = RGB(255, 200, 100);
     textColors_[STATE_PUSHED] = RGB(255, 200, 100);
     textColors_[STATE_DISABLED] = RGB(204, 204, 204);
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);  // no background erase: DrawItem covers it all
 }
 
@@ -123,24 +122,6 @@ void CAGButton::paintEvent(QPaintEvent*)
                          (hasFocus() ? ODS_FOCUS : 0);
         DrawItem(item);
     });
-}
-
-void CAGButton::enterEvent(QEvent* event)
-{
-    OnMouseMove();
-    QAbstractButton::enterEvent(event);
-}
-
-void CAGButton::mouseMoveEvent(QMouseEvent* event)
-{
-    OnMouseMove();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void CAGButton::leaveEvent(QEvent* event)
-{
-    OnMouseLeave();
-    QAbstractButton::leaveEvent(event);
 }
 
 void CAGButton::OnMouseMove()

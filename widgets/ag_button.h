@@ -5,9 +5,10 @@
 
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
+#include "widgets/mouse_tracking.h"
 #include "widgets/owner_draw.h"
 
-class CAGButton : public QAbstractButton {
+class CAGButton : public MouseTracking<QAbstractButton> {
     Q_OBJECT
 public:
     enum State { STATE_NORMAL = 0, STATE_HOVER = 1, STATE_PUSHED = 2, STATE_DISABLED = 3, STATE_COUNT = 4 };
@@ -31,12 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
-    virtual void OnMouseMove();
-    virtual void OnMouseLeave();
+    void OnMouseMove() override;
+    void OnMouseLeave() override;
 
 private:
     int DrawState(UINT itemState) const;

@@ -4,10 +4,9 @@
 
 #include "widgets/ui_font.h"
 
-CAGLinkCtrl::CAGLinkCtrl(QWidget* parent) : QWidget(parent)
+CAGLinkCtrl::CAGLinkCtrl(QWidget* parent) : MouseTracking(parent)
 {
     CreateUIFont(&font_, 12, 500);
-    setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -39,24 +38,6 @@ void CAGLinkCtrl::Paint(CDC& dc)
 void CAGLinkCtrl::paintEvent(QPaintEvent*)
 {
     PaintBuffered(this, [this](CDC& dc) { Paint(dc); });
-}
-
-void CAGLinkCtrl::enterEvent(QEvent* event)
-{
-    OnMouseMove();
-    QWidget::enterEvent(event);
-}
-
-void CAGLinkCtrl::mouseMoveEvent(QMouseEvent* event)
-{
-    OnMouseMove();
-    QWidget::mouseMoveEvent(event);
-}
-
-void CAGLinkCtrl::leaveEvent(QEvent* event)
-{
-    OnMouseLeave();
-    QWidget::leaveEvent(event);
 }
 
 void CAGLinkCtrl::mouseReleaseEvent(QMouseEvent* event)

@@ -7,12 +7,13 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/messages.h"
+#include "widgets/mouse_tracking.h"
 
 // Sent (not posted) to the parent when the link is clicked: wParam = the link control,
 // lParam = 0.
 constexpr UINT WM_LINKCTRL_CLICKED = WM_USER + 1001;
 
-class CAGLinkCtrl : public QWidget {
+class CAGLinkCtrl : public MouseTracking<QWidget> {
     Q_OBJECT
 public:
     explicit CAGLinkCtrl(QWidget* parent = nullptr);
@@ -29,13 +30,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    virtual void OnMouseMove();
-    virtual void OnMouseLeave();
+    void OnMouseMove() override;
+    void OnMouseLeave() override;
     virtual void OnClicked();
 
 private:

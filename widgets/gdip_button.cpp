@@ -64,9 +64,8 @@ void CGdiPlusBitmapResource::Empty()
     data_.clear();
 }
 
-CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent)
+CGdipButton::CGdipButton(QWidget* parent) : MouseTracking(parent)
 {
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -168,24 +167,6 @@ void CGdipButton::paintEvent(QPaintEvent*)
         item.itemState = isDown() ? ODS_SELECTED : 0;
         DrawItem(item);
     });
-}
-
-void CGdipButton::enterEvent(QEvent* event)
-{
-    OnMouseMove();
-    QAbstractButton::enterEvent(event);
-}
-
-void CGdipButton::mouseMoveEvent(QMouseEvent* event)
-{
-    OnMouseMove();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void CGdipButton::leaveEvent(QEvent* event)
-{
-    OnMouseLeave();
-    QAbstractButton::leaveEvent(event);
 }
 
 void CGdipButton::mouseDoubleClickEvent(QMouseEvent* event)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/gdi.h"
+#include "widgets/mouse_tracking.h"
 #include "widgets/owner_draw.h"
 
 // A decoded picture, owned; empty until loaded.
@@ -43,7 +44,7 @@ namespace ns_gdiBtn {
 using CMemDC = CMemoryDC;
 } // namespace ns_gdiBtn
 
-class CGdipButton : public QAbstractButton {
+class CGdipButton : public MouseTracking<QAbstractButton> {
     Q_OBJECT
 public:
     // The rendered faces, in the order they are kept.
@@ -70,15 +71,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     // A quick second click is a second press, not a double click.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-    virtual void OnMouseMove();
+    void OnMouseMove() override;
     virtual void OnMouseHover();
-    virtual void OnMouseLeave();
+    void OnMouseLeave() override;
 
 private:
     QImage CaptureParentBackground() const;
