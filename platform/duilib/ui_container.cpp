@@ -328,10 +328,9 @@ bool CTabLayoutUI::AddAt(CControlUI* control, int index)
     return true;
 }
 
-bool CTabLayoutUI::Remove(CControlUI* control)
+bool CTabLayoutUI::RemoveAt(int index)
 {
-    const int index = GetItemIndex(control);
-    if (!CContainerUI::Remove(control))
+    if (!CContainerUI::RemoveAt(index))
         return false;
     if (index == m_iCurSel) {
         m_iCurSel = -1;

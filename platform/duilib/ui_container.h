@@ -77,7 +77,8 @@ public:
 
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
-    bool Remove(CControlUI* control) override;
+    // Removing the shown item shows the one that takes its place (or the new last one).
+    bool RemoveAt(int index) override;
     void RemoveAll() override;
     int GetCurSel() const { return m_iCurSel; }
     // Shows the item at index and hides the others; false for an index out of range.

@@ -517,6 +517,12 @@ TEST_F(DuiLibTest, TabLayoutShowsOnePageAndRemovedItemsSurviveTheirHandler)
     EXPECT_FALSE(window.Find(L"page1")->IsVisible());
     EXPECT_FALSE(tab->SelectItem(2));
 
+    // Removing the shown page by index shows the page that takes its place.
+    EXPECT_TRUE(tab->RemoveAt(0));
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    EXPECT_EQ(tab->GetItemAt(0), window.Find(L"page1"));
+    EXPECT_TRUE(window.Find(L"page1")->IsVisible());
+
     auto* list = static_cast<CListUI*>(window.Find(L"list"));
     std::wstring senderName;
     window.onNotify = [&](TNotifyUI& msg) {
