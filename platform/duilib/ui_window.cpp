@@ -405,21 +405,25 @@ void CWindowWnd::OnWidgetDestroyed()
     OnFinalMessage(hwnd);
 }
 
-void CWindowWnd::OnSystemClose(QCloseEvent* event)
+void CWindowWnd::Dismiss()
 {
-    event->ignore();
     if (m_pModalLoop != nullptr)
         Close(IDCANCEL);
     else if (m_widget != nullptr)
         m_widget->hide();
 }
 
+void CWindowWnd::OnSystemClose(QCloseEvent* event)
+{
+    event->ignore();
+    Dismiss();
+}
+
 void CWindowWnd::OnEscape()
 {
-    if (m_pModalLoop != nullptr)
-        Close(IDCANCEL);
-    else if (m_widget != nullptr && !m_bChild)
-        m_widget->hide();
+    if (m_bChild && m_pModalLoop == nullptr)
+        return;
+    Dismiss();
 }
 
 // ---- WindowImplBase ----
@@ -558,7 +562,7 @@ void WindowImplBase::OnClick(TNotifyUI& msg)
         return;
     const CDuiString name = msg.pSender->GetName();
     if (EqualsNoCase(name, L"closebtn"))
-        Close(IDCANCEL);
+        Dismiss();
     else if (EqualsNoCase(name, L"minbtn") && GetWidget() != nullptr)
         GetWidget()->showMinimized();
 }

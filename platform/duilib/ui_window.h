@@ -8,8 +8,9 @@
 // hides it at once, ends a modal run with n, and destroys the window once the current event
 // has been handled, so a handler may go on using the sender after calling Close. Destruction
 // calls OnFinalMessage; afterwards GetHWND is null and the object may create a new window.
-// A window-manager close or Escape ends a modal run with IDCANCEL; a window that is not in a
-// modal run is only hidden by them.
+// A close by the user (the window manager's close, Escape, the skin's "closebtn") ends a modal
+// run with IDCANCEL; a window that is not in a modal run is only hidden by it, so that a member
+// window of the program can be shown again (Escape leaves child windows alone).
 #include <QPointer>
 #include <functional>
 
@@ -53,6 +54,8 @@ public:
     // given to Close (IDCANCEL without a window).
     UINT ShowModal();
     bool IsModalRunning() const { return m_pModalLoop != nullptr; }
+    // What a close by the user does: Close(IDCANCEL) during a modal run, else hides the window.
+    void Dismiss();
     // Ends the window with ret (see above); later calls do nothing.
     void Close(UINT ret = IDOK);
     void CenterWindow();
@@ -152,8 +155,8 @@ public:
 protected:
     // The skin file (in the resource folder) the window's controls are built from.
     virtual CDuiString GetSkinFile() = 0;
-    // The library's default handling of clicks: "closebtn" closes with IDCANCEL, "minbtn"
-    // minimises.
+    // The library's default handling of clicks: "closebtn" dismisses the window (see Dismiss),
+    // "minbtn" minimises.
     virtual void OnClick(TNotifyUI& msg);
     const MessageMap& GetMessageMap() const override;
     void ReleaseWindowContent() override;

@@ -125,6 +125,7 @@ const char* const kMainSkin = R"(<?xml version="1.0" encoding="utf-8"?>
       <Button name="vw_btn" text="in popup"/>
     </HorizontalLayout>
     <Button name="plain_btn" height="30" text="按钮"/>
+    <Button name="closebtn" height="20" text="×"/>
     <Edit name="edit" height="30" text="初始"/>
     <List name="list" height="90" itemheight="30">
       <ListLabelElement name="row0" text="第一行"/>
@@ -287,9 +288,15 @@ TEST_F(DuiLibTest, WindowManagerCloseOrEscapeEndsAModalRunWithCancel)
         [](WindowImplBase& w) { w.GetWidget()->close(); },
         [](WindowImplBase& w) { duitest::PressKey(w.GetWidget(), Qt::Key_Escape); },
         [](WindowImplBase& w) { duitest::ClickNamed(w, L"closebtn"); },
+        // Escape typed into an editor reaches the window too.
+        [](WindowImplBase& w) {
+            auto* edit = static_cast<CEditUI*>(w.GetPaintManager().FindControl(L"edit"));
+            edit->SetFocus();
+            duitest::PressKey(edit->GetEditor(), Qt::Key_Escape);
+        },
     };
     skins.Write("closable.xml", R"(<Window size="200,100"><VerticalLayout>
-        <Button name="closebtn" height="20"/></VerticalLayout></Window>)");
+        <Button name="closebtn" height="20"/><Edit name="edit" height="30"/></VerticalLayout></Window>)");
     for (size_t i = 0; i < endings.size(); ++i) {
         SCOPED_TRACE(i);
         TestWindow window(L"closable.xml");
@@ -301,22 +308,32 @@ TEST_F(DuiLibTest, WindowManagerCloseOrEscapeEndsAModalRunWithCancel)
     }
 }
 
-TEST_F(DuiLibTest, NonModalWindowIsOnlyHiddenByAWindowManagerClose)
+TEST_F(DuiLibTest, NonModalWindowIsOnlyHiddenByACloseOfTheUser)
 {
+    const std::vector<std::function<void(WindowImplBase&)>> closes = {
+        [](WindowImplBase& w) { w.GetWidget()->close(); },
+        [](WindowImplBase& w) { duitest::PressKey(w.GetWidget(), Qt::Key_Escape); },
+        [](WindowImplBase& w) { duitest::ClickNamed(w, L"closebtn"); },
+    };
     TestWindow window(L"main.xml");
     const HWND hwnd = Make(window);
     ASSERT_NE(hwnd, nullptr);
-    window.ShowWindow(true);
-    EXPECT_TRUE(window.GetWidget()->isVisible());
-    window.GetWidget()->close();
-    QApplication::processEvents();
-    EXPECT_FALSE(window.GetWidget()->isVisible());
-    EXPECT_EQ(window.GetHWND(), hwnd);
-    EXPECT_TRUE(IsWindow(hwnd));
+    for (size_t i = 0; i < closes.size(); ++i) {
+        SCOPED_TRACE(i);
+        window.ShowWindow(true);
+        EXPECT_TRUE(window.GetWidget()->isVisible());
+        closes[i](window);
+        QApplication::processEvents();
+        ASSERT_NE(window.GetWidget(), nullptr);
+        EXPECT_FALSE(window.GetWidget()->isVisible());
+        EXPECT_EQ(window.GetHWND(), hwnd);
+        EXPECT_TRUE(IsWindow(hwnd));
+    }
     // Creating again reuses the window.
     EXPECT_EQ(Make(window), hwnd);
     window.ShowWindow(true);
     EXPECT_TRUE(window.GetWidget()->isVisible());
+    EXPECT_TRUE(window.finalHandles.empty());
 }
 
 TEST_F(DuiLibTest, VirtualWindowNotificationsGoToTheirPump)
