@@ -38,20 +38,20 @@ bool ApplyListInfoAttribute(TListInfoUI& info, const CDuiString& name, const CDu
     return true;
 }
 
-namespace {
+// ---- CListElementUI ----
 
-
-SIZE ElementSize(const CControlUI* control, IListOwnerUI* owner, SIZE fixed)
+void CListElementUI::SetSelected(bool selected)
 {
-    if (fixed.cy <= 0)
-        fixed.cy = owner != nullptr ? owner->GetListInfo()->nItemHeight : 25;
-    (void)control;
-    return fixed;
+    m_bSelected = selected;
+    AsControl()->Invalidate();
 }
 
-} // namespace
-
-// ---- CListElementUI ----
+SIZE CListElementUI::ElementSize(SIZE fixed) const
+{
+    if (fixed.cy <= 0)
+        fixed.cy = m_pOwner != nullptr ? m_pOwner->GetListInfo()->nItemHeight : TListInfoUI().nItemHeight;
+    return fixed;
+}
 
 bool CListElementUI::HandleElementEvent(TEventUI& event)
 {
@@ -117,7 +117,7 @@ void* CListLabelElementUI::GetInterface(const CDuiString& name)
 SIZE CListLabelElementUI::EstimateSize(SIZE available)
 {
     (void)available;
-    return ElementSize(this, m_pOwner, m_cxyFixed);
+    return ElementSize(m_cxyFixed);
 }
 
 void CListLabelElementUI::DoEvent(TEventUI& event)
@@ -137,12 +137,6 @@ void CListLabelElementUI::SetAttribute(const CDuiString& name, const CDuiString&
     } else {
         CLabelUI::SetAttribute(name, value);
     }
-}
-
-void CListLabelElementUI::SetSelected(bool selected)
-{
-    CListElementUI::SetSelected(selected);
-    Invalidate();
 }
 
 void CListLabelElementUI::PaintBkColor(QPainter& painter) { PaintElementBk(painter, m_rcItem); }
@@ -181,19 +175,13 @@ void* CListContainerElementUI::GetInterface(const CDuiString& name)
 SIZE CListContainerElementUI::EstimateSize(SIZE available)
 {
     (void)available;
-    return ElementSize(this, m_pOwner, m_cxyFixed);
+    return ElementSize(m_cxyFixed);
 }
 
 void CListContainerElementUI::DoEvent(TEventUI& event)
 {
     if (!HandleElementEvent(event))
         CContainerUI::DoEvent(event);
-}
-
-void CListContainerElementUI::SetSelected(bool selected)
-{
-    CListElementUI::SetSelected(selected);
-    Invalidate();
 }
 
 void CListContainerElementUI::PaintBkColor(QPainter& painter) { PaintElementBk(painter, m_rcItem); }

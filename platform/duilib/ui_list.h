@@ -55,10 +55,12 @@ public:
     IListOwnerUI* GetOwner() const { return m_pOwner; }
     void SetOwner(IListOwnerUI* owner) { m_pOwner = owner; }
     bool IsSelected() const { return m_bSelected; }
-    virtual void SetSelected(bool selected) { m_bSelected = selected; }
+    virtual void SetSelected(bool selected);
     virtual CControlUI* AsControl() = 0;
 
 protected:
+    // The element's size: its fixed size, its height the owner's item height unless fixed.
+    SIZE ElementSize(SIZE fixed) const;
     // Mouse handling shared by the element kinds; true when the event was used.
     bool HandleElementEvent(TEventUI& event);
     // The element background for its state (selected, hot, normal).
@@ -80,7 +82,6 @@ public:
     SIZE EstimateSize(SIZE available) override;
     void DoEvent(TEventUI& event) override;
     void SetAttribute(const CDuiString& name, const CDuiString& value) override;
-    void SetSelected(bool selected) override;
     void PaintBkColor(QPainter& painter) override;
     void PaintText(QPainter& painter) override;
 
@@ -96,7 +97,6 @@ public:
 
     SIZE EstimateSize(SIZE available) override;
     void DoEvent(TEventUI& event) override;
-    void SetSelected(bool selected) override;
     void PaintBkColor(QPainter& painter) override;
 };
 

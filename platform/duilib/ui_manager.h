@@ -62,7 +62,8 @@ public:
     // Look-ups; names compare without regard to letter case.
     CControlUI* FindControl(const CDuiString& name) const;
     CControlUI* FindSubControlByName(CControlUI* parent, const CDuiString& name) const;
-    // The hit control at a client point: the deepest visible, enabled control under it.
+    // The hit control at a client point: the deepest visible control under it that takes the
+    // mouse ("mouse" attribute); disabled controls are hit too and ignore the input themselves.
     CControlUI* FindControl(POINT pt) const;
     // The options of a group, in document order.
     std::vector<CControlUI*> GetOptionGroup(const CDuiString& group) const;
