@@ -158,6 +158,23 @@ TEST_F(LoginTest, SignInOutcomes)
     EXPECT_NE(tvtest::ReadFile(dir.file("test.log")).find("test live code"), std::string::npos);
 }
 
+TEST_F(LoginTest, WithoutATestLiveCodeEveryCodeAsksTheServer)
+{
+    tvtest::WriteFile(dir.file("deploy.ini"), "[Login]\nTestLiveCode=\n");
+    std::vector<std::wstring> boxes;
+    duitest::ModalScript script;
+    script.Then([&](WindowImplBase& login) {
+        Type(login, L"live_code_edit", os::Utf8ToWide(kTestCode));
+        duitest::ClickNamed(login, L"loginbtn");
+        duitest::ClickNamed(login, L"cancelbtn");
+    });
+    script.Then(ReadBox(boxes));
+    EXPECT_EQ(RunLogin(), 2u);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"提示|直播码不存在"});
+    EXPECT_EQ(service.RequestsTo(std::string("/meeting/nologin/liveCode/getAgoraUserId/") + kTestCode).size(), 1u);
+    EXPECT_EQ(settings().GetLoginCode(), L"");
+}
+
 TEST_F(LoginTest, WindowShowsVersionAndUserAndIgnoresLoginWithoutLiveCodeMode)
 {
     settings().SetString(L"Common", L"User", L"张三");
