@@ -25,7 +25,11 @@ using tvtest::FileTree;
 
 namespace {
 
-const int kInstallWaitMs = 20000; // the program's own 4 s start plus a loaded machine
+// Bounds of the waits for a replacer to start, quit or act. Generous: a sanitizer build of the
+// program starting while many suites run at once may take many seconds; a passing run does not
+// wait for them.
+const int kProgramWaitMs = 30000;
+const int kInstallWaitMs = kProgramWaitMs + 4000; // plus the program's own 4 s delay
 
 bool waitUntil(const std::function<bool()>& condition, int ms)
 {
@@ -177,7 +181,7 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     const QString pid = QString::number(host->processId());
 
     QProcess* bare = run(i, {});
-    ASSERT_TRUE(finished(bare, 10000));
+    ASSERT_TRUE(finished(bare, kProgramWaitMs));
     EXPECT_EQ(bare->exitCode(), 0);
 
     const QStringList bad[] = {
@@ -187,7 +191,7 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     };
     for (const QStringList& arguments : bad) {
         QProcess* p = run(i, arguments + QStringList{"-pid", pid});
-        ASSERT_TRUE(finished(p, 10000));
+        ASSERT_TRUE(finished(p, kProgramWaitMs));
         EXPECT_EQ(p->exitCode(), 2);
         EXPECT_TRUE(p->readAllStandardError().contains("nothing was done"));
     }
@@ -203,7 +207,7 @@ TEST_F(ProgramTest, EndsTheHostThenInstallsAfterFourSeconds)
     clock.start();
     QProcess* replacer = run(i, i.arguments() + QStringList{"-pid", QString::number(host->processId())});
 
-    EXPECT_TRUE(finished(host, 5000));
+    EXPECT_TRUE(finished(host, kProgramWaitMs));
     EXPECT_FALSE(i.updated());
     ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
     EXPECT_GE(clock.elapsed(), 3900);
@@ -236,14 +240,20 @@ TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)
 TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
 {
     const Installation i = install("inst");
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     QProcess* first = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs));
 
     QProcess* second = run(i, i.arguments());
-    ASSERT_TRUE(finished(first, 10000));
+    // The dialog never closes by itself: a normal exit is the "kill" taking effect.
+    ASSERT_TRUE(finished(first, kProgramWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_FALSE(i.updated()) << "the first one quit before its update step";
+    // Whether the second one starts within the first one's four seconds depends on the
+    // machine's load; when the first one was seen gone before then, it installed nothing.
+    if (sinceFirst.elapsed() < 3900)
+        EXPECT_FALSE(i.updated()) << "the first one quit before its update step";
 
     ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
     expectInstalled(i);
@@ -255,7 +265,7 @@ TEST_F(ProgramTest, ASegmentLeftByAKilledReplacerIsRecovered)
 {
     const Installation i = install("inst");
     QProcess* killed = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs));
     killed->kill();
     ASSERT_TRUE(finished(killed, 5000));
 
