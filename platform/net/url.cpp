@@ -7,9 +7,16 @@
 namespace net {
 namespace {
 
+// ASCII letters and digits only: <cctype> follows the process locale, and in a Latin-1 locale
+// a byte such as 0xD6 counts as a letter.
+bool IsAsciiAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool IsUnreserved(unsigned char c)
 {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return IsAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 int HexValue(char c)
@@ -66,7 +73,7 @@ bool IsValidHostName(const std::string& host)
     if (host.empty() || host.size() > 253)
         return false;
     for (unsigned char c : host) {
-        if (!std::isalnum(c) && c != '.' && c != '-' && c != '_')
+        if (!IsAsciiAlnum(c) && c != '.' && c != '-' && c != '_')
             return false;
     }
     return true;

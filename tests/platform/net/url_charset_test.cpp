@@ -1,6 +1,10 @@
 #include "platform/net/charset.h"
 #include "platform/net/url.h"
 
+#include "tests/fixtures/temp_dir.h"
+
+#include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +25,26 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesEverythingElse)
         EXPECT_EQ(net::PercentDecode(encoded), raw) << encoded;
     }
     EXPECT_EQ(net::PercentDecode("%zz%4"), "%zz%4");
+}
+
+// The application runs in the user's locale; in a Latin-1 one 0xD6 is a letter to <cctype>,
+// yet it must still be encoded and never pass as part of a host name.
+TEST(PercentEncode, IsTheSameInAnEightBitLocale)
+{
+    tvtest::TempDir dir;
+    const std::string build = "localedef -i C -f ISO-8859-1 '" + dir.file("latin1") + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "no Latin-1 locale can be built on this system";
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    const bool switched = std::setlocale(LC_CTYPE, "latin1") != nullptr;
+    const std::string encoded = net::PercentEncode("\xD6\xB1-1");
+    const bool hostAccepted = net::IsValidHostName("h\xD6st");
+    std::setlocale(LC_CTYPE, previous.c_str());
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(encoded, "%D6%B1-1");
+    EXPECT_FALSE(hostAccepted);
 }
 
 TEST(ParseHttpUrl, SplitsGoodUrlsAndRefusesTheRest)
