@@ -31,6 +31,8 @@ private:
     CPopupMenuWnd* Deepest() const { return levels_.empty() ? nullptr : levels_.back().get(); }
     void Open(CMenu* menu, QPoint at, int depth, const QRect& besideItem);
     void OpenSubMenu(CPopupMenuWnd* level, int position);
+    // Opens the sub-menu from the keyboard, with its first selectable item hot.
+    void EnterSubMenu(CPopupMenuWnd* level, int position);
     void CloseFrom(int depth);
     void Choose(CPopupMenuWnd* level, int position);
     void Finish(UINT id);
@@ -320,6 +322,13 @@ void MenuTracker::OpenSubMenu(CPopupMenuWnd* level, int position)
     Open(item->subMenu, at, level->Depth() + 1, QRect(level->mapToGlobal(QPoint(0, 0)), level->size()));
 }
 
+void MenuTracker::EnterSubMenu(CPopupMenuWnd* level, int position)
+{
+    OpenSubMenu(level, position);
+    if (Deepest() != level)
+        Deepest()->StepHotItem(+1);
+}
+
 void MenuTracker::CloseFrom(int depth)
 {
     while (static_cast<int>(levels_.size()) > depth) {
@@ -386,11 +395,8 @@ void MenuTracker::Key(int key)
         level->StepHotItem(+1);
         break;
     case Qt::Key_Right:
-        if (hot >= 0 && level->IsPopup(hot)) {
-            OpenSubMenu(level, hot);
-            if (Deepest() != level)
-                Deepest()->StepHotItem(+1);
-        }
+        if (hot >= 0 && level->IsPopup(hot))
+            EnterSubMenu(level, hot);
         break;
     case Qt::Key_Left:
         if (level->Depth() > 0)
@@ -405,13 +411,10 @@ void MenuTracker::Key(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (hot >= 0 && level->IsPopup(hot)) {
-            OpenSubMenu(level, hot);
-            if (Deepest() != level)
-                Deepest()->StepHotItem(+1);
-        } else if (hot >= 0 && level->IsEnabledCommand(hot)) {
+        if (hot >= 0 && level->IsPopup(hot))
+            EnterSubMenu(level, hot);
+        else if (hot >= 0 && level->IsEnabledCommand(hot))
             Choose(level, hot);
-        }
         break;
     default:
         break;
