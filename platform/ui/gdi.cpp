@@ -521,11 +521,15 @@ void CDC::DrawImageRect(const QImage& image, const QRect& dest, const QRect& sou
     if (image.isNull() || dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 ||
         source.height() <= 0)
         return;
-    painter_->save();
+    // The two settings put back by hand: a full save and restore costs an allocation, and
+    // the canvas draws many pictures every frame.
+    const QPainter::CompositionMode oldMode = painter_->compositionMode();
+    const bool oldSmooth = painter_->testRenderHint(QPainter::SmoothPixmapTransform);
     painter_->setCompositionMode(mode);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, stretchMode_ == HALFTONE);
     painter_->drawImage(dest, image, source);
-    painter_->restore();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
+    painter_->setCompositionMode(oldMode);
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, DWORD rop)

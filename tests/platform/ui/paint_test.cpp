@@ -350,6 +350,16 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
     EXPECT_EQ(At(row, 2, 0), kBlue);
     EXPECT_EQ(At(row, 3, 0), kWhite);
     EXPECT_EQ(beyond.pixel(1, 1), source.pixel(3, 3));
+
+    // A copy leaves the painter's blending and smoothing as they were.
+    QImage painted = Blank(4, 4);
+    {
+        CDC dc(&painted);
+        dc.SetStretchBltMode(HALFTONE);
+        dc.CopyImage(source, MakeRect(0, 0, 4, 4), source.rect());
+        EXPECT_EQ(dc.Painter().compositionMode(), QPainter::CompositionMode_SourceOver);
+        EXPECT_FALSE(dc.Painter().testRenderHint(QPainter::SmoothPixmapTransform));
+    }
     EXPECT_EQ(beyond.pixel(2, 2), 0u);
     EXPECT_EQ(beyond.pixel(3, 0), 0u);
 }
