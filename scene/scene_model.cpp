@@ -54,17 +54,18 @@ void LogText(int level, const wchar_t* text)
     WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str());
 }
 
-} // namespace
-
-static void ReleaseImageSource(LayerData& layer)
+// The two sources a replacement can let go of besides a camera or a shared source.
+void ReleaseImage(LayerData& layer)
 {
     ReleaseAndClear(layer.image, [](CShareImage& i) { return i.Release(); });
 }
 
-static void ReleaseSlideshowSource(LayerData& layer)
+void ReleaseSlideshow(LayerData& layer)
 {
     ReleaseAndClear(layer.slideshow, [](CCycleImageViewer& v) { return v.Release(); });
 }
+
+} // namespace
 
 void ReleaseLayerSource(LayerData& layer)
 {
@@ -76,7 +77,7 @@ void ReleaseLayerSource(LayerData& layer)
         ReleaseAndClear(layer.media, [](CShareMedia& m) { return m.Uninit(); });
         break;
     case LAYER_IMAGE:
-        ReleaseImageSource(layer);
+        ReleaseImage(layer);
         break;
     case LAYER_AV_PLAYER:
         ReleaseAndClear(layer.avPlayer, [](CAVPlayer& p) { return p.Release(); });
@@ -85,7 +86,7 @@ void ReleaseLayerSource(LayerData& layer)
         ReleaseAndClear(layer.vlcPlayer, [](CVLCPlayer& p) { return p.Release(); });
         break;
     case LAYER_SLIDESHOW:
-        ReleaseSlideshowSource(layer);
+        ReleaseSlideshow(layer);
         break;
     case LAYER_SHARED_SOURCE:
         SharedSourceList::GetInstance().Release(layer.sharedSource);
@@ -444,81 +445,79 @@ void CSceneModel::MoveLayerToBottom(int index)
     std::rotate(live_.get() + index, live_.get() + index + 1, live_.get() + count_);
 }
 
+namespace {
+
+// Lets go of what a layer holds before it takes the source of another record: the old camera or
+// shared source, and an old picture or slideshow that a new source of a known kind does not carry
+// on (the stored record of the current scene holds only stale copies of them, so this layer was
+// their last user). An object that the layer goes on holding is never released.
+void LetGoOldSource(LayerData& layer, const LayerData& source)
+{
+    const bool keepsCamera = source.type == LAYER_CAMERA && source.capturer == layer.capturer;
+    const bool keepsShared = source.type == LAYER_SHARED_SOURCE && source.sharedSource == layer.sharedSource;
+    if ((layer.type == LAYER_CAMERA && !keepsCamera) || (layer.type == LAYER_SHARED_SOURCE && !keepsShared))
+        ReleaseLayerSource(layer);
+    if (!IsReplacementType(source.type))
+        return;
+    if (layer.image != source.image)
+        ReleaseImage(layer);
+    if (layer.slideshow != source.slideshow)
+        ReleaseSlideshow(layer);
+}
+
+// The layer takes the source of a record of a known kind, field by field as each kind needs;
+// its frame, name, visibility and slot tag stay.
+void TakeSource(LayerData& layer, const LayerData& source)
+{
+    layer.type = source.type;
+    layer.keepAspect = 1;
+    if (source.type == LAYER_WINDOW) {
+        layer.window = source.window;
+        layer.windowFlag = 1;
+        layer.windowRect = source.windowRect;
+        return;
+    }
+    layer.window = nullptr;
+    if (source.type == LAYER_CAMERA) {
+        layer.capturer = source.capturer;
+        std::copy_n(source.path, kLayerPathSize, layer.path);
+        return;
+    }
+    layer.capturer = nullptr;
+    switch (source.type) {
+    case LAYER_IMAGE:
+        layer.image = source.image;
+        break;
+    case LAYER_SLIDESHOW:
+        layer.image = nullptr;
+        layer.slideshow = source.slideshow;
+        break;
+    case LAYER_SHARED_SOURCE:
+        layer.image = nullptr;
+        layer.slideshow = nullptr;
+        layer.sharedSource = source.sharedSource;
+        layer.sharedSourceInfo = source.sharedSourceInfo;
+        break;
+    default: // an RTC user
+        layer.image = nullptr;
+        layer.slideshow = nullptr;
+        layer.sharedSource = nullptr;
+        layer.uid = source.uid;
+        layer.aspectMode = ASPECT_FREE;
+        break;
+    }
+}
+
+} // namespace
+
 void CSceneModel::ReplaceLayerSource(int index, const LayerData* source)
 {
     if (!source || !IsValidIndex(index, count_))
         return;
     LayerData& layer = live_[index];
-
-    if (!IsReplacementType(source->type)) {
-        // An unknown kind of source still lets the old camera or shared source go.
-        if (layer.type == LAYER_CAMERA || layer.type == LAYER_SHARED_SOURCE)
-            ReleaseLayerSource(layer);
-        Post(WM_SHAREWND_LAYERS_CHANGED, 0);
-        return;
-    }
-    // The old camera or shared source is let go. So are an old picture and slideshow that the
-    // new source does not carry on: the stored record of the current scene only holds stale
-    // copies of them, so this layer was their last user.
-    if (layer.type == LAYER_CAMERA || layer.type == LAYER_SHARED_SOURCE)
-        ReleaseLayerSource(layer);
-    if (layer.image != source->image)
-        ReleaseImageSource(layer);
-    if (layer.slideshow != source->slideshow)
-        ReleaseSlideshowSource(layer);
-
-    switch (source->type) {
-    case LAYER_WINDOW:
-        layer.window = source->window;
-        layer.type = LAYER_WINDOW;
-        layer.keepAspect = 1;
-        layer.windowFlag = 1;
-        layer.windowRect = source->windowRect;
-        break;
-    case LAYER_RTC_USER:
-        layer.window = nullptr;
-        layer.type = LAYER_RTC_USER;
-        layer.capturer = nullptr;
-        layer.image = nullptr;
-        layer.keepAspect = 1;
-        layer.slideshow = nullptr;
-        layer.sharedSource = nullptr;
-        layer.uid = source->uid;
-        layer.aspectMode = ASPECT_FREE;
-        break;
-    case LAYER_CAMERA:
-        layer.window = nullptr;
-        layer.type = LAYER_CAMERA;
-        layer.capturer = source->capturer;
-        layer.keepAspect = 1;
-        std::copy_n(source->path, kLayerPathSize, layer.path);
-        break;
-    case LAYER_IMAGE:
-        layer.window = nullptr;
-        layer.type = LAYER_IMAGE;
-        layer.capturer = nullptr;
-        layer.image = source->image;
-        layer.keepAspect = 1;
-        break;
-    case LAYER_SLIDESHOW:
-        layer.window = nullptr;
-        layer.type = LAYER_SLIDESHOW;
-        layer.capturer = nullptr;
-        layer.image = nullptr;
-        layer.keepAspect = 1;
-        layer.slideshow = source->slideshow;
-        break;
-    case LAYER_SHARED_SOURCE:
-        layer.window = nullptr;
-        layer.type = LAYER_SHARED_SOURCE;
-        layer.capturer = nullptr;
-        layer.image = nullptr;
-        layer.keepAspect = 1;
-        layer.slideshow = nullptr;
-        layer.sharedSource = source->sharedSource;
-        layer.sharedSourceInfo = source->sharedSourceInfo;
-        break;
-    }
+    LetGoOldSource(layer, *source);
+    if (IsReplacementType(source->type))
+        TakeSource(layer, *source);
     Post(WM_SHAREWND_LAYERS_CHANGED, 0);
 }
 

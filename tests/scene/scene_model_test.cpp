@@ -8,6 +8,8 @@
 #include "core/log.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
+#include "scene/shared_source_list.h"
+#include "scene/video_capturer.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
@@ -497,6 +499,81 @@ TEST_F(SceneModelTest, ReplacingASourceKeepsTheFrame)
     model.ReplaceLayerSource(0, nullptr);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(model.CreateSlideshow({}), nullptr);
+}
+
+// Camera and shared sources that count their deletions.
+struct CountedCapturer : CVideoCapturer {
+    explicit CountedCapturer(int* deleted) : CVideoCapturer(640, 480), deleted_(deleted) {}
+    ~CountedCapturer() override { ++*deleted_; }
+    int* deleted_;
+};
+
+struct CountedShared : SharedSource {
+    explicit CountedShared(int* deleted) : deleted_(deleted) {}
+    ~CountedShared() override { ++*deleted_; }
+    int* deleted_;
+};
+
+TEST_F(SceneModelTest, ReplacingLetsGoOfOldCamerasAndSharedSourcesOnlyWhenTheyLeave)
+{
+    int deleted = 0;
+    auto* cameraA = new CountedCapturer(&deleted);
+    auto* cameraB = new CountedCapturer(&deleted);
+    auto* sharedA = new CountedShared(&deleted);
+    auto* sharedB = new CountedShared(&deleted);
+    HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(0x51));
+    auto record = [&](std::int32_t type, CVideoCapturer* camera, SharedSource* shared) {
+        LayerData layer;
+        layer.type = type;
+        layer.capturer = camera;
+        layer.sharedSource = shared;
+        layer.sharedSourceInfo = shared ? 5 : 0;
+        layer.window = type == LAYER_WINDOW ? window : nullptr;
+        layer.windowRect = MakeRect(1, 2, 3, 4);
+        SetLayerPath(layer, L"/dev/video9");
+        return layer;
+    };
+    const NormalizedRect slot{0.5, 0.1, 0.4, 0.3};
+    ASSERT_TRUE(model.AddPlaceholderLayer(&slot, ASPECT_4_3, 2122));
+
+    // One layer takes each source in turn; the table tells what it then holds and how many
+    // objects are gone so far. The same camera or shared source handed again stays alive.
+    struct Step {
+        const char* what;
+        LayerData source;
+        std::int32_t type;
+        CVideoCapturer* camera;
+        SharedSource* shared;
+        int deleted;
+    };
+    const Step steps[] = {
+        {"camera", record(LAYER_CAMERA, cameraA, nullptr), LAYER_CAMERA, cameraA, nullptr, 0},
+        {"same camera", record(LAYER_CAMERA, cameraA, nullptr), LAYER_CAMERA, cameraA, nullptr, 0},
+        {"other camera", record(LAYER_CAMERA, cameraB, nullptr), LAYER_CAMERA, cameraB, nullptr, 1},
+        {"shared", record(LAYER_SHARED_SOURCE, nullptr, sharedA), LAYER_SHARED_SOURCE, nullptr, sharedA, 2},
+        {"same shared", record(LAYER_SHARED_SOURCE, nullptr, sharedA), LAYER_SHARED_SOURCE, nullptr, sharedA, 2},
+        {"unknown kind", record(LAYER_AV_PLAYER, nullptr, nullptr), LAYER_SHARED_SOURCE, nullptr, nullptr, 3},
+        {"other shared", record(LAYER_SHARED_SOURCE, nullptr, sharedB), LAYER_SHARED_SOURCE, nullptr, sharedB, 3},
+        {"window", record(LAYER_WINDOW, nullptr, nullptr), LAYER_WINDOW, nullptr, nullptr, 4},
+    };
+    const LayerData& layer = model.GetLayers()[0];
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        model.ReplaceLayerSource(0, &step.source);
+        EXPECT_EQ(layer.type, step.type);
+        EXPECT_EQ(layer.capturer, step.camera);
+        EXPECT_EQ(layer.sharedSource, step.shared);
+        EXPECT_EQ(deleted, step.deleted);
+        EXPECT_EQ(layer.rect, slot);
+        EXPECT_EQ(layer.slotTag, 2122);
+        EXPECT_EQ(GetLayerName(layer), L"未命名");
+    }
+    EXPECT_EQ(GetLayerPath(layer), L"/dev/video9");
+    EXPECT_EQ(layer.sharedSourceInfo, 5);
+    EXPECT_EQ(layer.window, window);
+    EXPECT_EQ(layer.windowFlag, 1);
+    EXPECT_EQ(layer.windowRect, MakeRect(1, 2, 3, 4));
+    EXPECT_EQ(host.Count(WM_SHAREWND_LAYERS_CHANGED), static_cast<int>(std::size(steps)));
 }
 
 TEST_F(SceneModelTest, ADeletedCurrentSceneIsNeitherWrittenBackNorKeptLocked)
