@@ -11,6 +11,7 @@
 #include "scene/shared_source_list.h"
 #include "scene/video_capturer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/scene/scene_fixtures.h"
 
 namespace {
 
@@ -285,14 +286,9 @@ TEST(OtherSourcesTest, ReleasesEndTheirLastUse)
 
 TEST(OtherSourcesTest, SharedSourceListDeletesOnTheLastUse)
 {
-    struct Counted : SharedSource {
-        explicit Counted(int* deleted) : deleted_(deleted) {}
-        ~Counted() override { ++*deleted_; }
-        int* deleted_;
-    };
     int deleted = 0;
     SharedSourceList& list = SharedSourceList::GetInstance();
-    auto* source = new Counted(&deleted);
+    auto* source = new scenetest::CountedShared(&deleted);
     source->useCount = 2;
     list.Add(source);
     list.Release(source);

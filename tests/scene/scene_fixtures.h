@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/codepage.h"
 #include "scene/layer_sources.h"
 #include "scene/scene_model.h"
+#include "scene/shared_source_list.h"
+#include "scene/video_capturer.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace scenetest {
@@ -68,18 +71,21 @@ public:
     std::vector<Shown> shown;
 };
 
-// Sources that count how often they are deleted.
-struct CountedImage : CShareImage {
-    explicit CountedImage(int* deleted) : deleted_(deleted) {}
-    ~CountedImage() override { ++*deleted_; }
+// A source that counts how often it is deleted; the further arguments go to its own constructor.
+template <typename Source>
+struct Counted : Source {
+    template <typename... Args>
+    explicit Counted(int* deleted, Args&&... args) : Source(std::forward<Args>(args)...), deleted_(deleted)
+    {
+    }
+    ~Counted() override { ++*deleted_; }
     int* deleted_;
 };
 
-struct CountedSlideshow : CCycleImageViewer {
-    explicit CountedSlideshow(int* deleted) : deleted_(deleted) {}
-    ~CountedSlideshow() override { ++*deleted_; }
-    int* deleted_;
-};
+using CountedImage = Counted<CShareImage>;
+using CountedSlideshow = Counted<CCycleImageViewer>;
+using CountedCapturer = Counted<CVideoCapturer>;
+using CountedShared = Counted<SharedSource>;
 
 inline std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height)
 {

@@ -8,13 +8,13 @@
 #include "core/log.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
-#include "scene/shared_source_list.h"
-#include "scene/video_capturer.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
 
+using scenetest::CountedCapturer;
 using scenetest::CountedImage;
+using scenetest::CountedShared;
 using scenetest::CountedSlideshow;
 using scenetest::IsEmptySlot;
 using scenetest::Message;
@@ -501,24 +501,11 @@ TEST_F(SceneModelTest, ReplacingASourceKeepsTheFrame)
     EXPECT_EQ(model.CreateSlideshow({}), nullptr);
 }
 
-// Camera and shared sources that count their deletions.
-struct CountedCapturer : CVideoCapturer {
-    explicit CountedCapturer(int* deleted) : CVideoCapturer(640, 480), deleted_(deleted) {}
-    ~CountedCapturer() override { ++*deleted_; }
-    int* deleted_;
-};
-
-struct CountedShared : SharedSource {
-    explicit CountedShared(int* deleted) : deleted_(deleted) {}
-    ~CountedShared() override { ++*deleted_; }
-    int* deleted_;
-};
-
 TEST_F(SceneModelTest, ReplacingLetsGoOfOldCamerasAndSharedSourcesOnlyWhenTheyLeave)
 {
     int deleted = 0;
-    auto* cameraA = new CountedCapturer(&deleted);
-    auto* cameraB = new CountedCapturer(&deleted);
+    auto* cameraA = new CountedCapturer(&deleted, 640, 480);
+    auto* cameraB = new CountedCapturer(&deleted, 640, 480);
     auto* sharedA = new CountedShared(&deleted);
     auto* sharedB = new CountedShared(&deleted);
     HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(0x51));
