@@ -247,16 +247,19 @@ TEST_F(SceneModelTest, RemovingReleasesSourcesAndReportsUsers)
     slideshow.slideshow = new CountedSlideshow(&slideshowsDeleted);
     model.InsertLayer(&slideshow);
     model.AddRemoteUserLayer(8);
-    ASSERT_EQ(model.GetLayerCount(), 5);
-    ASSERT_TRUE(model.SwitchScene(L"B")); // A is now a stored scene of five layers
+    LayerData stream; // a network-stream layer without a player object
+    stream.type = LAYER_VLC_STREAM;
+    model.InsertLayer(&stream);
+    ASSERT_EQ(model.GetLayerCount(), 6);
+    ASSERT_TRUE(model.SwitchScene(L"B")); // A is now a stored scene of six layers
     host.messages.clear();
 
     model.DeleteScene(L"A");
     EXPECT_EQ(imagesDeleted, 1);
     EXPECT_EQ(slideshowsDeleted, 1);
     EXPECT_EQ(texts[0]->fontSize, 14u); // text objects stay alive
-    EXPECT_EQ(host.messages, (std::vector<Message>{{WM_SHAREWND_SOURCE_REMOVED, 0, 0, true},
-                                                   {WM_SHAREWND_SOURCE_REMOVED, 0, 0, true}}));
+    // Sent once for each of the two users and the stream.
+    EXPECT_EQ(host.messages, std::vector<Message>(3, Message{WM_SHAREWND_SOURCE_REMOVED, 0, 0, true}));
     EXPECT_FALSE(model.HasScene(L"A"));
 
     host.messages.clear();
