@@ -15,15 +15,7 @@
 
 namespace {
 
-std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height,
-                         QColor colour = Qt::blue)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    const std::string path = dir.file(name);
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-    return os::Utf8ToWide(path);
-}
+using scenetest::MakePicture;
 
 std::wstring MakeGarbage(const tvtest::TempDir& dir, const std::string& name)
 {

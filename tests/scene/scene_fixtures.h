@@ -2,6 +2,7 @@
 // Shared pieces of the scene suites: a canvas host that records what the model posts and sends,
 // a message box that records what it would show, source objects that count their deletion, and
 // small picture files.
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <string>
@@ -87,11 +88,14 @@ using CountedSlideshow = Counted<CCycleImageViewer>;
 using CountedCapturer = Counted<CVideoCapturer>;
 using CountedShared = Counted<SharedSource>;
 
-inline std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height)
+// A PNG of one colour in the folder; its wide path, or an empty path when it cannot be written.
+inline std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height,
+                                QColor colour = Qt::darkCyan)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    image.save(QString::fromStdString(dir.file(name)), "PNG");
+    image.fill(colour);
+    if (!image.save(QString::fromStdString(dir.file(name)), "PNG"))
+        return std::wstring();
     return os::Utf8ToWide(dir.file(name));
 }
 
