@@ -186,6 +186,11 @@ bool CSceneModel::SwitchScene(const std::wstring& name)
             std::copy_n(aside.get(), kMaxLayers, old->layers.get());
             old->count = asideCount;
         }
+    } else {
+        // The live table belonged to no stored scene (its scene was deleted while current, or
+        // never stored): its layers go with it, and this was the last use of their sources.
+        for (int i = 0; i < asideCount; ++i)
+            ReleaseLayerSource(aside[i]);
     }
     selected_ = -1;
     currentName_ = name;

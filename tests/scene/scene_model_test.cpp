@@ -580,14 +580,19 @@ TEST_F(SceneModelTest, ADeletedCurrentSceneIsNeitherWrittenBackNorKeptLocked)
     EXPECT_EQ(model.GetSceneFlag(), 1);
     EXPECT_EQ(host.messages, (std::vector<Message>{{WM_SHAREWND_SCENE_SWITCHED, 0, 1, false}}));
 
-    // Deleting it again and switching elsewhere does not bring it back.
+    // Deleting it again and switching elsewhere does not bring it back. A layer added while
+    // the current scene was gone goes with the switch, and its source with it.
     model.AddRemoteUserLayer(2);
     ASSERT_TRUE(model.AddScene(L"B", false));
     model.DeleteScene(L"A");
+    int deleted = 0;
+    LayerData image = CountedImageLayer(&deleted);
+    ASSERT_TRUE(model.InsertLayer(&image));
     EXPECT_TRUE(model.SwitchScene(L"B"));
     EXPECT_FALSE(model.HasScene(L"A"));
     EXPECT_EQ(model.GetLayerCount(), 0);
     EXPECT_EQ(model.GetSceneFlag(), 0);
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(SceneModelTest, SyncsLayerNamesFromTheTree)
