@@ -1,5 +1,6 @@
 #include "core/crash_handler.h"
 
+#include "tests/fixtures/civil_time.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <chrono>
@@ -19,22 +20,10 @@ using tvtest::TempDir;
 
 namespace {
 
-std::tm Civil(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
-
 TEST(CrashDump, FileNameFromLocalTime)
 {
-    EXPECT_EQ(CrashDumpFileName(Civil(2027, 2, 1, 9, 5, 3)), "20270201090503.dmp");
-    EXPECT_EQ(CrashDumpFileName(Civil(2026, 12, 31, 23, 59, 59)), "20261231235959.dmp");
+    EXPECT_EQ(CrashDumpFileName(tvtest::CivilTime(2027, 2, 1, 9, 5, 3)), "20270201090503.dmp");
+    EXPECT_EQ(CrashDumpFileName(tvtest::CivilTime(2026, 12, 31, 23, 59, 59)), "20261231235959.dmp");
 }
 
 TEST(CrashDump, LocalTimeWithoutTheTimeZoneCode)

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "tests/fixtures/civil_time.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <cstdlib>
@@ -35,16 +36,7 @@ protected:
     {
         SetLogFile(path_.c_str());
         SetLogLevel(LOG_DEBUG);
-        SetLogClockForTesting([] {
-            std::tm t {};
-            t.tm_year = 126;
-            t.tm_mon = 11;
-            t.tm_mday = 13;
-            t.tm_hour = 10;
-            t.tm_min = 4;
-            t.tm_sec = 7;
-            return LogTimestamp {t, 45};
-        });
+        SetLogClockForTesting([] { return LogTimestamp {tvtest::CivilTime(2026, 12, 13, 10, 4, 7), 45}; });
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #include "core/setting.h"
 
 #include "platform/os/deploy.h"
+#include "tests/fixtures/civil_time.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <atomic>
@@ -21,16 +22,7 @@ protected:
 
     void UseClock(int hour, int minute, int second)
     {
-        s.SetLocalClockForTesting([=] {
-            std::tm t {};
-            t.tm_year = 126;
-            t.tm_mon = 11;
-            t.tm_mday = 13;
-            t.tm_hour = hour;
-            t.tm_min = minute;
-            t.tm_sec = second;
-            return t;
-        });
+        s.SetLocalClockForTesting([=] { return tvtest::CivilTime(2026, 12, 13, hour, minute, second); });
     }
 
     TempDir dir_;

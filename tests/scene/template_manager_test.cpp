@@ -5,21 +5,10 @@
 
 #include "platform/ui/window.h"
 #include "scene/layer_sources.h"
+#include "tests/fixtures/civil_time.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
-
-std::tm MakeTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 const char kHeader[] = "<?xml version=\"1.0\"?>\n";
 
@@ -99,7 +88,7 @@ protected:
     scenetest::RecordingMessageBox box;
     CSceneModel model{nullptr, host, box};
     CTemplateManager& store = CTemplateManager::GetInstance();
-    std::tm now = MakeTime(2026, 12, 14, 10, 20, 30);
+    std::tm now = tvtest::CivilTime(2026, 12, 14, 10, 20, 30);
     CLayerText* text = nullptr;
 };
 
@@ -228,7 +217,7 @@ TEST_F(TemplateManagerTest, Renames)
     ASSERT_TRUE(store.Save(L"场景-1", L"old", false));
     ASSERT_TRUE(store.Save(L"场景-1", L"old", false));
     const std::string before = Read("template.xml");
-    now = MakeTime(2027, 1, 2, 3, 4, 5);
+    now = tvtest::CivilTime(2027, 1, 2, 3, 4, 5);
 
     EXPECT_TRUE(store.Rename(L"old", L"old"));
     EXPECT_FALSE(store.Rename(L"missing", L"new"));
