@@ -5,6 +5,7 @@
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "rtc/ag_engine_object.h"
+#include "shell/app_version.h"
 #include "shell/tembrovale_dlg.h"
 
 namespace {
@@ -20,7 +21,7 @@ const Record* RecordOf(WPARAM wParam)
 void TellDirector(HWND owner, const wchar_t* text, int level)
 {
     WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str());
-    ui::GetDialogService().MessageBox(owner, text, L"Tembrovale", MB_OK);
+    ui::GetDialogService().MessageBox(owner, text, kProductName, MB_OK);
 }
 
 bool IsCloudPlayer(std::uint32_t uid)
