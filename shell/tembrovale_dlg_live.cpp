@@ -140,10 +140,10 @@ void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
     m_strPushAddress = url;
     const std::string masked = MaskPushAddress(url);
     if (os::AnsiToWide(url) == m_strPreviewPushUrl) {
-        WRITE_LOG(LOG_INFO, "预览地址推流成功:%s", masked.c_str());
+        WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"预览地址推流成功:").c_str(), masked.c_str());
     } else {
         m_bPublishActive = true;
-        WRITE_LOG(LOG_INFO, "正式地址推流成功:%s", masked.c_str());
+        WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"正式地址推流成功:").c_str(), masked.c_str());
         ResizeLayout();
     }
     m_bPublishActive = true;
@@ -194,7 +194,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     m_strPushAddress.clear();
     m_bPublishReady = true;
     if (!url.empty())
-        WRITE_LOG(LOG_INFO, "停止推流");
+        WRITE_LOG(LOG_INFO, "%s", os::WideToAnsi(L"停止推流").c_str());
     if (m_pShareWnd)
         m_pShareWnd->SetPublishing(false);
     m_bPublishActive = false;
