@@ -220,7 +220,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
         server.live_code_join_meeting(NarrowLoginCode().c_str(), error);
     }
     m_monitor.Start();
-    std::thread(UploadCrashArchivesProc, nullptr).detach();
+    m_crashArchiveWorker = std::thread(UploadCrashArchivesProc, nullptr);
     m_bInitialized = true;
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnInitDialog");
     return TRUE;
@@ -384,4 +384,6 @@ void CTembrovaleDlg::Teardown()
     }
     CAGEngineObject::GetInstance()->SetMsgHandlerWnd(nullptr);
     m_monitor.Stop();
+    if (m_crashArchiveWorker.joinable())
+        m_crashArchiveWorker.join();
 }

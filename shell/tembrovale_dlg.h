@@ -282,7 +282,7 @@ private:
     void ConnectButton(QAbstractButton& button, UINT id);
     // What both ends of the window share: playback stopped, no frame observer registered (the
     // engine waits for callbacks in flight), no message window, media engine released, monitor
-    // thread joined.
+    // thread and crash-archive worker joined. Runs again harmlessly.
     void Teardown();
     void RemoveFirstCloudPlayer();
 
@@ -343,7 +343,8 @@ private:
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;
     QLabel* m_pLiveWnd = nullptr; // child of the window
-    QualityMonitor m_monitor;     // last: stopped first by the destructor
+    QualityMonitor m_monitor;     // stopped and joined by the teardown
+    std::thread m_crashArchiveWorker; // joined by the teardown
 
     // Dragging by the caption band and sizing by the edges, done by the window itself.
     LRESULT m_nDragHit = 0;
