@@ -38,6 +38,9 @@ public:
     // The latest picture, width x height, Format_BGR888; null when the size cannot be held.
     // Readers draw it (or copy it) while holding the lock and never write to it.
     QImage bitmap;
+    // Counts the frames written into the picture (under the lock), so a reader can tell a new
+    // frame from the one it saw.
+    std::uint64_t frameSerial = 0;
     std::wstring displayName;
 
     // width and height read under the lock.
