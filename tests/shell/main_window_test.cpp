@@ -316,3 +316,47 @@ TEST_F(MainWindowTest, TitleBarPixels)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
+{
+    Open();
+    CShareWnd& canvas = dialog->GetShareWnd();
+    CTembrovaleDlg::s_nPresetCounter = 1;
+    ASSERT_TRUE(canvas.AddScene(L"plain", false));
+    ASSERT_TRUE(canvas.SwitchScene(L"plain"));
+    const LayoutPreset& zero = dialog->GetLayoutPreset(0);
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
+    dialog->SwitchLayoutPreset();
+    EXPECT_EQ(CTembrovaleDlg::s_nPresetCounter, 1);
+    EXPECT_EQ(canvas.GetLayers()[0].rect, zero.a);
+
+    ASSERT_TRUE(canvas.AddScene(L"courseware", true));
+    ASSERT_TRUE(canvas.SwitchScene(L"courseware"));
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.b, ASPECT_16_9, kSlotTagB));
+    const int expected[] = {1, 2, 3, 0, 1};
+    for (int preset : expected) {
+        dialog->SwitchLayoutPreset();
+        EXPECT_EQ(canvas.GetLayers()[0].rect, kLayoutPresetTable[preset].b) << preset;
+        EXPECT_EQ(canvas.GetLayers()[1].rect, kLayoutPresetTable[preset].a) << preset;
+        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, kLayoutPresetTable[preset].modeA) << preset;
+    }
+}
+
+TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
+{
+    dialog = std::make_unique<CTembrovaleDlg>();
+    dialog->show();
+    dialog->resize(1600, 904);
+    FlushEvents();
+    EXPECT_NE(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790)) << "no layout before the start";
+    dialog->OnInitDialog();
+    dialog->resize(1600, 904);
+    FlushEvents();
+    EXPECT_EQ(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790));
+    EXPECT_EQ(dialog->GetShareWnd().geometry(), QRect(201, 114, 1120, 630));
+}
+
+} // namespace
