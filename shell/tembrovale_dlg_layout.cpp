@@ -165,6 +165,11 @@ bool CTembrovaleDlg::PreTranslateKey(int key)
 
 void CTembrovaleDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Alt+F4 is the system menu's close; with no window manager the window takes it itself.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+        SendMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
     if (PreTranslateKey(event->key())) {
         event->ignore();
         return;
@@ -214,9 +219,12 @@ void CTembrovaleDlg::DrawTitleBar(CDC& dc)
 
 void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
 {
-    (void)layout;
+    PlaceWidget(&m_treeScene, layout.sceneTree);
+    if (m_wndShare.GetSafeHwnd() != nullptr)
+        PlaceWidget(&m_wndShare, layout.canvas);
 }
 
 void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
 {
+    m_wndShare.SelectLayer(-1);
 }

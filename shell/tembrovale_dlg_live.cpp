@@ -13,7 +13,6 @@
 #include "platform/ui/dialog_service.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
-#include "scene/share_wnd.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/dui_message_box.h"
@@ -89,9 +88,7 @@ void CTembrovaleDlg::UpdateScene()
 // would end it, instead of holding every later update back.
 void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
 {
-    if (!m_pShareWnd)
-        return;
-    const bool requestsPush = !m_pShareWnd->IsPublishing();
+    const bool requestsPush = !m_wndShare.IsPublishing();
     if (requestsPush && pushUrl.empty() && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole) {
         WRITE_LOG(LOG_ERROR, "no push address to publish to");
         OnPushFailed(kInvalidPushArgument);
@@ -101,21 +98,21 @@ void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
         m_bPublishReady = false;
         m_strPushAddress = os::WideToAnsi(pushUrl);
     }
-    m_pShareWnd->UpdateTranscoding(pushUrl);
+    m_wndShare.UpdateTranscoding(pushUrl);
 }
 
 void CTembrovaleDlg::OnPublishStream()
 {
-    if (m_bPublishReady && m_pShareWnd) {
-        m_pShareWnd->UpdateTranscoding(Flow(L"rtmpPublishUrl"));
+    if (m_bPublishReady) {
+        m_wndShare.UpdateTranscoding(Flow(L"rtmpPublishUrl"));
         m_bPublishReady = false;
     }
 }
 
 LRESULT CTembrovaleDlg::OnStartPublish(WPARAM, LPARAM)
 {
-    if (m_pShareWnd && m_pShareWnd->IsPublishing())
-        m_pShareWnd->UpdateTranscoding(Flow(L"rtmpPublishUrl"));
+    if (m_wndShare.IsPublishing())
+        m_wndShare.UpdateTranscoding(Flow(L"rtmpPublishUrl"));
     return 0;
 }
 
@@ -148,8 +145,7 @@ void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
     }
     m_bPublishActive = true;
     PlayPushedStream();
-    if (m_pShareWnd)
-        m_pShareWnd->SetPublishing(true);
+    m_wndShare.SetPublishing(true);
     const std::string code = LiveCodeForServer();
     business().live_code_report_logger(code.c_str(), "succeed", true);
     SetLiveStatus();
@@ -159,7 +155,7 @@ void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
 void CTembrovaleDlg::OnPushFailed(int error)
 {
     m_bPublishReady = true;
-    if (!m_pShareWnd || !m_pShareWnd->IsPublishing()) {
+    if (!m_wndShare.IsPublishing()) {
         const std::wstring text = L"推流失败，" + PushErrorReason(error);
         ui::GetDialogService().MessageBox(GetSafeHwnd(), text, L"错误", MB_OK);
     }
@@ -195,8 +191,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     m_bPublishReady = true;
     if (!url.empty())
         WRITE_LOG(LOG_INFO, "%s", os::WideToAnsi(L"停止推流").c_str());
-    if (m_pShareWnd)
-        m_pShareWnd->SetPublishing(false);
+    m_wndShare.SetPublishing(false);
     m_bPublishActive = false;
     business().live_code_stop_pushflow(LiveCodeForServer().c_str());
     return 0;
@@ -267,8 +262,7 @@ void CTembrovaleDlg::OnBnClickedBtnStopLive()
         RemoveCloudPlayer();
     }
     m_bPublishActive = false;
-    if (m_pShareWnd)
-        m_pShareWnd->SetPublishing(false);
+    m_wndShare.SetPublishing(false);
     m_pPlayer->Release();
     ReportLeave();
     m_strChannelName = CSetting::GetInstance().GetFullUserId();

@@ -63,7 +63,10 @@ protected:
     {
         CAGEngineObject::GetInstance()->LeaveChannel();
         rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
+        // The engine outlives the test: initialised again without the scenario, it stops asking
+        // this service for cloud players.
         os::SetDeployFilePath("");
+        CAGEngineObject::GetInstance(L"live-app");
     }
 
     // What the sign-in leaves in the settings for the live code 880001, a host.
@@ -237,7 +240,7 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
 
     ASSERT_TRUE(WaitForPushAnswer(dlg));
     EXPECT_TRUE(dlg.IsPublishActive());
-    EXPECT_TRUE(dlg.GetShareWnd()->IsPublishing());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
     EXPECT_TRUE(dlg.IsLiveStarted());
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
     EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "reportLogger",
@@ -251,7 +254,7 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
 
     dlg.OnBnClickedBtnStopLive();
     EXPECT_FALSE(dlg.IsPublishActive());
-    EXPECT_FALSE(dlg.GetShareWnd()->IsPublishing());
+    EXPECT_FALSE(dlg.GetShareWnd().IsPublishing());
     EXPECT_EQ(dlg.GetJoinState(), 2);
     EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
                                                        "GET " + kCalls + "pauseMeeting/880001/1"}));
@@ -277,7 +280,7 @@ TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
     Start(dlg);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        dlg.GetShareWnd()->SetPublishing(c.publishing);
+        dlg.GetShareWnd().SetPublishing(c.publishing);
         prompts.prompts.clear();
         service.ClearRequests();
         PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), c.error);
@@ -341,13 +344,13 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     // A late end of some other push leaves the running one alone.
     PushResult(dlg, EID_STREAM_UNPUBLISHED, Flow(L"rtmpPublishUrl"), 0);
     EXPECT_TRUE(dlg.IsPublishActive());
-    EXPECT_TRUE(dlg.GetShareWnd()->IsPublishing());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
 
     dlg.StartLiveCode();
     EXPECT_FALSE(dlg.IsPreviewPush());
     EXPECT_TRUE(duitest::WaitFor([&] {
         DeliverEngineEvents();
-        return !dlg.GetShareWnd()->IsPublishing();
+        return !dlg.GetShareWnd().IsPublishing();
     }));
     EXPECT_TRUE(engine->PublishedUrls().empty());
     EXPECT_FALSE(dlg.IsPublishActive());
