@@ -91,7 +91,8 @@ TEST(CloudPlayers, ACreatedPlayerJoinsTheChannelItPullsIntoAndADeletedOneLeaves)
     ASSERT_EQ(engine->initialize(context), 0);
     void* media = nullptr;
     ASSERT_EQ(engine->queryInterface(AGORA_IID_MEDIA_ENGINE, &media), 0);
-    static_cast<agora::media::IMediaEngine*>(media)->registerVideoFrameObserver(&recorder);
+    auto* mediaEngine = static_cast<agora::media::IMediaEngine*>(media);
+    mediaEngine->registerVideoFrameObserver(&recorder);
     ASSERT_EQ(engine->joinChannel(nullptr, "6001000001", nullptr, 10001), 0);
 
     httplib::Client client("127.0.0.1", service.port());
@@ -116,6 +117,8 @@ TEST(CloudPlayers, ACreatedPlayerJoinsTheChannelItPullsIntoAndADeletedOneLeaves)
     ASSERT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 200);
     EXPECT_TRUE(recorder.WaitFor("offline 30001"));
 
+    mediaEngine->registerVideoFrameObserver(nullptr);
+    mediaEngine->release();
     engine->release(true);
     os::SetDeployFilePath("");
     EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{"joined 30001", "decoded 30001 640x360", "offline 30001"}));
