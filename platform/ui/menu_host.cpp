@@ -1,4 +1,4 @@
-#include "widgets/menu_host.h"
+#include "platform/ui/menu_host.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -9,7 +9,7 @@
 
 #include "platform/ui/gdi.h"
 #include "platform/ui/sysmetrics.h"
-#include "widgets/menu.h"
+#include "platform/ui/menu.h"
 
 // Owns the open levels and the local event loop of one tracked menu.
 class MenuTracker {

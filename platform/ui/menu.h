@@ -1,5 +1,5 @@
 #pragma once
-// Popup menus: a list of items (commands, separators, sub-menus), each with flags, an id and a
+// Popup menus (the platform's menu handles): a list of items (commands, separators, sub-menus), each with flags, an id and a
 // data word, shown by our own popup host. Owner-drawn items are measured and drawn by the
 // menu's MeasureItem and DrawItem, which derived menus replace. The chosen command reaches the
 // owner window as a posted WM_COMMAND with the id in the low word of wParam.
@@ -9,7 +9,7 @@
 
 #include "platform/os/types.h"
 #include "platform/ui/window.h"
-#include "widgets/owner_draw.h"
+#include "platform/ui/owner_draw.h"
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
