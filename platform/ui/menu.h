@@ -26,6 +26,9 @@ constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 constexpr UINT TPM_CENTERALIGN = 0x0004;
 constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
@@ -78,7 +81,8 @@ public:
     CMenu* GetSubMenu(int position) const;
     const Item* GetItem(int position) const;
 
-    // Shows the menu at the screen point (x, y) and waits until it closes. The chosen command
+    // Shows the menu at the screen point (x, y) (placed as PlacePopupMenu says) and waits until
+    // it closes. The chosen command
     // is posted to owner as WM_COMMAND; with TPM_RETURNCMD it is returned instead. Returns the
     // command with TPM_RETURNCMD (0 when nothing was chosen), otherwise TRUE when the menu was
     // shown.
