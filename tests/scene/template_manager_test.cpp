@@ -26,7 +26,6 @@ protected:
     {
         store.SetShareWnd(nullptr);
         store.SetLocalClockForTesting(nullptr);
-        delete text;
     }
 
     // The four kinds of layer a template stores, top first: user, text, image, slideshow.
@@ -36,15 +35,15 @@ protected:
         slideshow.type = LAYER_SLIDESHOW;
         slideshow.rect = {0, 0, 1, 1};
         slideshow.visible = 1;
-        slideshow.slideshow = model.CreateSlideshow({L"a.png", L"b.png"});
+        slideshow.slideshow = model.CreateSlideshow({L"a.png", L"b.png"}).release();
         SetLayerName(slideshow, L"图片幻灯片");
-        model.InsertLayer(&slideshow);
+        model.InsertLayer(LayerHolder(slideshow));
 
         LayerData image;
         image.type = LAYER_IMAGE;
         image.rect = {0.5, 0.5, 0.25, 0.25};
         SetLayerName(image, L"图片");
-        model.InsertLayer(&image);
+        model.InsertLayer(LayerHolder(image));
 
         text = new CLayerText;
         text->text = L"a<b & \"c\" 世界";
@@ -61,7 +60,7 @@ protected:
         caption.aspectMode = ASPECT_16_9;
         caption.slotTag = 2121;
         SetLayerName(caption, L"文字");
-        model.InsertLayer(&caption);
+        model.InsertLayer(LayerHolder(caption));
 
         model.AddRemoteUserLayer(4242);
         model.GetLayers()[0].rect = {0.1, 0, 0.5, 0.5};
@@ -70,18 +69,6 @@ protected:
     std::string Read(const char* name) { return tvtest::ReadFile(dir.file(name)); }
     void Write(const char* name, const std::string& content) { tvtest::WriteFile(dir.file(name), content); }
 
-    // Frees the text and slideshow objects of a record read from a file.
-    static void FreeSources(SceneData* scene)
-    {
-        for (int i = 0; scene && i < scene->count; ++i) {
-            delete scene->layers[i].text;
-            scene->layers[i].text = nullptr;
-            if (scene->layers[i].slideshow && scene->layers[i].slideshow->Release())
-                delete scene->layers[i].slideshow;
-            scene->layers[i].slideshow = nullptr;
-        }
-    }
-
     tvtest::TempDir dir;
     tvtest::ScopedCurrentDir cwd{dir.path()};
     scenetest::RecordingHost host;
@@ -89,7 +76,7 @@ protected:
     CSceneModel model{nullptr, host, box};
     CTemplateManager& store = CTemplateManager::GetInstance();
     std::tm now = tvtest::CivilTime(2026, 12, 14, 10, 20, 30);
-    CLayerText* text = nullptr;
+    CLayerText* text = nullptr; // the caption's object, owned by its layer
 };
 
 TEST_F(TemplateManagerTest, WritesTheExactFileForm)
@@ -125,7 +112,7 @@ TEST_F(TemplateManagerTest, LoadsWhatItSaved)
 {
     BuildScene();
     ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
-    SceneData* scene = store.GetTemplate(L"模板");
+    const SceneData* scene = store.GetTemplate(L"模板");
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->count, 4);
     EXPECT_EQ(scene->locked, 0);
@@ -158,7 +145,6 @@ TEST_F(TemplateManagerTest, LoadsWhatItSaved)
     EXPECT_EQ(slides.slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
     EXPECT_EQ(slides.text, nullptr);
     EXPECT_TRUE(scenetest::IsEmptySlot(scene->layers[4]));
-    FreeSources(scene);
 }
 
 TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
@@ -177,13 +163,12 @@ TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
         SCOPED_TRACE(c.text);
         Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"s\"><Frame type=\"8\">" + c.text +
                                   "</Frame></Scene></Template>");
-        SceneData* scene = store.GetTemplate(L"s");
+        const SceneData* scene = store.GetTemplate(L"s");
         ASSERT_NE(scene, nullptr);
         ASSERT_NE(scene->layers[0].slideshow, nullptr);
         EXPECT_EQ(scene->layers[0].slideshow->GetPaths(), c.paths);
         EXPECT_EQ(scene->layers[0].slideshow->GetCount(), static_cast<int>(c.paths.size()));
-        FreeSources(scene);
-    }
+        }
 }
 
 TEST_F(TemplateManagerTest, DuplicateNamesListLoadFirstAndDeleteAll)
@@ -279,7 +264,7 @@ TEST_F(TemplateManagerTest, SavesOnlyScenesTheCanvasHas)
     model.AddRemoteUserLayer(5);
     ASSERT_TRUE(model.SwitchScene(L"B"));
     ASSERT_TRUE(store.Save(L"场景-1", L"stored", false));
-    SceneData* scene = store.GetTemplate(L"stored");
+    const SceneData* scene = store.GetTemplate(L"stored");
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->count, 1);
     EXPECT_EQ(scene->layers[0].uid, 5u);
@@ -303,7 +288,7 @@ TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
                               "name=\"" + longName + "\"/>text<Frame/></Scene>"
                               "<Scene name=\"many\">" + frames + "</Scene>"
                               "</Template>");
-    SceneData* odd = store.GetTemplate(L"odd");
+    const SceneData* odd = store.GetTemplate(L"odd");
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(odd->count, 2); // the text between the frames is no frame
     const LayerData& layer = odd->layers[0];
@@ -315,9 +300,8 @@ TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
     EXPECT_EQ(ArgbValue(layer.text->color), 0xFF2C0007u);
     EXPECT_EQ(layer.text->fontFamily, L"宋体");
     EXPECT_EQ(odd->layers[1].keepAspect, 1);
-    FreeSources(odd);
 
-    SceneData* many = store.GetTemplate(L"many");
+    const SceneData* many = store.GetTemplate(L"many");
     ASSERT_NE(many, nullptr);
     EXPECT_EQ(many->count, kMaxLayers);
     EXPECT_EQ(GetLayerName(many->layers[63]), L"f63");
@@ -334,7 +318,7 @@ TEST_F(TemplateManagerTest, KeepsOnlyHandlesOfLiveWindows)
     const auto value = reinterpret_cast<std::intptr_t>(window.Get());
     Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"w\"><Frame type=\"0\" wnd=\"" +
                               std::to_string(value) + "\"/></Scene></Template>");
-    SceneData* scene = store.GetTemplate(L"w");
+    const SceneData* scene = store.GetTemplate(L"w");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->layers[0].window, window.Get());
     window.Unregister();
