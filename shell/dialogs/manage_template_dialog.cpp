@@ -52,7 +52,6 @@ void CDuiManageTemplateDialog::InitWindow()
 {
     m_pTemplateList = FindControlAs<CListUI>(L"template_list");
     m_deleteTip.Create(GetHWND(), nullptr, UI_WNDSTYLE_OWNED_POPUP, 0, 0, 0, 0, 0);
-    m_deleteTip.ShowWindow(false, false);
     m_deleteTip.SetManager(this);
 }
 

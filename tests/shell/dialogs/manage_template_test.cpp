@@ -138,6 +138,11 @@ TEST_F(ManageTemplateTest, CancellingARenameRestoresTheNameAndAnotherItemClosesT
 
 TEST_F(ManageTemplateTest, DeleteAsksFirstAndRemovesTheTemplateOnlyOnOk)
 {
+    // Made with the dialog, unseen and without an area until the first delete click.
+    ASSERT_NE(dialog.GetDeleteTip().GetHWND(), nullptr);
+    EXPECT_FALSE(TipShown());
+    EXPECT_TRUE(dialog.GetDeleteTip().GetWidget()->size().isEmpty());
+    ClickIn(0, L"rename_btn");
     EXPECT_FALSE(TipShown());
     ClickIn(1, L"delete_btn");
     ASSERT_TRUE(TipShown());
