@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string TodayStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[16] = {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
-    return stamp;
-}
-
 std::wstring FileNameOf(const std::wstring& path)
 {
     const auto slash = path.find_last_of(L"/\\");
@@ -37,7 +27,7 @@ UINT UploadCrashArchivesProc(void*)
     const std::vector<std::wstring> archives = ListFolderFiles(os::Utf8ToWide(folder), L"*.zip");
     if (archives.empty())
         return 0;
-    const std::wstring date = os::Utf8ToWide(TodayStamp());
+    const std::wstring date = os::Utf8ToWide(ObjectKeyDateStamp());
 
     std::unique_ptr<QiniuUploader> uploader = QiniuUploader::Create();
     if (!uploader)

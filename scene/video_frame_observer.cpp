@@ -30,6 +30,16 @@ bool HasUsablePlanes(const agora::media::VideoFrame& frame)
            frame.yStride >= frame.width && frame.uStride >= chromaWidth && frame.vStride >= chromaWidth;
 }
 
+// Bicubic without filters. The scaler's fast same-size path converts rows in blocks of 8 pixels:
+// for a width that is a multiple of 8 (every usual video width) it converts exactly the picture,
+// several times faster than the exact path. For any other width it would leave the last pixels
+// of each row unconverted and read up to 7 bytes past a frame's last row, so accurate rounding
+// keeps those widths on the exact path.
+int ConverterFlags(int width)
+{
+    return width % 8 == 0 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
+}
+
 void FreePictureBuffer(void* buffer)
 {
     av_free(buffer);
@@ -80,10 +90,8 @@ void UserVideoEntry::MakeBuffers()
     FreeBuffers();
     if (!IsHoldableSize(width_, height_))
         return;
-    // Accurate rounding keeps the scaler off its fast unscaled path, which leaves the last
-    // pixels of rows whose width is not a multiple of 8 unconverted.
     converter_ = sws_getContext(width_, height_, AV_PIX_FMT_YUV420P, width_, height_, AV_PIX_FMT_BGR24,
-                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+                                ConverterFlags(width_), nullptr, nullptr, nullptr);
     if (!converter_)
         return;
     bitmap_ = MakePicture(width_, height_);
@@ -116,6 +124,7 @@ bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
     std::uint8_t* const target[4] = {pixels_, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {static_cast<int>(bitmap_.bytesPerLine()), 0, 0, 0};
     sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
+    ++frameSerial_;
     return true;
 }
 

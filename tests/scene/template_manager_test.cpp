@@ -1,5 +1,6 @@
 #include "scene/template_manager.h"
 
+#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -79,7 +80,24 @@ protected:
     CLayerText* text = nullptr; // the caption's object, owned by its layer
 };
 
-TEST_F(TemplateManagerTest, WritesTheExactFileForm)
+// The file is the same whatever the desktop's locale; a decimal comma must not reach it nor
+// change how it is read.
+class TemplateLocaleTest : public TemplateManagerTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        TemplateManagerTest::SetUp();
+        ASSERT_TRUE(locale.ok()) << GetParam() << " is missing (scripts/install-deps makes it)";
+        if (std::string(GetParam()) != "C") {
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        }
+    }
+    scenetest::ScopedLocale locale{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, TemplateLocaleTest, testing::Values("C", "de_DE.UTF-8"));
+
+TEST_P(TemplateLocaleTest, WritesTheExactFileForm)
 {
     BuildScene();
     ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
@@ -108,7 +126,7 @@ TEST_F(TemplateManagerTest, WritesTheExactFileForm)
     EXPECT_NE(Read("cache_template.xml").find("<Scene name=\"场景-1\""), std::string::npos);
 }
 
-TEST_F(TemplateManagerTest, LoadsWhatItSaved)
+TEST_P(TemplateLocaleTest, LoadsWhatItSaved)
 {
     BuildScene();
     ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
@@ -145,6 +163,85 @@ TEST_F(TemplateManagerTest, LoadsWhatItSaved)
     EXPECT_EQ(slides.slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
     EXPECT_EQ(slides.text, nullptr);
     EXPECT_TRUE(scenetest::IsEmptySlot(scene->layers[4]));
+}
+
+TEST_P(TemplateLocaleTest, ReadsTheDocumentedNumberForm)
+{
+    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"n\"><Frame x=\"0.10000000000000001\" "
+                              "y=\" +0.25\" width=\"1e-1\" height=\"0,5\" type=\"4\"/></Scene></Template>");
+    const SceneData* scene = store.GetTemplate(L"n");
+    ASSERT_NE(scene, nullptr);
+    // A comma is no decimal point in this format: "0,5" reads as its number before the comma.
+    EXPECT_EQ(scene->layers[0].rect, (NormalizedRect{0.1, 0.25, 0.1, 0.0}));
+}
+
+// Scenes handed out of the store belong to their taker: a refused add releases them with the
+// holders, a canvas that takes them releases them with its layers, and the store keeps only
+// records whose sources are its own.
+TEST_F(TemplateManagerTest, HandedOutScenesBelongToTheirTaker)
+{
+    BuildScene();
+    ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"场景-1", true));
+
+    std::vector<LayerHolder> layers;
+    ASSERT_TRUE(store.TakeTemplate(L"模板", &layers));
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_NE(layers[1].Get().text, nullptr);
+    EXPECT_NE(layers[3].Get().slideshow, nullptr);
+    EXPECT_EQ(store.GetTemplateScenes().count(L"模板"), 0u);
+    EXPECT_FALSE(model.AddScene(L"场景-1", false)); // refused: the layers go with their holders
+    layers.clear();
+
+    ASSERT_TRUE(store.Load(true));
+    ASSERT_TRUE(store.TakeScene(L"场景-1", true, &layers));
+    EXPECT_TRUE(store.GetCacheScenes().empty());
+    ASSERT_TRUE(model.AddScene(L"恢复", false));
+    ASSERT_TRUE(model.SwitchScene(L"恢复"));
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        ASSERT_TRUE(model.InsertLayer(std::move(*it)));
+    for (const LayerHolder& layer : layers)
+        EXPECT_FALSE(layer.Holds());
+    ASSERT_EQ(model.GetLayerCount(), 4);
+    EXPECT_NE(model.GetLayers()[3].slideshow, nullptr);
+    model.DeleteScene(L"恢复"); // the canvas lets go of the layers it took
+
+    ASSERT_TRUE(store.Load(true));
+    const SceneData* cached = store.GetCacheScenes().at(L"场景-1").get();
+    ASSERT_NE(cached->layers[3].slideshow, nullptr);
+    EXPECT_EQ(cached->layers[3].slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
+
+    // A full canvas refuses the layers one by one; each goes with its holder.
+    ASSERT_TRUE(store.TakeScene(L"场景-1", true, &layers));
+    for (int i = model.GetLayerCount(); i < kMaxLayers; ++i)
+        ASSERT_TRUE(model.AddRemoteUserLayer(static_cast<std::uint32_t>(i + 1)));
+    for (LayerHolder& layer : layers)
+        EXPECT_FALSE(model.InsertLayer(std::move(layer)));
+
+    EXPECT_FALSE(store.TakeScene(L"missing", true, &layers));
+    EXPECT_TRUE(layers.empty());
+    EXPECT_FALSE(store.TakeTemplate(L"", &layers));
+}
+
+// A frame naming its type twice: the first one decides the layer's kind and the sources built
+// for it alike, so whatever is built is what that kind releases.
+TEST_F(TemplateManagerTest, AFrameWithTwoTypesHoldsOnlyTheSourceOfItsKind)
+{
+    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"d\">"
+                              "<Frame x=\"0\" type=\"8\" type=\"7\" text=\"t\" enable=\"1\">a.png;</Frame>"
+                              "<Frame type=\"7\" type=\"8\" text=\"t\">a.png;</Frame></Scene></Template>");
+    std::vector<LayerHolder> layers;
+    ASSERT_TRUE(store.TakeTemplate(L"d", &layers));
+    ASSERT_EQ(layers.size(), 2u);
+    const LayerData& slides = layers[0].Get();
+    EXPECT_EQ(slides.type, LAYER_SLIDESHOW);
+    EXPECT_NE(slides.slideshow, nullptr);
+    EXPECT_EQ(slides.text, nullptr);
+    const LayerData& caption = layers[1].Get();
+    EXPECT_EQ(caption.type, LAYER_TEXT);
+    ASSERT_NE(caption.text, nullptr);
+    EXPECT_EQ(caption.text->text, L"t");
+    EXPECT_EQ(caption.slideshow, nullptr);
 }
 
 TEST_F(TemplateManagerTest, SplitsSlideshowPaths)

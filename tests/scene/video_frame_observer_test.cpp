@@ -117,6 +117,22 @@ TEST_F(ObserverTest, ConvertsAUniformFrameToItsColour)
     EXPECT_TRUE(observer.onCaptureVideoFrame(frame));
 }
 
+// A reader's copy is its own: the render thread's next frame does not reach into it.
+TEST_F(ObserverTest, ACopiedPictureKeepsItsPixelsWhileFramesArrive)
+{
+    observer.AddUser(7, 32, 16);
+    UserVideoEntry* entry = observer.FindUser(7);
+    ASSERT_NE(entry, nullptr);
+    I420Frame red(32, 16, 81, 90, 240), grey(32, 16, 126, 128, 128);
+    agora::media::VideoFrame first = red.Frame(), second = grey.Frame();
+    observer.onRenderVideoFrame(7, first);
+    const QImage copy = entry->CopyPicture();
+    observer.onRenderVideoFrame(7, second);
+    EXPECT_TRUE(ShowsColour(*entry, ExpectedColour(126, 128, 128)));
+    ASSERT_EQ(copy.size(), QSize(32, 16));
+    EXPECT_TRUE(Near(copy.pixelColor(5, 5), QColor(255, 0, 0)));
+}
+
 TEST_F(ObserverTest, FramesOfAnotherSizeStayInBounds)
 {
     observer.AddUser(7, 40, 30);
