@@ -14,6 +14,7 @@
 #include "platform/ui/resources.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
+#include "scene/template_manager.h"
 #include "scene/videos/vlc_player.h"
 
 bool CTembrovaleDlg::s_bJoinedOnce = false;
@@ -87,9 +88,11 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
       m_brBack(RGB(0x17, 0x17, 0x17)),
       m_brPanel(0x323232),
       m_penFrame(PS_SOLID, 1, 0x5B5B5B),
+      m_wndShare(&m_frameObserver),
       m_btnMin(this),
       m_btnClose(this),
       m_pLayoutPresets(std::make_unique<LayoutPreset[]>(4)),
+      m_treeScene(this),
       m_btnAddScene(this),
       m_linkSaveAs(this),
       m_btnTemplate(this),
@@ -148,8 +151,7 @@ LRESULT CTembrovaleDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     for (const MessageEntry& entry : kMessageMap) {
         if (entry.msg == msg) {
             const LRESULT result = (this->*entry.handler)(wParam, lParam);
-            if (IsEngineEvent(msg))
-                FreeEngineEvent(msg, wParam);
+            FreeMessagePayload(msg, wParam, lParam);
             return result;
         }
     }
@@ -165,6 +167,7 @@ LRESULT CTembrovaleDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnClose();
         return 0;
     default:
+        FreeMessagePayload(msg, wParam, lParam);
         return 0;
     }
 }
@@ -204,15 +207,11 @@ BOOL CTembrovaleDlg::OnInitDialog()
         output.Create(engine);
         output.Close();
     }
-    CreateCanvasAndTree();
+    CreateCanvas();
     SetUpEngine();
     m_strChannelName = settings.GetFullUserId();
-    if (m_imageList.Create(50, 50, ILC_COLOR24 | ILC_MASK, 0, 1)) {
-        CBitmap strip;
-        if (strip.LoadBitmap(200))
-            m_imageList.Add(strip, RGB(255, 255, 255));
-    }
     CreateSkinnedWindows();
+    CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
     ResizeLayout();
     {
         business server;
@@ -220,7 +219,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
         server.live_code_join_meeting(NarrowLoginCode().c_str(), error);
     }
     m_monitor.Start();
-    std::thread(UploadCrashArchivesProc, nullptr).detach();
+    m_crashArchiveWorker = std::thread(UploadCrashArchivesProc, nullptr);
     m_bInitialized = true;
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnInitDialog");
     return TRUE;
@@ -293,9 +292,10 @@ void CTembrovaleDlg::SetUpEngine()
     parameters.enableLoopbackRecording(false, nullptr);
 }
 
-// The one spot where the canvas and the scene tree are made.
-void CTembrovaleDlg::CreateCanvasAndTree()
+void CTembrovaleDlg::CreateCanvas()
 {
+    m_wndShare.Create(this, MakeRect(1, 61, width() - 193, height() - 61), CShareWnd::kControlId);
+    m_wndShare.StartRefreshTimer();
 }
 
 // The skinned child windows, each made only when it has no window yet.
@@ -325,11 +325,15 @@ void CTembrovaleDlg::InitLayoutPresets()
 
 void CTembrovaleDlg::ApplyLayoutPreset(int n)
 {
-    (void)n;
+    ApplyLayoutPresetTo(m_pLayoutPresets[n & 3], m_wndShare.GetLayers(), m_wndShare.GetLayerCount());
 }
 
 void CTembrovaleDlg::SwitchLayoutPreset()
 {
+    if (m_wndShare.GetSceneFlag() == 0)
+        return;
+    ApplyLayoutPreset(s_nPresetCounter);
+    ++s_nPresetCounter;
 }
 
 // ---------------------------------------------------------------- close
@@ -384,4 +388,6 @@ void CTembrovaleDlg::Teardown()
     }
     CAGEngineObject::GetInstance()->SetMsgHandlerWnd(nullptr);
     m_monitor.Stop();
+    if (m_crashArchiveWorker.joinable())
+        m_crashArchiveWorker.join();
 }

@@ -19,7 +19,9 @@
 //
 // Messages: the window is a target of the message model (platform/ui); engine events, canvas
 // and tree messages arrive as posted messages and are dispatched by the message map in
-// tembrovale_dlg.cpp, which frees every engine-event record, also of events it does not act on.
+// tembrovale_dlg.cpp. HandleMessage frees what a message carries (engine-event records, the
+// tree's row copies: every family with a free routine) after its handler has returned, also for
+// messages without a handler; handlers never free them.
 //
 // Ownership: members are built in declaration order and destroyed in reverse; the engine, the
 // bridge and the QR library stay for the life of the process.
@@ -43,6 +45,8 @@
 #include "platform/ui/window.h"
 #include "rtc/engine_events.h"
 #include "scene/layer_data.h"
+#include "scene/scene_tree_ctrl.h"
+#include "scene/share_wnd.h"
 #include "scene/video_frame_observer.h"
 #include "shell/main_window_geometry.h"
 #include "shell/quality_monitor.h"
@@ -53,18 +57,10 @@
 class QAbstractButton;
 class QLabel;
 class CVLCPlayer;
-class CShareWnd;
-class CSceneTreeCtrl;
 class CDuiSaveAsWindow;
 class CDuiControlerPanel;
 class CDuiAddSceneDialog;
 class CDuiPushFlowInfoDialog;
-struct SceneTreeItem;
-
-// The scene tree's item handle (an opaque handle, as the tree issues it).
-struct _TREEITEM;
-using HTREEITEM = _TREEITEM*;
-
 // A member object whose class the header only names: the deleter is bound where the object is
 // made (MakeMember), so a member's class need not be complete where the window is destroyed.
 template <class T>
@@ -91,7 +87,6 @@ constexpr UINT IDC_LINK_SAVE_AS = 1049;
 constexpr UINT IDC_BTN_GUEST = 1050;
 constexpr UINT IDC_BTN_PUSHFLOW_INFO = 1052;
 constexpr UINT IDC_STATIC_LIVE = 1056;
-constexpr UINT IDC_SHARE_WND = 1000; // the canvas child window
 
 // Timers of the main window.
 constexpr UINT_PTR TIMER_FIRST_SCENE = 10086;
@@ -248,8 +243,8 @@ public:
     std::int32_t GetSecondsWithoutGuests() const { return m_monitorCounts.withoutGuests.load(); }
     std::int32_t GetSecondsWithGuests() const { return m_monitorCounts.withGuests.load(); }
     CVideoFrameObserver& GetFrameObserver() { return m_frameObserver; }
-    CShareWnd* GetShareWnd() const { return m_pShareWnd.get(); }
-    CSceneTreeCtrl* GetSceneTree() const { return m_pSceneTree.get(); }
+    CShareWnd& GetShareWnd() { return m_wndShare; }
+    CSceneTreeCtrl& GetSceneTree() { return m_treeScene; }
     QRGenerateProc GetQrEntry() const { return m_pfnQRGenerate; }
 
     // Process-wide values.
@@ -274,7 +269,7 @@ private:
     void LoadQrLibrary();
     void FetchPushAddresses();
     void SetUpEngine();
-    void CreateCanvasAndTree();
+    void CreateCanvas();
     void CreateSkinnedWindows();
     void SetUpButtons();
     LRESULT DispatchCommand(UINT id);
@@ -282,7 +277,7 @@ private:
     void ConnectButton(QAbstractButton& button, UINT id);
     // What both ends of the window share: playback stopped, no frame observer registered (the
     // engine waits for callbacks in flight), no message window, media engine released, monitor
-    // thread joined.
+    // thread and crash-archive worker joined. Runs again harmlessly.
     void Teardown();
     void RemoveFirstCloudPlayer();
 
@@ -314,7 +309,9 @@ private:
     CBrush m_brPanel;
     CPen m_penFrame;
     bool m_bInitialized = false;
-    MemberPtr<CShareWnd> m_pShareWnd{nullptr, nullptr};
+    // The frame observer comes before the canvas that draws its pictures, so that it outlives it.
+    CVideoFrameObserver m_frameObserver;
+    CShareWnd m_wndShare;
     void* m_hQrModule = nullptr;
     QRGenerateProc m_pfnQRGenerate = nullptr;
     CAGButton m_btnMin;
@@ -327,11 +324,9 @@ private:
     MemberPtr<CDuiAddSceneDialog> m_pAddSceneDlg{nullptr, nullptr};
     MemberPtr<CDuiPushFlowInfoDialog> m_pPushFlowDlg{nullptr, nullptr};
     int m_nJoinState = 0;
-    CVideoFrameObserver m_frameObserver;
     agora::media::IMediaEngine* m_pMediaEngine = nullptr;
     std::unique_ptr<LayoutPreset[]> m_pLayoutPresets;
-    MemberPtr<CSceneTreeCtrl> m_pSceneTree{nullptr, nullptr};
-    CImageList m_imageList;
+    CSceneTreeCtrl m_treeScene;
     CGdipButton m_btnAddScene;
     std::wstring m_strLivePushUrl;
     std::wstring m_strPreviewPushUrl;
@@ -343,7 +338,8 @@ private:
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;
     QLabel* m_pLiveWnd = nullptr; // child of the window
-    QualityMonitor m_monitor;     // last: stopped first by the destructor
+    QualityMonitor m_monitor;     // stopped and joined by the teardown
+    std::thread m_crashArchiveWorker; // joined by the teardown
 
     // Dragging by the caption band and sizing by the edges, done by the window itself.
     LRESULT m_nDragHit = 0;

@@ -214,9 +214,12 @@ void CTembrovaleDlg::DrawTitleBar(CDC& dc)
 
 void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
 {
-    (void)layout;
+    PlaceWidget(&m_treeScene, layout.sceneTree);
+    if (m_wndShare.GetSafeHwnd() != nullptr)
+        PlaceWidget(&m_wndShare, layout.canvas);
 }
 
 void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
 {
+    m_wndShare.SelectLayer(-1);
 }
