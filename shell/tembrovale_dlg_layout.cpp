@@ -165,6 +165,11 @@ bool CTembrovaleDlg::PreTranslateKey(int key)
 
 void CTembrovaleDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Alt+F4 is the system menu's close; with no window manager the window takes it itself.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+        SendMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return;
+    }
     if (PreTranslateKey(event->key())) {
         event->ignore();
         return;

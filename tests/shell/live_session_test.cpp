@@ -1,0 +1,361 @@
+// The live session of the main window against the service stand-in on 127.0.0.1 and the
+// simulated engine: going live, the push results, the preview push with its QR code, stopping,
+// the rebroadcast through a cloud player.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "platform/os/deploy.h"
+#include "platform/rtcsdk/simulator.h"
+#include "protocol/business.h"
+#include "rtc/ag_engine_object.h"
+#include "rtc/engine_events.h"
+#include "scene/share_wnd.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/qrcode_preview_dialog.h"
+#include "shell/tembrovale_dlg.h"
+#include "tests/platform/duilib/dui_driver.h"
+#include "tests/shell/shell_fixtures.h"
+#include "tools/devservice/dev_service.h"
+#include "tools/devservice/sample_data.h"
+
+using namespace DuiLib;
+
+namespace {
+
+const std::string kCalls = "/meeting/nologin/liveCode/";
+const char kCredential[] = "bGl2ZTpsaXZl";
+
+devservice::Options ServiceOptions()
+{
+    devservice::Options options;
+    options.accessKey = "live-ak";
+    options.secretKey = "live-sk";
+    options.cloudPlayerCredential = kCredential;
+    return options;
+}
+
+class LiveSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CPaintManagerUI::SetResourcePath(L"");
+        ASSERT_TRUE(service.Start());
+        const std::string host = service.HostPort();
+        tvtest::WriteFile(folder.file("deploy.ini"),
+                          "[Rtc]\nTestAppId=live-app\n"
+                          "[Simulator]\nStatisticsIntervalMs=0\nPublishDelayMs=10\nCloudPlayerPollMs=20\n"
+                          "[CloudPlayer]\nHost=" + host + "\nCredential=" + kCredential +
+                              "\n[Storage]\nAccessKey=live-ak\nSecretKey=live-sk\nUploadHost=" + host +
+                              "\nManageHost=" + host + "\nPublicBase=http://" + host + "/public\n");
+        os::SetDeployFilePath(folder.file("deploy.ini"));
+        SetLogFile(folder.file("live.log").c_str());
+        SignIn();
+        service.ClearRequests();
+    }
+    void TearDown() override
+    {
+        CAGEngineObject::GetInstance()->LeaveChannel();
+        rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
+        // The engine outlives the test: initialised again without the scenario, it stops asking
+        // this service for cloud players.
+        os::SetDeployFilePath("");
+        CAGEngineObject::GetInstance(L"live-app");
+    }
+
+    // What the sign-in leaves in the settings for the live code 880001, a host.
+    void SignIn()
+    {
+        CSetting& settings = CSetting::GetInstance();
+        settings.SetServer(os::Utf8ToWide(service.HostPort()));
+        settings.SetUserType(11);
+        settings.SetLoginCode(L"880001");
+        business server;
+        acl::string error;
+        ASSERT_EQ(server.live_code_get_agora_user_id("880001"), "");
+        ASSERT_TRUE(server.live_code_query("880001", error));
+        settings.SetString(L"Flow", L"flag", L"");
+    }
+
+    // The paths the service saw since the last call, in order, without the simulated engine's
+    // questions to the cloud-player list and the frame observer's name look-ups of guests.
+    std::vector<std::string> TakePaths()
+    {
+        std::vector<std::string> paths;
+        for (const auto& request : service.Requests()) {
+            const bool watch = request.path == "/v1/projects/live-app/cloud-player/players" &&
+                               !request.HasHeader("Content-Type");
+            const bool nameLookUp = request.path.rfind("/meeting/user/agoraUser/", 0) == 0;
+            if (watch || nameLookUp)
+                continue;
+            paths.push_back(request.method + " " + request.path);
+        }
+        service.ClearRequests();
+        return paths;
+    }
+
+    // Runs the engine's events queued so far through the window.
+    static void DeliverEngineEvents()
+    {
+        rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    // A push-result event as the engine's event handler posts it, handled by the window.
+    static void PushResult(CTembrovaleDlg& dlg, int eventId, const std::string& url, int error)
+    {
+        auto* record = new StreamPublishEvent;
+        record->url.reset(new char[url.size() + 1]);
+        std::copy(url.c_str(), url.c_str() + url.size() + 1, record->url.get());
+        record->error = error;
+        dlg.HandleMessage(EngineEventMessage(eventId), reinterpret_cast<WPARAM>(record), error);
+    }
+
+    // The window after its start, joined to the channel, with the service's log cleared.
+    void Start(CTembrovaleDlg& dlg)
+    {
+        dlg.OnInitDialog();
+        ASSERT_TRUE(duitest::WaitFor([&] {
+            DeliverEngineEvents();
+            return dlg.GetJoinState() == 2;
+        }));
+        TakePaths();
+    }
+
+    // Waits for the engine's answer to a push request and hands it to the window.
+    bool WaitForPushAnswer(CTembrovaleDlg& dlg)
+    {
+        return duitest::WaitFor([&] {
+            DeliverEngineEvents();
+            return dlg.IsPublishReady();
+        });
+    }
+
+    static std::string Flow(const wchar_t* key)
+    {
+        return os::WideToAnsi(CSetting::GetInstance().GetString(L"Flow", key));
+    }
+
+    tvtest::WorkingFolder folder;
+    tvtest::ScriptedPrompts prompts;
+    devservice::DevService service{ServiceOptions()};
+};
+
+TEST_F(LiveSessionTest, StopWhileNotJoinedOnlyHidesTheGuestButton)
+{
+    CTembrovaleDlg dlg;
+    dlg.OnBnClickedBtnStopLive();
+    EXPECT_EQ(dlg.GetJoinState(), 0);
+    EXPECT_TRUE(TakePaths().empty());
+}
+
+TEST_F(LiveSessionTest, RebroadcastReplacesTheCloudPlayerAndFollowsItsUidInTheChannel)
+{
+    CTembrovaleDlg dlg;
+    dlg.OnInitDialog();
+    DeliverEngineEvents();
+    ASSERT_EQ(dlg.GetJoinState(), 2);
+    CDuiControlerPanel* panel = dlg.GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* option = static_cast<COptionUI*>(panel->GetPaintManager().FindControl(L"rebroadcastOption"));
+    EXPECT_TRUE(option->IsVisible());
+    TakePaths();
+
+    const std::string players = "/cn/v1/projects/live-app/cloud-player/players";
+    dlg.StartRebroadcast(L"rtmp://media.example/live/first");
+    EXPECT_EQ(TakePaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
+                                                     "GET " + kCalls + "getAgoraUserId/880001", "POST " + players}));
+    const int firstUid = CSetting::GetInstance().GetCloudPlayerUID();
+    EXPECT_GT(firstUid, 0);
+    EXPECT_NE(firstUid, CSetting::GetInstance().GetAgoraUserID());
+    EXPECT_EQ(panel->GetRebroadcastUrl(), "rtmp://media.example/live/first");
+    EXPECT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return option->IsSelected();
+    }));
+
+    dlg.StartRebroadcast(L"rtmp://media.example/live/second");
+    std::string firstId;
+    {
+        std::lock_guard<std::mutex> lock(service.stateMutex());
+        ASSERT_EQ(service.players().size(), 1u);
+        const auto body = nlohmann::json::parse(service.players()[0].body);
+        EXPECT_EQ(body["player"]["streamUrl"], "rtmp://media.example/live/second");
+        EXPECT_EQ(body["player"]["channelName"], os::WideToUtf8(CSetting::GetInstance().GetMeetingID()));
+        EXPECT_EQ(body["player"]["token"], "");
+        EXPECT_EQ(body["player"]["uid"], std::to_string(CSetting::GetInstance().GetCloudPlayerUID()));
+    }
+    EXPECT_EQ(TakePaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
+                                                     "DELETE " + players + "/player-1",
+                                                     "GET " + kCalls + "getAgoraUserId/880001", "POST " + players}));
+    EXPECT_NE(CSetting::GetInstance().GetCloudPlayerUID(), firstUid);
+    EXPECT_FALSE(option->IsSelected()); // until the new player's uid joins
+    EXPECT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return option->IsSelected();
+    }));
+
+    dlg.StopRebroadcast("rtmp://media.example/live/second");
+    EXPECT_EQ(rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->RemovedInjectUrls().back(),
+              "rtmp://media.example/live/second");
+    EXPECT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return !option->IsSelected();
+    }));
+    EXPECT_EQ(TakePaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
+                                                     "DELETE " + players + "/player-2"}));
+}
+
+
+TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    const auto isStorage = [](const std::string& path) {
+        return path == "POST /" || path.rfind("POST /lifecycle/", 0) == 0 || path.rfind("GET /public/", 0) == 0;
+    };
+    // The paths without the background's upload, which the canvas makes for every update.
+    const auto serverPaths = [&] {
+        std::vector<std::string> paths;
+        for (const std::string& path : TakePaths())
+            if (!isStorage(path))
+                paths.push_back(path);
+        return paths;
+    };
+
+    EXPECT_TRUE(dlg.StartLive(false));
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_FALSE(dlg.IsPublishReady());
+    dlg.UpdateScene(); // within the guard and waiting for the answer: ignored
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "pauseMeeting/880001/0"}));
+
+    ASSERT_TRUE(WaitForPushAnswer(dlg));
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
+    EXPECT_TRUE(dlg.IsLiveStarted());
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "reportLogger",
+                                                       "GET " + kCalls + "startMeeting/880001",
+                                                       "GET " + kCalls + "startPushflow/880001"}));
+
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene(); // publishing: only the layout changes
+    EXPECT_TRUE(dlg.IsPublishReady());
+    EXPECT_EQ(serverPaths(), std::vector<std::string>{});
+
+    dlg.OnBnClickedBtnStopLive();
+    EXPECT_FALSE(dlg.IsPublishActive());
+    EXPECT_FALSE(dlg.GetShareWnd().IsPublishing());
+    EXPECT_EQ(dlg.GetJoinState(), 2);
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
+                                                       "GET " + kCalls + "pauseMeeting/880001/1"}));
+    DeliverEngineEvents();
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "stopPushflow/880001"}));
+    EXPECT_TRUE(prompts.prompts.empty());
+}
+
+TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
+{
+    struct Case {
+        int error;
+        bool publishing;
+        std::wstring shown; // "" when no box
+    };
+    const std::vector<Case> cases = {
+        {1, false, L"推流失败，推流失败"},     {2, false, L"推流失败，推流参数错误"},
+        {10, false, L"推流失败，推流超时未成功"}, {19, false, L"推流失败，推流地址已经在推流"},
+        {3, false, L"推流失败，原因未知"},     {19, true, L""},
+    };
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        dlg.GetShareWnd().SetPublishing(c.publishing);
+        prompts.prompts.clear();
+        service.ClearRequests();
+        PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), c.error);
+        EXPECT_TRUE(dlg.IsPublishReady());
+        EXPECT_FALSE(dlg.IsPublishActive());
+        ASSERT_EQ(prompts.prompts.size(), c.shown.empty() ? 0u : 1u);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(prompts.prompts[0].text, c.shown);
+            EXPECT_EQ(prompts.prompts[0].caption, L"错误");
+        }
+        const auto reports = service.RequestsTo(kCalls + "reportLogger");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Param("reportType"), "pushflow_fail");
+        EXPECT_EQ(reports[0].Param("content"), "pushlish stream is failed , error code : " + std::to_string(c.error));
+    }
+}
+
+TEST_F(LiveSessionTest, AnEmptyPushAddressEndsTheRequestAtOnce)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    CSetting::GetInstance().SetString(L"Flow", L"rtmpPublishUrl", L"");
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_TRUE(dlg.IsPublishReady()); // a later update asks again
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"推流失败，推流参数错误");
+    ASSERT_EQ(service.RequestsTo(kCalls + "reportLogger").size(), 1u);
+    EXPECT_EQ(service.RequestsTo(kCalls + "reportLogger")[0].Param("reportType"), "pushflow_fail");
+}
+
+TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    const std::string bitmap = os::WideToUtf8(QrPreviewBitmapPath());
+    tvtest::WriteFile(bitmap, "the code of an earlier address");
+    bool qrShown = false;
+    duitest::ModalScript script;
+    script.Then([&](WindowImplBase& window) {
+        qrShown = dynamic_cast<CDuiQrcodePreviewDialog*>(&window) != nullptr;
+        // Without the QR library no code is written, and the old one is gone.
+        EXPECT_FALSE(tvtest::FileExists(bitmap));
+        duitest::ClickNamed(window, L"closebtn");
+    });
+
+    dlg.StartLiveCode();
+    EXPECT_TRUE(qrShown);
+    EXPECT_TRUE(dlg.IsPreviewPush());
+    ASSERT_TRUE(WaitForPushAnswer(dlg));
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"testRtmpPublishUrl")});
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_FALSE(dlg.IsLiveStarted());
+    EXPECT_TRUE(service.RequestsTo(kCalls + "startMeeting/880001").empty());
+    EXPECT_EQ(service.RequestsTo(kCalls + "startPushflow/880001").size(), 1u);
+    const std::string log = tvtest::ReadFile(folder.file("live.log"));
+    EXPECT_NE(log.find(os::WideToAnsi(L"预览地址推流成功:rtmp://127.0.0.1/preview/***")), std::string::npos);
+    EXPECT_EQ(log.find("devsign"), std::string::npos); // no stream key in the log
+
+    // A late end of some other push leaves the running one alone.
+    PushResult(dlg, EID_STREAM_UNPUBLISHED, Flow(L"rtmpPublishUrl"), 0);
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
+
+    dlg.StartLiveCode();
+    EXPECT_FALSE(dlg.IsPreviewPush());
+    EXPECT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return !dlg.GetShareWnd().IsPublishing();
+    }));
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+    EXPECT_FALSE(dlg.IsPublishActive());
+    EXPECT_EQ(service.RequestsTo(kCalls + "stopPushflow/880001").size(), 1u);
+    EXPECT_EQ(script.Runs(), 1);
+}
+
+} // namespace
