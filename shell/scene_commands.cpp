@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
+#include "core/log.h"
 #include "platform/duilib/ui_manager.h"
 #include "platform/ui/dialog_service.h"
 #include "scene/template_manager.h"
 #include "shell/main_window_geometry.h"
 
-CSceneCommands::CSceneCommands(CSceneModel& canvas, ISceneTreeRows& tree, ISceneCommandHost& host,
+CSceneCommands::CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host,
                                CVideoFrameObserver& observer, std::wstring& currentScene,
                                std::map<std::wstring, HTREEITEM>& sceneRows, SceneCommandCounters counters)
     : canvas_(canvas),
@@ -27,7 +28,10 @@ bool CSceneCommands::AddSceneWithRow(const std::wstring& name, bool locked)
 {
     if (!canvas_.AddScene(name, locked))
         return false;
-    HTREEITEM row = tree_.InsertSceneRow(name);
+    SceneTreeItem item;
+    item.text = name;
+    item.sceneName = name;
+    const HTREEITEM row = tree_.AddItem(item, TVI_ROOT, TVI_FIRST);
     if (row == nullptr) {
         canvas_.DeleteScene(name);
         return false;
@@ -86,8 +90,13 @@ void CSceneCommands::InsertLayers(std::vector<LayerHolder>& layers)
 
 bool CSceneCommands::AddItem(const std::wstring& text, bool saveCache)
 {
+    SceneTreeItem item;
+    item.text = text;
+    item.sceneName = currentScene_;
     const auto row = sceneRows_.find(currentScene_);
-    const bool inserted = row != sceneRows_.end() && tree_.InsertLayerRow(row->second, text, currentScene_);
+    const bool inserted = row != sceneRows_.end() && tree_.AddItem(item, row->second, TVI_FIRST) != nullptr;
+    if (inserted)
+        tree_.ExpandItem(row->second);
     if (saveCache)
         SaveCacheTemplate(currentScene_);
     return inserted;
@@ -125,16 +134,14 @@ std::wstring CSceneCommands::ProposeSceneName()
 
 void CSceneCommands::DeleteScene()
 {
+    // When it was the scene on the canvas and others remain, the tree plays the first of them.
     const std::wstring name = tree_.GetSelectedSceneName();
-    const bool wasCurrent = name == currentScene_;
     canvas_.DeleteScene(name);
     tree_.DeleteSceneItem(name);
     sceneRows_.erase(name);
     if (canvas_.HasNoScene()) {
         currentScene_.clear();
         host_.ResizeLayout();
-    } else if (wasCurrent) {
-        OnScenePlay(canvas_.GetScenes().begin()->first);
     }
     CTemplateManager::GetInstance().Delete(name, true);
 }
@@ -218,3 +225,7 @@ void CSceneCommands::OnTreeSelectChanged(const std::wstring& scene, int index)
 }
 
 void CSceneCommands::OnUpdateTree(const std::wstring& scene, int index) { tree_.DeleteLayerItem(scene, index); }
+
+HandlerLog::HandlerLog(const char* name) : name_(name) { WRITE_LOG(LOG_DEBUG, "Enter %s", name_); }
+
+HandlerLog::~HandlerLog() { WRITE_LOG(LOG_DEBUG, "Leave %s", name_); }

@@ -5,10 +5,10 @@
 // it changed into the cache file again; a command that is refused halfway leaves the three in
 // agreement (no tree row without its layer, no layer without its row).
 //
-// CTembrovaleDlg owns one and forwards its handlers to it; the window-bound parts (the dialogs,
-// the popup menu, the panel, timers) are reached through ISceneCommandHost, the tree through
-// ISceneTreeRows. The current scene name and the scene-row map are the window's members, held
-// here by reference. Sources a command creates are held (scene/source_holder.h) until the
+// CTembrovaleDlg owns one and forwards its handlers to it; the window-bound parts (the panel,
+// the timer, the layout) are reached through ISceneCommandHost, the dialogs stay in the window.
+// The canvas (a CSceneModel, which CShareWnd is), the tree, the current scene name and the
+// scene-row map are the window's members, held here by reference. Sources a command creates are held (scene/source_holder.h) until the
 // canvas takes them, so a refused add never leaks.
 //
 // UI thread only. Errors are shown through the platform dialog service (message boxes).
@@ -19,45 +19,12 @@
 
 #include "platform/os/types.h"
 #include "scene/scene_model.h"
+#include "scene/scene_tree_ctrl.h"
 #include "scene/source_holder.h"
 
 class CVideoFrameObserver;
 class CLayerText;
 struct LayoutPreset;
-
-// The scene tree's row handle (opaque, as the tree issues it).
-struct _TREEITEM;
-using HTREEITEM = _TREEITEM*;
-
-// What the commands need of the scene tree (CSceneTreeCtrl).
-class ISceneTreeRows : public ILayerNameSource {
-public:
-    // A scene row {text = scene = name} before every other scene row; null when refused.
-    virtual HTREEITEM InsertSceneRow(const std::wstring& name) = 0;
-    // A layer row {text, scene} as the first child of sceneRow, the scene row expanded; false
-    // when nothing was inserted.
-    virtual bool InsertLayerRow(HTREEITEM sceneRow, const std::wstring& text, const std::wstring& scene) = 0;
-    virtual void DeleteSceneItem(const std::wstring& name) = 0;
-    virtual void DeleteLayerItem(const std::wstring& scene, int index) = 0;
-    virtual void SelectLayerItem(const std::wstring& scene, int index) = 0;
-    virtual void SetLayerItemText(const std::wstring& text) = 0;
-    // The scene the layer commands address (the scene on the canvas, or the scene of the row
-    // last right-clicked).
-    virtual void SetCurrentSceneName(const std::wstring& name) = 0;
-    virtual std::wstring GetCurrentSceneName() const = 0;
-    virtual int GetSelectedLayerIndex() const = 0;
-    // The scene row last right-clicked.
-    virtual std::wstring GetSelectedSceneName() const = 0;
-    virtual void AddProtectedScene(const std::wstring& name) = 0;
-    virtual void MoveItemUp() = 0;
-    virtual void MoveItemDown() = 0;
-    virtual void MoveItemToTop() = 0;
-    virtual void MoveItemToBottom() = 0;
-    virtual void DeleteSelectedItem() = 0;
-
-protected:
-    ~ISceneTreeRows() = default;
-};
 
 // What the commands need of the main window.
 class ISceneCommandHost {
@@ -86,7 +53,7 @@ struct SceneCommandCounters {
 
 class CSceneCommands {
 public:
-    CSceneCommands(CSceneModel& canvas, ISceneTreeRows& tree, ISceneCommandHost& host,
+    CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host,
                    CVideoFrameObserver& observer, std::wstring& currentScene,
                    std::map<std::wstring, HTREEITEM>& sceneRows, SceneCommandCounters counters);
 
@@ -147,10 +114,22 @@ private:
     void SaveChangedScene(const std::wstring& scene);
 
     CSceneModel& canvas_;
-    ISceneTreeRows& tree_;
+    CSceneTreeCtrl& tree_;
     ISceneCommandHost& host_;
     CVideoFrameObserver& observer_;
     std::wstring& currentScene_;
     std::map<std::wstring, HTREEITEM>& sceneRows_;
     SceneCommandCounters counters_;
+};
+
+// "Enter" and "Leave" log records around one of the window's command handlers.
+class HandlerLog {
+public:
+    explicit HandlerLog(const char* name);
+    ~HandlerLog();
+    HandlerLog(const HandlerLog&) = delete;
+    HandlerLog& operator=(const HandlerLog&) = delete;
+
+private:
+    const char* name_;
 };

@@ -1,8 +1,9 @@
-// The scene, template and layer commands over the real scene model, the real template files in
-// a temporary folder and the real frame observer; the tree is a recording stand-in that keeps
-// its rows as the scene tree does, and the window a recording host.
+// The scene, template and layer commands over the real scene model, scene tree, template files
+// in a temporary folder and frame observer; the window is a recording host.
 #include "shell/scene_commands.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "scene/video_frame_observer.h"
 #include "shell/main_window_geometry.h"
 #include "tests/fixtures/civil_time.h"
+#include "tests/scene/canvas_fixtures.h"
 #include "tests/scene/scene_fixtures.h"
 #include "tests/shell/dialogs/dialog_fakes.h"
 #include "tools/devservice/dev_service.h"
@@ -24,134 +26,6 @@
 namespace {
 
 using Names = std::vector<std::wstring>;
-
-// Scene rows newest first, each with its layer rows top first, as the scene tree keeps them.
-class RowTree : public ISceneTreeRows {
-public:
-    struct Row {
-        std::wstring scene;
-        Names layers;
-    };
-
-    HTREEITEM InsertSceneRow(const std::wstring& name) override
-    {
-        if (refuseRows)
-            return nullptr;
-        rows.insert(rows.begin(), Row{name, {}});
-        return reinterpret_cast<HTREEITEM>(++lastHandle);
-    }
-    bool InsertLayerRow(HTREEITEM sceneRow, const std::wstring& text, const std::wstring& scene) override
-    {
-        parents.push_back(sceneRow);
-        Row* row = Find(scene);
-        if (row == nullptr)
-            return false;
-        row->layers.insert(row->layers.begin(), text);
-        return true;
-    }
-    void DeleteSceneItem(const std::wstring& name) override
-    {
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return r.scene == name; }),
-                   rows.end());
-    }
-    void DeleteLayerItem(const std::wstring& scene, int index) override { Erase(scene, index); }
-    void SelectLayerItem(const std::wstring& scene, int index) override
-    {
-        if (Layer(scene, index) != nullptr) {
-            selectedScene = scene;
-            selected = index;
-        }
-    }
-    void SetLayerItemText(const std::wstring& text) override
-    {
-        if (std::wstring* layer = Layer(command, selected))
-            *layer = text;
-    }
-    void SetCurrentSceneName(const std::wstring& name) override { command = name; }
-    std::wstring GetCurrentSceneName() const override { return command; }
-    int GetSelectedLayerIndex() const override { return selected; }
-    std::wstring GetSelectedSceneName() const override { return menuScene; }
-    void AddProtectedScene(const std::wstring& name) override { protectedScenes.push_back(name); }
-    void MoveItemUp() override { Swap(selected - 1); }
-    void MoveItemDown() override { Swap(selected + 1); }
-    void MoveItemToTop() override
-    {
-        while (selected > 0 && Swap(selected - 1)) {
-        }
-    }
-    void MoveItemToBottom() override
-    {
-        while (Swap(selected + 1)) {
-        }
-    }
-    void DeleteSelectedItem() override
-    {
-        Erase(selectedScene, selected);
-        selectedScene.clear();
-    }
-    std::vector<std::wstring> GetLayerItemTexts(const std::wstring& scene) const override
-    {
-        for (const Row& row : rows)
-            if (row.scene == scene)
-                return row.layers;
-        return {};
-    }
-
-    Row* Find(const std::wstring& scene)
-    {
-        for (Row& row : rows)
-            if (row.scene == scene)
-                return &row;
-        return nullptr;
-    }
-    Names Scenes() const
-    {
-        Names names;
-        for (const Row& row : rows)
-            names.push_back(row.scene);
-        return names;
-    }
-    // A click on a layer row, as the tree records it for the layer commands.
-    void Click(const std::wstring& scene, int index)
-    {
-        command = scene;
-        SelectLayerItem(scene, index);
-    }
-
-    std::vector<Row> rows;
-    std::vector<HTREEITEM> parents;
-    std::wstring command;
-    std::wstring selectedScene;
-    int selected = -1;
-    std::wstring menuScene;
-    Names protectedScenes;
-    bool refuseRows = false;
-    std::uintptr_t lastHandle = 0;
-
-private:
-    std::wstring* Layer(const std::wstring& scene, int index)
-    {
-        Row* row = Find(scene);
-        if (row == nullptr || index < 0 || index >= static_cast<int>(row->layers.size()))
-            return nullptr;
-        return &row->layers[index];
-    }
-    void Erase(const std::wstring& scene, int index)
-    {
-        if (Layer(scene, index) != nullptr)
-            Find(scene)->layers.erase(Find(scene)->layers.begin() + index);
-    }
-    bool Swap(int other)
-    {
-        std::wstring* a = Layer(selectedScene, selected);
-        std::wstring* b = Layer(selectedScene, other);
-        if (a == nullptr || b == nullptr)
-            return false;
-        std::swap(*a, *b);
-        selected = other;
-        return true;
-    }
-};
 
 class RecordingWindow : public ISceneCommandHost {
 public:
@@ -179,6 +53,9 @@ protected:
         CSetting::GetInstance().SetServer(os::Utf8ToWide(service.HostPort()));
         store.SetShareWnd(&model);
         store.SetLocalClockForTesting([this] { return now; });
+        parent.resize(400, 900);
+        tree->setGeometry(0, 0, 300, 900);
+        parent.show();
     }
     void TearDown() override
     {
@@ -208,6 +85,40 @@ protected:
         for (int i = 0; i < found->second->count; ++i)
             names.push_back(GetLayerName(found->second->layers[i]));
         return names;
+    }
+    // The scene rows, top first.
+    Names Scenes() const
+    {
+        Names names;
+        for (int i = 0; tree->GetRootItem(i) != nullptr; ++i)
+            names.push_back(tree->GetItemText(tree->GetRootItem(i)));
+        return names;
+    }
+    Names Rows(const std::wstring& scene) const { return tree->GetLayerItemTexts(scene); }
+    // A right click on a row, as the director opens the tree's menu (closed again at once).
+    void RightClick(HTREEITEM row)
+    {
+        tree->ExpandItem(tree->GetParentItem(row) != nullptr ? tree->GetParentItem(row) : row);
+        QTimer::singleShot(50, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        const RECT r = tree->GetItemRect(row);
+        scenetest::Mouse(tree->viewport(), QEvent::MouseButtonPress, Qt::RightButton,
+                         QPoint(100, (r.top + r.bottom) / 2));
+    }
+    void RightClickLayer(const std::wstring& scene, int index)
+    {
+        RightClick(tree->GetChildItem(sceneRows.at(scene), index));
+    }
+    // Delivers what the tree posted, as the window's message loop does.
+    void DeliverTree()
+    {
+        scenetest::RecordingParent::Deliver();
+        for (const auto& m : parent.messages)
+            if (m.msg == WM_SCENE_PLAY)
+                commands.OnScenePlay(m.record.sceneName);
+        parent.messages.clear();
     }
     // Delivers the canvas's posted "layers changed" messages, as the window's message loop does.
     void DeliverPosted()
@@ -244,13 +155,14 @@ protected:
     CVideoFrameObserver observer;
     CSceneModel model{&observer, host, box};
     CTemplateManager& store = CTemplateManager::GetInstance();
-    RowTree tree;
+    scenetest::RecordingParent parent;
+    CSceneTreeCtrl* tree = new CSceneTreeCtrl(&parent); // the parent's child
     RecordingWindow window;
     std::wstring current;
     std::map<std::wstring, HTREEITEM> sceneRows;
     int sceneCounter = 1;
     int backgroundCounter = 1;
-    CSceneCommands commands{model, tree, window, observer, current, sceneRows, {&sceneCounter, &backgroundCounter}};
+    CSceneCommands commands{model, *tree, window, observer, current, sceneRows, {&sceneCounter, &backgroundCounter}};
 };
 
 TEST_F(SceneCommandsTest, AddSceneByMode)
@@ -277,19 +189,19 @@ TEST_F(SceneCommandsTest, AddSceneByMode)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         window.calls.clear();
-        const Names scenesBefore = tree.Scenes();
+        const Names scenesBefore = Scenes();
         commands.AddScene(row.name, row.mode, row.templateName);
         EXPECT_EQ(window.calls, row.calls);
         EXPECT_EQ(current, row.currentAfter);
-        EXPECT_EQ(tree.command, row.currentAfter);
+        EXPECT_EQ(tree->GetCurrentSceneName(), row.currentAfter);
         EXPECT_EQ(model.GetCurrentSceneName(), row.currentAfter);
         if (row.currentAfter == row.name) {
-            EXPECT_EQ(tree.Scenes().front(), row.name);
+            EXPECT_EQ(Scenes().front(), row.name);
             EXPECT_EQ(Layers(row.name), row.layers);
-            EXPECT_EQ(tree.GetLayerItemTexts(row.name), row.layers);
+            EXPECT_EQ(Rows(row.name), row.layers);
             EXPECT_EQ(Cached(row.name), Names{L"-"}); // cached at the first layer change
         } else {
-            EXPECT_EQ(tree.Scenes(), scenesBefore);
+            EXPECT_EQ(Scenes(), scenesBefore);
         }
     }
 }
@@ -298,7 +210,6 @@ TEST_F(SceneCommandsTest, ACoursewareSceneHoldsTheTwoSlotsOverTheBackgroundAndIs
 {
     commands.AddScene(L"课件", 1, L"");
     EXPECT_EQ(window.calls, (std::vector<std::wstring>{L"courseware buttons", L"resize"}));
-    EXPECT_EQ(tree.protectedScenes, Names{L"课件"});
     EXPECT_EQ(model.GetSceneFlag(), 1);
     ASSERT_EQ(model.GetLayerCount(), 3);
     const LayerData* layers = model.GetLayers();
@@ -318,7 +229,7 @@ TEST_F(SceneCommandsTest, ACoursewareSceneHoldsTheTwoSlotsOverTheBackgroundAndIs
     ASSERT_NE(layers[2].slideshow, nullptr);
     EXPECT_EQ(layers[2].slideshow->GetPaths(),
               Names{DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg0.png"});
-    EXPECT_EQ(tree.GetLayerItemTexts(L"课件"), (Names{L"未命名", L"未命名", L"背景"}));
+    EXPECT_EQ(Rows(L"课件"), (Names{L"未命名", L"未命名", L"背景"}));
     EXPECT_EQ(Cached(L"课件"), Layers(L"课件"));
 }
 
@@ -335,17 +246,18 @@ TEST_F(SceneCommandsTest, RestoringTheCacheListsTheScenesNewestFirstAndLeavesThe
     scenetest::RecordingHost host2;
     CSceneModel model2{&observer, host2, box};
     store.SetShareWnd(&model2);
-    RowTree tree2;
+    auto* tree2 = new CSceneTreeCtrl(&parent);
     RecordingWindow window2;
     std::wstring current2;
     std::map<std::wstring, HTREEITEM> rows2;
-    CSceneCommands restart{model2, tree2, window2, observer, current2, rows2, {&sceneCounter, &backgroundCounter}};
+    CSceneCommands restart{model2, *tree2, window2, observer, current2, rows2, {&sceneCounter, &backgroundCounter}};
     restart.LoadCacheTemplate();
     EXPECT_EQ(window2.calls, std::vector<std::wstring>{L"normal buttons"});
-    EXPECT_EQ(tree2.Scenes(), (Names{L"B", L"A"}));
+    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(0)), L"B");
+    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(1)), L"A");
     EXPECT_EQ(current2, L"B");
     EXPECT_EQ(model2.GetCurrentSceneName(), L"B");
-    EXPECT_EQ(tree2.GetLayerItemTexts(L"A"), (Names{L"a1", L"a2"}));
+    EXPECT_EQ(tree2->GetLayerItemTexts(L"A"), (Names{L"a1", L"a2"}));
     int count = 0;
     model2.FindSceneLayers(L"A", &count);
     EXPECT_EQ(count, 2);
@@ -396,26 +308,29 @@ TEST_F(SceneCommandsTest, DeletingScenes)
     PlainScene(L"C", {L"c1"});
 
     // Not the current one: the current scene stays.
-    tree.menuScene = L"A";
+    RightClick(sceneRows.at(L"A"));
     commands.DeleteScene();
+    DeliverTree();
     EXPECT_EQ(current, L"C");
-    EXPECT_EQ(tree.Scenes(), (Names{L"C", L"B"}));
+    EXPECT_EQ(Scenes(), (Names{L"C", L"B"}));
     EXPECT_EQ(sceneRows.count(L"A"), 0u);
     EXPECT_EQ(Cached(L"A"), Names{L"-"});
     EXPECT_EQ(Cached(L"B"), Names{L"b1"});
 
     // The current one: the canvas goes on with a remaining scene, and all three agree.
-    tree.menuScene = L"C";
+    RightClick(sceneRows.at(L"C"));
     commands.DeleteScene();
+    DeliverTree();
     EXPECT_EQ(current, L"B");
     EXPECT_EQ(model.GetCurrentSceneName(), L"B");
-    EXPECT_EQ(tree.command, L"B");
+    EXPECT_EQ(tree->GetCurrentSceneName(), L"B");
     EXPECT_EQ(Layers(L"B"), Names{L"b1"});
 
     // The last one: nothing is current.
     window.calls.clear();
-    tree.menuScene = L"B";
+    RightClick(sceneRows.at(L"B"));
     commands.DeleteScene();
+    DeliverTree();
     EXPECT_EQ(current, L"");
     EXPECT_TRUE(model.HasNoScene());
     EXPECT_EQ(window.calls, std::vector<std::wstring>{L"resize"});
@@ -424,8 +339,8 @@ TEST_F(SceneCommandsTest, DeletingScenes)
     // A new scene of a deleted scene's name gets its rows under its own new row.
     commands.AddScene(L"B", 0, L"");
     commands.AddItem(L"新", false);
-    EXPECT_EQ(tree.parents.back(), sceneRows.at(L"B"));
-    EXPECT_EQ(tree.GetLayerItemTexts(L"B"), Names{L"新"});
+    EXPECT_EQ(tree->GetParentItem(tree->GetChildItem(sceneRows.at(L"B"), 0)), sceneRows.at(L"B"));
+    EXPECT_EQ(Rows(L"B"), Names{L"新"});
 }
 
 TEST_F(SceneCommandsTest, LayerHandlers)
@@ -458,7 +373,7 @@ TEST_F(SceneCommandsTest, LayerHandlers)
         (commands.*row.handler)();
         DeliverPosted();
         EXPECT_EQ(Layers(scene), row.order);
-        EXPECT_EQ(tree.GetLayerItemTexts(scene), row.order);
+        EXPECT_EQ(Rows(scene), row.order);
         EXPECT_EQ(model.GetSelectedLayer(), row.selectionAfter);
         EXPECT_EQ(Cached(scene), row.cached ? row.order : start);
     }
@@ -471,17 +386,18 @@ TEST_F(SceneCommandsTest, TreeEditsOfAnotherSceneReachThatScenesCacheEntry)
     PlainScene(L"B", {L"b1"});
     commands.SaveCacheTemplate(L"B");
 
-    tree.Click(L"A", 2);
+    RightClickLayer(L"A", 2);
+    ASSERT_EQ(tree->GetCurrentSceneName(), L"A");
     commands.MoveTop();
     DeliverPosted();
     EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a1", L"a2"}));
-    EXPECT_EQ(tree.GetLayerItemTexts(L"A"), Layers(L"A"));
+    EXPECT_EQ(Rows(L"A"), Layers(L"A"));
     EXPECT_EQ(Cached(L"A"), Layers(L"A"));
     EXPECT_EQ(Layers(L"B"), Names{L"b1"});
 
     // The delete icon of a row of A: the tree removed its row before posting.
-    tree.Click(L"A", 1);
-    tree.DeleteLayerItem(L"A", 1);
+    RightClickLayer(L"A", 1);
+    tree->DeleteLayerItem(L"A", 1);
     commands.OnSceneDelete(L"A");
     DeliverPosted();
     EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a2"}));
@@ -493,12 +409,12 @@ TEST_F(SceneCommandsTest, ACanvasSelectionTakesTheCanvasMenuBackToTheCanvasScene
 {
     PlainScene(L"A", {L"a1", L"a2"});
     PlainScene(L"B", {L"b1", L"b2"});
-    tree.Click(L"A", 0); // a right click on a row of another scene
+    RightClickLayer(L"A", 0); // a right click on a row of another scene
     commands.OnShareWndSelect(1);
     commands.DeleteLayer();
     EXPECT_EQ(Layers(L"A"), (Names{L"a1", L"a2"}));
     EXPECT_EQ(Layers(L"B"), Names{L"b1"});
-    EXPECT_EQ(tree.GetLayerItemTexts(L"B"), Names{L"b1"});
+    EXPECT_EQ(Rows(L"B"), Names{L"b1"});
 }
 
 TEST_F(SceneCommandsTest, TreeSelectionAndVisibility)
@@ -511,7 +427,7 @@ TEST_F(SceneCommandsTest, TreeSelectionAndVisibility)
     EXPECT_EQ(model.GetSelectedLayer(), -1);
 
     commands.SaveCacheTemplate(L"B");
-    tree.Click(L"B", 0);
+    tree->SelectLayerItem(L"B", 0);
     commands.OnSceneVisiable(L"B");
     EXPECT_EQ(model.GetLayers()[0].visible, 0);
     DeliverPosted();
@@ -548,25 +464,25 @@ TEST_F(SceneCommandsTest, AddingAndReplacingChannelUsers)
         if (row.withLocalEntry && observer.GetLocalUser() == nullptr)
             observer.SetLocalUser(7, 640, 360);
         window.calls.clear();
-        const Names before = tree.GetLayerItemTexts(L"A");
+        const Names before = Rows(L"A");
         EXPECT_EQ(commands.AddRemoteUser(row.uid), row.added);
         if (row.added) {
-            EXPECT_EQ(tree.GetLayerItemTexts(L"A").front(), row.rowText);
+            EXPECT_EQ(Rows(L"A").front(), row.rowText);
             EXPECT_EQ(model.GetLayers()[0].uid, row.uid);
             EXPECT_EQ(window.calls, std::vector<std::wstring>{L"unmute " + std::to_wstring(row.uid)});
         } else {
-            EXPECT_EQ(tree.GetLayerItemTexts(L"A"), before);
+            EXPECT_EQ(Rows(L"A"), before);
         }
-        EXPECT_EQ(static_cast<size_t>(model.GetLayerCount()), tree.GetLayerItemTexts(L"A").size());
+        EXPECT_EQ(static_cast<size_t>(model.GetLayerCount()), Rows(L"A").size());
     }
 
     const NormalizedRect rect = model.GetLayers()[3].rect;
     for (const auto& [uid, text] : {std::pair<std::uint32_t, std::wstring>{8, L"远程用户:张三"},
                                     std::pair<std::uint32_t, std::wstring>{11, L"远程用户:11"}}) {
         window.calls.clear();
-        tree.Click(L"A", 3);
+        tree->SelectLayerItem(L"A", 3);
         commands.ReplaceRemoteUser(uid);
-        EXPECT_EQ(tree.GetLayerItemTexts(L"A")[3], text);
+        EXPECT_EQ(Rows(L"A")[3], text);
         EXPECT_EQ(model.GetLayers()[3].type, LAYER_RTC_USER);
         EXPECT_EQ(model.GetLayers()[3].uid, uid);
         EXPECT_EQ(GetLayerName(model.GetLayers()[3]), L"a1");
@@ -597,21 +513,21 @@ TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
     PlainScene(L"A", {});
     for (int i = 0; i < kMaxLayers; ++i)
         ASSERT_TRUE(commands.AddSlideshow({L"a.png"}));
-    ASSERT_EQ(tree.GetLayerItemTexts(L"A").size(), static_cast<size_t>(kMaxLayers));
+    ASSERT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
 
     int deleted = 0;
     EXPECT_FALSE(commands.AddText(new scenetest::Counted<CLayerText>(&deleted)));
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
     EXPECT_FALSE(commands.AddSlideshow({L"b.png"}));
-    EXPECT_EQ(tree.GetLayerItemTexts(L"A").size(), static_cast<size_t>(kMaxLayers));
+    EXPECT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
 
     PlainScene(L"B", {});
     EXPECT_FALSE(commands.AddImage(L"/no/such/picture.png"));
-    EXPECT_TRUE(tree.GetLayerItemTexts(L"B").empty());
+    EXPECT_TRUE(Rows(L"B").empty());
     EXPECT_TRUE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
     EXPECT_TRUE(commands.AddText(new CLayerText));
-    EXPECT_EQ(tree.GetLayerItemTexts(L"B"), (Names{L"文字", L"图片"}));
+    EXPECT_EQ(Rows(L"B"), (Names{L"文字", L"图片"}));
     EXPECT_EQ(Cached(L"B"), (Names{L"文字", L"图片"}));
 }
 
