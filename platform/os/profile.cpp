@@ -105,6 +105,16 @@ public:
         return Trim(line.substr(line.find(L'=') + 1));
     }
 
+    // Whether a section header and an entry written for these names read back as exactly
+    // these names. A section name holding ']' or surrounding blanks, or a key holding '=',
+    // surrounded by blanks, starting a comment or making the line look like a section header,
+    // would be written but never found again: every later write would append another copy.
+    static bool CanStore(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+    {
+        const std::wstring entry = key + L"=" + value;
+        return SectionOf(L"[" + section + L"]") == section && !IsSectionHeader(entry) && KeyOf(entry) == key;
+    }
+
     void Set(const std::wstring& section, const std::wstring& key, const std::wstring& value)
     {
         const std::wstring entry = key + L"=" + value;
@@ -304,12 +314,14 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     if (!section || !fileName)
         return FALSE;
     const std::string path = os::WideToUtf8(fileName);
+    const std::wstring sectionName = SingleLine(section);
+    if (key && value && !IniDocument::CanStore(sectionName, SingleLine(key), SingleLine(value)))
+        return FALSE;
     std::lock_guard<std::mutex> lock(WriteMutex());
     IniDocument doc;
     // A file that exists but cannot be read is left alone rather than replaced by a new one.
     if (!IniDocument::Load(path, doc) && errno != ENOENT)
         return FALSE;
-    const std::wstring sectionName = SingleLine(section);
     if (!key)
         doc.RemoveSection(sectionName);
     else if (!value)
