@@ -48,8 +48,8 @@ std::wstring Trim(const std::wstring& text)
     return text.substr(begin, end - begin);
 }
 
-// A line break inside a name or value would end the line early and let the rest pose as
-// further keys or sections; it is stored as a space.
+// A line break inside a value would end the line early and let the rest pose as further keys
+// or sections; it is stored as a space.
 std::wstring SingleLine(const wchar_t* text)
 {
     std::wstring out(text);
@@ -106,11 +106,15 @@ public:
     }
 
     // Whether a section header and an entry written for these names read back as exactly
-    // these names. A section name holding ']' or surrounding blanks, or a key holding '=',
-    // surrounded by blanks, starting a comment or making the line look like a section header,
-    // would be written but never found again: every later write would append another copy.
+    // these names. A name holding a line break, a section name holding ']' or surrounding
+    // blanks, or a key holding '=', surrounded by blanks, starting a comment or making the line
+    // look like a section header would be written but never found again: every later write
+    // would append another copy.
     static bool CanStore(const std::wstring& section, const std::wstring& key, const std::wstring& value)
     {
+        const auto hasBreak = [](const std::wstring& name) { return name.find_first_of(L"\r\n") != name.npos; };
+        if (hasBreak(section) || hasBreak(key))
+            return false;
         const std::wstring entry = key + L"=" + value;
         return SectionOf(L"[" + section + L"]") == section && !IsSectionHeader(entry) && KeyOf(entry) == key;
     }
@@ -314,8 +318,8 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     if (!section || !fileName)
         return FALSE;
     const std::string path = os::WideToUtf8(fileName);
-    const std::wstring sectionName = SingleLine(section);
-    if (key && value && !IniDocument::CanStore(sectionName, SingleLine(key), SingleLine(value)))
+    const std::wstring line = value ? SingleLine(value) : std::wstring();
+    if (key && value && !IniDocument::CanStore(section, key, line))
         return FALSE;
     std::lock_guard<std::mutex> lock(WriteMutex());
     IniDocument doc;
@@ -323,10 +327,10 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     if (!IniDocument::Load(path, doc) && errno != ENOENT)
         return FALSE;
     if (!key)
-        doc.RemoveSection(sectionName);
+        doc.RemoveSection(section);
     else if (!value)
-        doc.RemoveKey(sectionName, SingleLine(key));
+        doc.RemoveKey(section, key);
     else
-        doc.Set(sectionName, SingleLine(key), SingleLine(value));
+        doc.Set(section, key, line);
     return ReplaceFile(path, doc.Serialize()) ? TRUE : FALSE;
 }
