@@ -1,5 +1,6 @@
 #include "platform/os/profile.h"
 
+#include "platform/os/ascii.h"
 #include "platform/os/codepage.h"
 
 #include <cerrno>
@@ -21,17 +22,12 @@ std::mutex& WriteMutex()
     return mutex;
 }
 
-wchar_t FoldAscii(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+        if (os::AsciiToLower(a[i]) != os::AsciiToLower(b[i]))
             return false;
     return true;
 }
