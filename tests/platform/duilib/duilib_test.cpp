@@ -455,7 +455,14 @@ TEST_F(DuiLibTest, OwnedPopupIsAWindowOfItsOwnThatGoesWithItsOwner)
     QWidget* widget = popup.GetWidget();
     EXPECT_TRUE(widget->isWindow());
     EXPECT_EQ(widget->parentWidget(), owner.GetWidget());
-    EXPECT_EQ(widget->size(), QSize(320, 240)); // the skin's size, not 0 x 0
+    // Created zero-sized: the skin's size does not replace it and, although its style is
+    // visible, nothing shows until it has an area; showing or hiding it meanwhile is kept.
+    EXPECT_EQ(widget->size(), QSize(0, 0));
+    EXPECT_TRUE(popup.IsShown());
+    EXPECT_FALSE(widget->isVisible());
+    popup.ShowWindow(true);
+    EXPECT_FALSE(widget->isVisible());
+    popup.ShowWindow(false);
 
     // Placed next to a control of the owner, in screen coordinates.
     POINT corner;
@@ -464,9 +471,24 @@ TEST_F(DuiLibTest, OwnedPopupIsAWindowOfItsOwnThatGoesWithItsOwner)
     const POINT screen = owner.ClientToScreen(corner);
     EXPECT_EQ(QPoint(screen.x, screen.y), owner.GetWidget()->mapToGlobal(QPoint(corner.x, corner.y)));
     popup.MoveWindow(screen.x - 50, screen.y - 30, 100, 30);
+    EXPECT_FALSE(widget->isVisible()) << "hidden before it was given its size";
     popup.ShowWindow(true, true);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_EQ(widget->geometry(), QRect(screen.x - 50, screen.y - 30, 100, 30));
+
+    // Shown while zero-sized, it appears as soon as it is given an area.
+    popup.MoveWindow(0, 0, 0, 0);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_TRUE(popup.IsShown());
+    popup.ResizeClient(80, 20);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->size(), QSize(80, 20));
+
+    // A window created with a size takes the skin's.
+    TestWindow sized(L"main.xml");
+    ASSERT_NE(sized.Create(owner.GetHWND(), nullptr, UI_WNDSTYLE_OWNED_POPUP, 0, 0, 0, 10, 10), nullptr);
+    EXPECT_EQ(sized.GetWidget()->size(), QSize(320, 240));
+    EXPECT_TRUE(sized.GetWidget()->isVisible());
 
     const HWND popupHandle = popup.GetHWND();
     owner.Close(1);
