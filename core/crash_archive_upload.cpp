@@ -12,16 +12,6 @@
 
 namespace {
 
-std::string TodayStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[16] = {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
-    return stamp;
-}
-
 // A link named "*.zip" may point anywhere; only archives that are files of the folder leave.
 bool IsSymbolicLink(const std::wstring& path)
 {
@@ -45,7 +35,7 @@ UINT UploadCrashArchivesProc(void*)
     const std::vector<std::wstring> archives = ListFolderFiles(os::Utf8ToWide(folder), L"*.zip");
     if (archives.empty())
         return 0;
-    const std::wstring date = os::Utf8ToWide(TodayStamp());
+    const std::wstring date = os::Utf8ToWide(ObjectKeyDateStamp());
 
     std::unique_ptr<QiniuUploader> uploader = QiniuUploader::Create();
     if (!uploader)

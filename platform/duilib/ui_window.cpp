@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -43,11 +45,29 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == QEvent::ToolTip && manager_ != nullptr) {
+            ShowToolTip(static_cast<QHelpEvent*>(e));
+            return true;
+        }
         // Queued calls (the window's own deferred destruction among them) are not handlers.
         if (owner_ == nullptr || e->type() == QEvent::MetaCall)
             return QWidget::event(e);
         CWindowWnd::DispatchGuard guard(owner_);
         return QWidget::event(e);
+    }
+
+    // The hovered control's "tooltip", shown while the pointer stays on that control.
+    void ShowToolTip(QHelpEvent* e)
+    {
+        POINT pt;
+        pt.x = e->pos().x();
+        pt.y = e->pos().y();
+        RECT area;
+        const CDuiString tip = manager_->ToolTipAt(pt, &area);
+        if (tip.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(e->globalPos(), QString::fromStdWString(tip), this, ToQRect(area));
     }
 
     void paintEvent(QPaintEvent* e) override
@@ -137,6 +157,8 @@ protected:
             owner_->OnEscape();
             return;
         }
+        if (manager_ != nullptr && manager_->HandleKeyDown(e))
+            return;
         QWidget::keyPressEvent(e);
     }
 
