@@ -39,6 +39,7 @@
 //   PublishDelayMs=300                 delay of a successful publish answer (default 200)
 //   StatisticsIntervalMs=2000          period of the statistics, 0 = none (default 2000)
 //   AutoFrames=1                       0: frames only through StepFrames (default 1)
+//   CloudPlayerPollMs=1000             cloud players join as guests (cloud_player_watch.h)
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -123,11 +123,16 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
     EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), dialog->GetSafeHwnd());
     EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1281, 724));
-    // Push addresses fetched for the live code, then the join report.
-    const auto paths = PathsRequestedSince(0);
-    ASSERT_GE(paths.size(), 2u);
-    EXPECT_EQ(paths[0], "GET /meeting/nologin/liveCode/getPushflowInfo/880001/none");
-    EXPECT_EQ(paths[1], "GET /meeting/nologin/liveCode/joinMeeting/880001");
+    // Push addresses fetched for the live code, the join (meeting not paused), then the join report.
+    std::vector<std::string> liveCodeCalls;
+    for (const std::string& path : PathsRequestedSince(0)) {
+        if (path.find("/liveCode/") != std::string::npos)
+            liveCodeCalls.push_back(path);
+    }
+    const std::vector<std::string> expectedCalls = {"GET /meeting/nologin/liveCode/getPushflowInfo/880001/none",
+                                                    "GET /meeting/nologin/liveCode/pauseMeeting/880001/0",
+                                                    "GET /meeting/nologin/liveCode/joinMeeting/880001"};
+    EXPECT_EQ(liveCodeCalls, expectedCalls);
 }
 
 TEST_F(MainWindowTest, QrLibraryIsOnlyLookedForBesideTheExecutable)
