@@ -16,6 +16,7 @@
 #include "rtc/ag_engine_object.h"
 #include "scene/template_manager.h"
 #include "scene/videos/vlc_player.h"
+#include "shell/dialogs/confirm_quit_dialog.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/pushflow_info_dialog.h"
 
@@ -394,6 +395,8 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
 {
     WRITE_LOG(LOG_DEBUG, "Enter %s", "CTembrovaleDlg::OnBnClickedButtonClose");
     if (m_nJoinState == 1 || m_nJoinState == 2 || s_bJoinedOnce) {
+        if (m_bLiveStarted && !ConfirmQuit())
+            return;
         if (m_bPublishActive) {
             const std::string url = os::WideToAnsi(m_strLivePushUrl);
             CAGEngineObject::GetEngine()->removePublishStreamUrl(url.c_str());
@@ -407,6 +410,16 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
     }
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnBnClickedButtonClose");
     EndDialog(IDCANCEL);
+}
+
+bool CTembrovaleDlg::ConfirmQuit()
+{
+    CDuiConfirmQuitDialog dialog(L"confirm_quit_dialog.xml");
+    if (dialog.GetHWND() == nullptr)
+        dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 310);
+    dialog.SetOwner(this);
+    dialog.CenterWindow();
+    return dialog.ShowModal() != IDCANCEL;
 }
 
 void CTembrovaleDlg::RemoveFirstCloudPlayer()

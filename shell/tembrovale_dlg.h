@@ -318,6 +318,8 @@ private:
     // thread and crash-archive worker joined. Runs again harmlessly.
     void Teardown();
     void RemoveFirstCloudPlayer();
+    // The confirm-quit dialog, run modally; false when the director cancelled.
+    bool ConfirmQuit();
 
     // ---- the controller panel as the engine events drive it (tembrovale_dlg_engine.cpp);
     // nothing while the panel has no window
