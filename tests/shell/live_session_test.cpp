@@ -231,9 +231,15 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
         return paths;
     };
 
-    EXPECT_TRUE(dlg.StartLive(false));
+    // Going live from the controller panel: the join was asked for at the start, so only the
+    // meeting is reported as not paused before the scene update asks for the push.
+    CDuiControlerPanel* panel = dlg.GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->ShowWindow(true, false);
     CTembrovaleDlg::s_nLastUpdateTick = 0;
-    dlg.UpdateScene();
+    ASSERT_TRUE(duitest::ClickNamed(*panel, L"stat_live_btn"));
+    EXPECT_FALSE(panel->GetPaintManager().FindControl(L"stat_live_btn")->IsVisible());
+    EXPECT_TRUE(panel->GetPaintManager().FindControl(L"update_scene_btn")->IsVisible());
     EXPECT_FALSE(dlg.IsPublishReady());
     dlg.UpdateScene(); // within the guard and waiting for the answer: ignored
     EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "pauseMeeting/880001/0"}));
@@ -248,9 +254,10 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
                                                        "GET " + kCalls + "startPushflow/880001"}));
 
     CTembrovaleDlg::s_nLastUpdateTick = 0;
-    dlg.UpdateScene(); // publishing: only the layout changes
+    ASSERT_TRUE(duitest::ClickNamed(*panel, L"update_scene_btn")); // publishing: only the layout
     EXPECT_TRUE(dlg.IsPublishReady());
-    EXPECT_EQ(serverPaths(), std::vector<std::string>{});
+    ASSERT_TRUE(duitest::ClickNamed(*panel, L"cut_point"));
+    EXPECT_EQ(serverPaths(), std::vector<std::string>{"GET " + kCalls + "cutPoint/880001/begin"});
 
     dlg.OnBnClickedBtnStopLive();
     EXPECT_FALSE(dlg.IsPublishActive());
