@@ -10,7 +10,6 @@ extern "C" {
 #include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
-#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
@@ -106,9 +105,7 @@ void CTembrovaleApp::StartLogging()
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
 {
     const std::wstring server = CSetting::GetInstance().GetServer();
-    std::string host;
-    int port = 0;
-    if (!net::SplitServerAddress(os::WideToUtf8(server), host, port)) {
+    if (!IsValidServerAddress(server)) {
         WRITE_LOG(LOG_WARN, "%s", "no update check: the Server setting is not a host[:port]");
         return false;
     }
