@@ -746,6 +746,30 @@ TEST_F(DuiLibTest, ScrollBarThumbFollowsWheelDragPageClicksAndKeys)
     EXPECT_EQ(window.Find(L"r0")->GetPos().right, 200);
 }
 
+TEST_F(DuiLibTest, HorizontalLayoutScrollsSidewaysWithItsBarAtTheBottom)
+{
+    skins.Write("hscroll.xml", R"(<Window size="200,60"><VerticalLayout>
+        <HorizontalLayout name="row" height="60" hscrollbar="true" hscrollbarstyle="height=&quot;6&quot;">
+          <Control name="c0" width="60"/><Control width="60"/><Control width="60"/><Control width="60"/>
+          <Control width="60"/></HorizontalLayout></VerticalLayout></Window>)");
+    TestWindow window(L"hscroll.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* row = static_cast<CHorizontalLayoutUI*>(window.Find(L"row"));
+    window.GetPaintManager().UpdateLayout();
+    CScrollBarUI* bar = row->GetHorizontalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetPos(), MakeRect(0, 54, 200, 60));
+    EXPECT_EQ(row->GetScrollRange().cx, 100);
+    EXPECT_EQ(row->GetScrollRange().cy, 0);
+    Wheel(window, QPoint(100, 20), -1);
+    window.GetPaintManager().UpdateLayout();
+    EXPECT_EQ(row->GetScrollPos().cx, 30);
+    EXPECT_EQ(window.Find(L"c0")->GetPos().left, -30);
+    // A thumb of two thirds of the track (200 * 200 / 300), a third of the way over the rest.
+    EXPECT_EQ(bar->GetThumbRect(), MakeRect(20, 54, 153, 60));
+}
+
 TEST_F(DuiLibTest, ItemsScrolledPartlyOutOfTheirListAreClipped)
 {
     skins.Write("clip.xml", R"(<Window size="200,140" bkcolor="#FF171717"><VerticalLayout>
