@@ -6,8 +6,13 @@
 //
 // Threads: the engine's render thread calls onRenderVideoFrame; the main window's monitor thread
 // calls GetUserList; everything else runs on the UI thread, which alone changes the list. Locks
-// are taken in the order list lock, then entry lock. A reader of an entry's picture holds the
-// entry lock while it uses it.
+// are taken in the order list lock, then entry lock.
+//
+// The picture rule: an entry's picture is the very buffer the render thread converts frames
+// into, so nobody reads it outside the entry lock. A reader either draws it under the lock
+// (UserVideoEntry::DrawPicture, which hands the picture to a callback while it holds the lock)
+// or takes a deep copy under the lock (UserVideoEntry::CopyPicture) and uses the copy freely. A
+// plain QImage copy would share the buffer and is never handed out.
 #include <QImage>
 #include <cstdint>
 #include <list>
@@ -30,18 +35,24 @@ public:
     UserVideoEntry& operator=(const UserVideoEntry&) = delete;
 
     const std::uint32_t uid;
-    // Held while the picture or the size is read or written.
-    std::mutex lock;
-    // The video size; written under the lock.
-    int width = 0;
-    int height = 0;
-    // The latest picture, width x height, Format_BGR888; null when the size cannot be held.
-    // Readers draw it (or copy it) while holding the lock and never write to it.
-    QImage bitmap;
     std::wstring displayName;
 
-    // width and height read under the lock.
+    // The video size, read under the lock.
     void GetSize(int* outWidth, int* outHeight);
+    // Calls draw(const QImage& picture) while holding the lock and returns true; false (draw not
+    // called) while the entry has no picture. The picture (width x height, Format_BGR888) is only
+    // read inside draw: it is neither kept, nor copied, nor wrapped in a painter.
+    template <typename Draw>
+    bool DrawPicture(Draw&& draw)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (bitmap_.isNull())
+            return false;
+        draw(static_cast<const QImage&>(bitmap_));
+        return true;
+    }
+    // A deep copy of the latest picture taken under the lock (null without a picture).
+    QImage CopyPicture();
 
 private:
     friend class CVideoFrameObserver;
@@ -51,6 +62,13 @@ private:
     // Converts an I420 frame of exactly the buffers' size into the picture. Caller holds the lock.
     bool Convert(const agora::media::VideoFrame& frame);
 
+    // Held while the picture or the size is read or written.
+    std::mutex lock_;
+    // The video size of the user; the buffers keep the size they were made for.
+    int width_ = 0;
+    int height_ = 0;
+    // The latest picture; null when the size cannot be held.
+    QImage bitmap_;
     SwsContext* converter_ = nullptr;
     std::uint8_t* pixels_ = nullptr; // the picture's buffer, padded for the scaler
 };
