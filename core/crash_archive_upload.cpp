@@ -8,17 +8,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
-std::string TodayStamp()
+// A link named "*.zip" may point anywhere; only archives that are files of the folder leave.
+bool IsSymbolicLink(const std::wstring& path)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[16] = {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
-    return stamp;
+    struct stat st {};
+    return ::lstat(os::WideToUtf8(path).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
 }
 
 std::wstring FileNameOf(const std::wstring& path)
@@ -37,7 +35,7 @@ UINT UploadCrashArchivesProc(void*)
     const std::vector<std::wstring> archives = ListFolderFiles(os::Utf8ToWide(folder), L"*.zip");
     if (archives.empty())
         return 0;
-    const std::wstring date = os::Utf8ToWide(TodayStamp());
+    const std::wstring date = os::Utf8ToWide(ObjectKeyDateStamp());
 
     std::unique_ptr<QiniuUploader> uploader = QiniuUploader::Create();
     if (!uploader)
@@ -46,6 +44,8 @@ UINT UploadCrashArchivesProc(void*)
     uploader->SetKeys(deploy.accessKey.c_str(), deploy.secretKey.c_str(), kStorageBucket);
 
     for (const std::wstring& archive : archives) {
+        if (IsSymbolicLink(archive))
+            continue;
         const std::wstring key = L"tembrovale/" + date + L"/" + FileNameOf(archive);
         const std::string error = uploader->Upload(os::WideToAnsi(key).c_str(), os::WideToAnsi(archive).c_str(), 0);
         if (error.empty())

@@ -1,5 +1,7 @@
 #include "core/qiniu_impl.h"
 
+#include <ctime>
+
 #include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
@@ -27,6 +29,16 @@ std::string Utf8FromAnsi(const char* text)
 }
 
 } // namespace
+
+std::string ObjectKeyDateStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d", &local);
+    return stamp;
+}
 
 QiniuDeploySettings ReadQiniuDeploySettings()
 {

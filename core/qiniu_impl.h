@@ -16,6 +16,9 @@
 // The bucket both users of the client upload into.
 constexpr char kStorageBucket[] = "crash-logs";
 
+// Today's local date as eight digits (yyyymmdd), the date part of the object keys.
+std::string ObjectKeyDateStamp();
+
 struct QiniuDeploySettings {
     std::string accessKey;
     std::string secretKey;

@@ -6,6 +6,7 @@
 
 #include "platform/ui/window.h"
 #include "scene/av_player.h"
+#include "scene/layer_painting.h"
 #include "scene/layer_sources.h"
 #include "scene/share_media.h"
 #include "scene/shared_source_list.h"
@@ -140,21 +141,21 @@ constexpr LayerKind kKinds[] = {
     {LAYER_WINDOW, nullptr, nullptr, false, false,
      &TakeWindow, &WindowSize, TemplateSource::None, nullptr},
     {LAYER_RTC_USER, nullptr, nullptr, false, true,
-     &TakeUser, &UserSize, TemplateSource::Uid, nullptr},
+     &TakeUser, &UserSize, TemplateSource::Uid, &DrawUserLayer},
     {LAYER_CAMERA, TV_COUNTED(CVideoCapturer, capturer), true, false,
      &TakeCamera, &SourceSize<CVideoCapturer, &LayerData::capturer>, TemplateSource::None, nullptr},
     {LAYER_MEDIA_FILE, TV_COUNTED(CShareMedia, media), false, false,
      nullptr, &SourceSize<CShareMedia, &LayerData::media>, TemplateSource::None, nullptr},
     {LAYER_IMAGE, TV_COUNTED(CShareImage, image), false, false,
-     &TakeImage, &SourceSize<CShareImage, &LayerData::image>, TemplateSource::None, nullptr},
+     &TakeImage, &SourceSize<CShareImage, &LayerData::image>, TemplateSource::None, &DrawImageLayer},
     {LAYER_AV_PLAYER, TV_COUNTED(CAVPlayer, avPlayer), false, false,
      nullptr, nullptr, TemplateSource::None, nullptr},
     {LAYER_VLC_STREAM, TV_COUNTED(CVLCPlayer, vlcPlayer), false, true,
      nullptr, &SourceSize<CVLCPlayer, &LayerData::vlcPlayer>, TemplateSource::None, nullptr},
     {LAYER_TEXT, TV_COUNTED(CLayerText, text), false, false,
-     nullptr, nullptr, TemplateSource::Text, nullptr},
+     nullptr, nullptr, TemplateSource::Text, &DrawTextLayer},
     {LAYER_SLIDESHOW, TV_COUNTED(CCycleImageViewer, slideshow), false, false,
-     &TakeSlideshow, nullptr, TemplateSource::SlideshowPaths, nullptr},
+     &TakeSlideshow, nullptr, TemplateSource::SlideshowPaths, &DrawSlideshowLayer},
     {LAYER_SHARED_SOURCE, TV_COUNTED(SharedSource, sharedSource), true, false,
      &TakeShared, nullptr, TemplateSource::None, nullptr},
 };

@@ -18,8 +18,10 @@
 #include "platform/ui/geometry.h"
 #include "scene/layer_data.h"
 
+class QImage;
 class QPainter;
 class CVideoFrameObserver;
+class ScaledPictureCache;
 
 // What the drawing of a layer may need besides the layer itself. The paint pass fills it once
 // per pass; new needs of the painters are added here as fields.
@@ -28,6 +30,17 @@ struct LayerDrawContext {
     CVideoFrameObserver* observer = nullptr;
     // The director's own uid, whose picture is the observer's local entry.
     std::uint32_t ownUid = 0;
+    // The picture drawn into, in pixels, and the table of the layer being drawn (index), which
+    // the fit rule snaps against.
+    RECT canvas;
+    LayerData* layers = nullptr;
+    int count = 0;
+    int index = -1;
+    // Scaled copies kept between passes (null: every picture is scaled as it is drawn).
+    ScaledPictureCache* cache = nullptr;
+    // The slideshow arrows; null or empty ones are not drawn.
+    const QImage* previousArrow = nullptr;
+    const QImage* nextArrow = nullptr;
 };
 
 // What a template file keeps of a layer's source besides its frame, type and name.

@@ -124,6 +124,7 @@ bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
     std::uint8_t* const target[4] = {pixels_, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {static_cast<int>(bitmap_.bytesPerLine()), 0, 0, 0};
     sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
+    ++frameSerial_;
     return true;
 }
 

@@ -14,6 +14,7 @@
 // or takes a deep copy under the lock (UserVideoEntry::CopyPicture) and uses the copy freely. A
 // plain QImage copy would share the buffer and is never handed out.
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -53,6 +54,9 @@ public:
     }
     // A deep copy of the latest picture taken under the lock (null without a picture).
     QImage CopyPicture();
+    // Counts the frames written into the picture, so that a reader can tell a new frame from
+    // the one it saw. Read inside DrawPicture's draw, it names the picture being drawn.
+    std::uint64_t FrameSerial() const { return frameSerial_.load(); }
 
 private:
     friend class CVideoFrameObserver;
@@ -69,6 +73,8 @@ private:
     int height_ = 0;
     // The latest picture; null when the size cannot be held.
     QImage bitmap_;
+    // Raised under the lock with every converted frame.
+    std::atomic<std::uint64_t> frameSerial_{0};
     SwsContext* converter_ = nullptr;
     std::uint8_t* pixels_ = nullptr; // the picture's buffer, padded for the scaler
 };

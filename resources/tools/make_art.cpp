@@ -155,6 +155,19 @@ void Trash(QPainter& p, const QRectF& r, const QColor& c)
     p.drawLine(m + QPointF(1.2, -1.5), m + QPointF(1, 3.5));
 }
 
+// A slideshow arrow: a translucent disc with a white chevron pointing left or right.
+void SlideArrow(QPainter& p, const QRectF& r, bool next)
+{
+    const QPointF m = r.center();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 110));
+    p.drawEllipse(m, 26, 26);
+    p.setPen(Stroke(QColor(255, 255, 255, 230), 4.5));
+    p.setBrush(Qt::NoBrush);
+    const double d = next ? 1 : -1;
+    p.drawPolyline(QPolygonF({m + QPointF(-5 * d, -11), m + QPointF(6 * d, 0), m + QPointF(-5 * d, 11)}));
+}
+
 void Padlock(QPainter& p, const QRectF& r, bool locked)
 {
     const QPointF m = r.center();
@@ -338,5 +351,8 @@ int main(int argc, char** argv)
                               q.drawEllipse(QPointF(c.x() - 1, c.y()), 2, 2);
                           });
         }));
+    // The slideshow arrows, installed beside the program by name.
+    ok &= Save(Icon(64, 64, [](QPainter& p, const QRectF& r) { SlideArrow(p, r, false); }), dir + "/pre.png");
+    ok &= Save(Icon(64, 64, [](QPainter& p, const QRectF& r) { SlideArrow(p, r, true); }), dir + "/next.png");
     return ok ? 0 : 1;
 }

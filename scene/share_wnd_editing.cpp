@@ -1,0 +1,248 @@
+// Editing on the canvas: mouse, keys, wheel and the layer menu.
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <utility>
+
+#include "platform/ui/messages.h"
+#include "scene/layer_sources.h"
+#include "scene/share_wnd.h"
+#include "widgets/menu_xp.h"
+
+namespace {
+
+POINT ToPoint(const QPoint& p)
+{
+    return POINT{p.x(), p.y()};
+}
+
+bool ShiftHeld(const QInputEvent* event)
+{
+    return (event->modifiers() & Qt::ShiftModifier) != 0;
+}
+
+} // namespace
+
+void PrepareContextMenu(CMenuXP& menu)
+{
+    LOGFONT font;
+    font.lfHeight = 14;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfQuality = PROOF_QUALITY;
+    font.lfPitchAndFamily = FF_SWISS;
+    font.lfFaceName = L"幼圆";
+    menu.CreatePopupMenu();
+    menu.SetMenuFont(font);
+    menu.SetSelectedBarColor(0xFF9966);
+    menu.SetTextColor(RGB(0, 0, 0));
+}
+
+void BuildLayerMenu(CMenuXP& menu, bool locked)
+{
+    PrepareContextMenu(menu);
+    menu.SetBackColor(RGB(255, 255, 255));
+    if (!locked) {
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_MATCHSCREEN, L"适配屏幕"));
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_TOP, L"置于顶层"));
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_BOTTOM, L"置于底层"));
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_UP, L"上移一层"));
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_DOWN, L"下移一层"));
+        menu.AppendSeparator();
+    }
+    auto* replace = new CMenuXP;
+    PrepareContextMenu(*replace);
+    replace->AppendODMenu(MF_STRING, new CMenuXPText(ID_REPLACE_IMAGE, L"图片"));
+    replace->AppendODMenu(MF_STRING, new CMenuXPText(ID_REPLACE_REMOTE_USER, L"远程用户"));
+    menu.AppendODPopup(MF_STRING, replace, new CMenuXPText(0, L"替换源"));
+    if (!locked)
+        menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_DELETE, L"删除"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qt events
+
+bool CShareWnd::event(QEvent* event)
+{
+    // Every key pressed over an unlocked canvas is ours, Tab included (which Qt would otherwise
+    // take for focus moves before keyPressEvent).
+    if (event->type() == QEvent::KeyPress && !GetSceneFlag())
+        return OnKeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QWidget::event(event);
+}
+
+void CShareWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(ToPoint(event->pos()));
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(ToPoint(event->pos()));
+    QWidget::mousePressEvent(event);
+}
+
+void CShareWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(ToPoint(event->pos()), ShiftHeld(event));
+    QWidget::mouseMoveEvent(event);
+}
+
+void CShareWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(ToPoint(event->pos()), ShiftHeld(event));
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CShareWnd::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    // A purely horizontal wheel and a locked scene take the default path.
+    if (GetSceneFlag() || (delta == 0 && event->angleDelta().x() != 0)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    OnMouseWheel(delta);
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+RECT CShareWnd::SelectedPixelRect() const
+{
+    RECT s{};
+    const int selected = GetSelectedLayer();
+    if (selected >= 0 && selected < GetLayerCount())
+        PixelRect(GetClientRect(), &GetLayers()[selected].rect, &s, selected);
+    return s;
+}
+
+void CShareWnd::RunHitTest(POINT p)
+{
+    const canvas::HitResult hit = canvas::HitTest(GetClientSize(), GetLayers(), GetLayerCount(), GetSelectedLayer(),
+                                                  dragOffsetX_, dragOffsetY_, p);
+    SelectLayer(hit.selected);
+    dragZone_ = hit.zone;
+    dragOffsetX_ = hit.offsetX;
+    dragOffsetY_ = hit.offsetY;
+}
+
+bool CShareWnd::CanDragSelected() const
+{
+    const int selected = GetSelectedLayer();
+    return !GetSceneFlag() || (selected >= 0 && GetLayers()[selected].type == LAYER_TEXT);
+}
+
+bool CShareWnd::StepSlideshow(POINT p)
+{
+    const LayerData& layer = GetLayers()[GetSelectedLayer()];
+    if (layer.type != LAYER_SLIDESHOW || !layer.slideshow || layer.slideshow->GetCount() <= 1)
+        return false;
+    const RECT a = SelectedPixelRect();
+    if (PtInRect(canvas::PreviousArrowBox(a), p)) {
+        layer.slideshow->Prev();
+        return true;
+    }
+    if (PtInRect(canvas::NextArrowBox(a), p)) {
+        layer.slideshow->Next();
+        return true;
+    }
+    return false;
+}
+
+void CShareWnd::OnLButtonDown(POINT p)
+{
+    const int before = GetSelectedLayer();
+    RunHitTest(p);
+    if (GetSelectedLayer() != before)
+        SendToParent(WM_SHAREWND_SELECT, static_cast<WPARAM>(GetSelectedLayer()), 0);
+    if (dragZone_ == canvas::ZONE_NONE)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    if (StepSlideshow(p) || !CanDragSelected())
+        return;
+    dragging_ = 1;
+}
+
+void CShareWnd::OnMouseMove(POINT p, bool shift)
+{
+    const int selected = GetSelectedLayer();
+    if (selected < 0 || selected >= GetLayerCount()) {
+        unsetCursor();
+        return;
+    }
+    if (!CanDragSelected())
+        return;
+    switch (canvas::CursorAt(SelectedPixelRect(), p)) {
+    case canvas::CornerCursor::NorthWestSouthEast:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case canvas::CornerCursor::NorthEastSouthWest:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    case canvas::CornerCursor::None:
+        unsetCursor();
+        break;
+    }
+    if (dragZone_ != canvas::ZONE_NONE && dragging_)
+        ApplyDrag(p, shift);
+}
+
+void CShareWnd::OnLButtonUp(POINT p, bool shift)
+{
+    if (dragZone_ == canvas::ZONE_NONE || !dragging_)
+        return;
+    ApplyDrag(p, shift);
+    dragging_ = 0;
+    dragZone_ = canvas::ZONE_NONE;
+    PostToParent(WM_SHAREWND_LAYERS_CHANGED, 0, 0);
+}
+
+void CShareWnd::ApplyDrag(POINT p, bool shift)
+{
+    const int selected = GetSelectedLayer();
+    if (selected < 0 || selected >= GetLayerCount())
+        return;
+    canvas::ApplyDrag(GetLayers()[selected].rect, dragZone_, p, GetClientSize(), shift, dragOffsetX_,
+                      dragOffsetY_);
+}
+
+bool CShareWnd::OnKeyDown(int key)
+{
+    static const std::pair<int, canvas::ArrowKey> kArrows[] = {{Qt::Key_Left, canvas::ArrowKey::Left},
+                                                               {Qt::Key_Up, canvas::ArrowKey::Up},
+                                                               {Qt::Key_Right, canvas::ArrowKey::Right},
+                                                               {Qt::Key_Down, canvas::ArrowKey::Down}};
+    const int selected = GetSelectedLayer();
+    for (const auto& [qtKey, arrow] : kArrows) {
+        if (key == qtKey && selected >= 0 && selected < GetLayerCount())
+            canvas::ApplyKey(GetLayers()[selected].rect, arrow);
+    }
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool CShareWnd::OnMouseWheel(int delta)
+{
+    const int selected = GetSelectedLayer();
+    if (selected >= 0 && selected < GetLayerCount())
+        canvas::ApplyWheel(GetLayers()[selected].rect, delta);
+    return true;
+}
+
+void CShareWnd::OnRButtonDown(POINT p)
+{
+    RunHitTest(p);
+    if (GetSelectedLayer() < 0)
+        return;
+    SendToParent(WM_SHAREWND_SELECT, static_cast<WPARAM>(GetSelectedLayer()), 0);
+    ShowLayerMenu(p);
+}
+
+void CShareWnd::ShowLayerMenu(POINT p)
+{
+    CMenuXP menu;
+    BuildLayerMenu(menu, GetSceneFlag() != 0);
+    const QPoint screen = mapToGlobal(QPoint(p.x, p.y));
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x(), screen.y(), ParentHwnd());
+}

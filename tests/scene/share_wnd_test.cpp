@@ -1,0 +1,387 @@
+#include "scene/share_wnd.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "core/setting.h"
+#include "platform/rtcsdk/simulator.h"
+#include "rtc/ag_engine_object.h"
+#include "scene/layer_sources.h"
+#include "scene/source_holder.h"
+#include "scene/video_frame_observer.h"
+#include "tests/fixtures/qt_wait.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/scene/canvas_fixtures.h"
+#include "tests/scene/scene_fixtures.h"
+#include "tools/devservice/dev_service.h"
+#include "widgets/menu_xp.h"
+
+namespace {
+
+using scenetest::PixelAt;
+using scenetest::RecordingParent;
+
+const COLORREF kBackground = RGB(23, 23, 23);
+const COLORREF kOrange = RGB(255, 115, 0);
+
+// A canvas of 1024x512 in a recording parent, with one unlocked scene "A" current.
+class CanvasTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        parent.resize(1100, 600);
+        canvas = new CShareWnd(nullptr, &parent);
+        canvas->Create(&parent, MakeRect(0, 0, 1024, 512));
+        UseScene(L"A", false);
+    }
+
+    void UseScene(const std::wstring& name, bool locked)
+    {
+        canvas->AddScene(name, locked);
+        canvas->SwitchScene(name);
+        RecordingParent::Deliver();
+        parent.messages.clear();
+    }
+
+    // A layer at pixels of the canvas, added on top.
+    void AddImage(QColor colour, int left, int top, int width, int height, bool keepAspect = false)
+    {
+        ASSERT_TRUE(canvas->AddImageLayer(scenetest::MakePicture(dir, "p" + std::to_string(++pictures) + ".png", 64,
+                                                                 32, colour)));
+        SetRect(0, left, top, width, height);
+        canvas->GetLayers()[0].keepAspect = keepAspect ? 1 : 0;
+    }
+
+    void SetRect(int index, int left, int top, int width, int height)
+    {
+        canvas->GetLayers()[index].rect = {left / 1024.0, top / 512.0, width / 1024.0, height / 512.0};
+    }
+
+    QImage Render()
+    {
+        QImage image(1024, 512, QImage::Format_ARGB32_Premultiplied);
+        canvas->RenderScene(image, RenderTarget::Preview);
+        return image;
+    }
+
+    tvtest::TempDir dir;
+    int pictures = 0;
+    RecordingParent parent;
+    CShareWnd* canvas = nullptr; // owned by parent
+};
+
+TEST_F(CanvasTest, PlaceholdersAreFilledOutlinedBoxesNeverFramed)
+{
+    const NormalizedRect r{256 / 1024.0, 128 / 512.0, 256 / 1024.0, 128 / 512.0};
+    ASSERT_TRUE(canvas->AddPlaceholderLayer(&r, 0, 0));
+    canvas->SelectLayer(0);
+    const QImage image = Render();
+    EXPECT_EQ(PixelAt(image, 300, 200), RGB(47, 47, 47));
+    for (const QPoint p : {QPoint(256, 128), QPoint(511, 128), QPoint(511, 255), QPoint(256, 255), QPoint(400, 128)})
+        EXPECT_EQ(PixelAt(image, p.x(), p.y()), RGB(80, 227, 194)) << p.x() << "," << p.y();
+    EXPECT_EQ(PixelAt(image, 512, 256), kBackground);
+    EXPECT_EQ(PixelAt(image, 255, 127), kBackground);
+}
+
+TEST_F(CanvasTest, SelectionFrameAndHandlesFollowTheLock)
+{
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    canvas->SelectLayer(0);
+    QImage image = Render();
+    EXPECT_EQ(PixelAt(image, 512, 256), kOrange);      // the frame includes the far corner
+    EXPECT_EQ(PixelAt(image, 400, 128), kOrange);
+    EXPECT_EQ(PixelAt(image, 258, 130), kOrange);      // handle inside the top-left corner
+    EXPECT_EQ(PixelAt(image, 509, 253), kOrange);      // and the bottom-right one
+    EXPECT_EQ(PixelAt(image, 262, 134), RGB(0, 0, 255));
+
+    // A locked scene: the image keeps its frame without handles, a text layer has handles.
+    UseScene(L"Locked", true);
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    canvas->SelectLayer(0);
+    image = Render();
+    EXPECT_EQ(PixelAt(image, 400, 128), kOrange);
+    EXPECT_EQ(PixelAt(image, 258, 130), RGB(0, 0, 255));
+    SourceHolder<CLayerText> text(new CLayerText);
+    text->text = L"T";
+    ASSERT_TRUE(canvas->AddTextLayer(std::move(text)));
+    SetRect(0, 600, 300, 100, 50);
+    canvas->SelectLayer(0);
+    image = Render();
+    EXPECT_EQ(PixelAt(image, 602, 302), kOrange);
+}
+
+TEST_F(CanvasTest, SlideshowArrowsNeedTwoPictures)
+{
+    const std::wstring red = scenetest::MakePicture(dir, "red.png", 64, 32, Qt::red);
+    const std::wstring green = scenetest::MakePicture(dir, "green.png", 64, 32, Qt::green);
+    ASSERT_TRUE(canvas->AddSlideshowLayer({red}));
+    SetRect(0, 256, 128, 512, 256);
+    canvas->GetLayers()[0].keepAspect = 0;
+    // Arrow centres: (288, 256) and (736, 256).
+    QImage image = Render();
+    EXPECT_EQ(PixelAt(image, 288, 256), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(image, 736, 256), RGB(255, 0, 0));
+
+    canvas->DeleteLayer(L"A", 0);
+    ASSERT_TRUE(canvas->AddSlideshowLayer({red, green}));
+    SetRect(0, 256, 128, 512, 256);
+    for (const BYTE keepAspect : {0, 1}) {
+        canvas->GetLayers()[0].keepAspect = keepAspect;
+        image = Render();
+        EXPECT_NE(PixelAt(image, 288, 256), RGB(255, 0, 0)) << int(keepAspect);
+        EXPECT_NE(PixelAt(image, 736, 256), RGB(255, 0, 0)) << int(keepAspect);
+    }
+    // A click on the previous arrow wraps to the last picture, which the next paint shows
+    // (the scaled copy of the first is not reused).
+    canvas->SelectLayer(0);
+    scenetest::Click(canvas, Qt::LeftButton, QPoint(270, 256));
+    EXPECT_EQ(canvas->GetLayers()[0].slideshow->GetCurrentIndex(), 1);
+    image = Render();
+    EXPECT_EQ(PixelAt(image, 500, 200), RGB(0, 255, 0));
+}
+
+TEST_F(CanvasTest, KeepAspectLayersWriteTheirDisplayRectangle)
+{
+    AddImage(Qt::blue, 0, 0, 512, 512, true); // 64x32 in a 512x512 frame
+    QImage image = Render();
+    const NormalizedRect& display = canvas->GetLayers()[0].displayRect;
+    EXPECT_DOUBLE_EQ(display.width, 0.5);
+    EXPECT_DOUBLE_EQ(display.height, 0.5);
+    EXPECT_EQ(PixelAt(image, 100, 10), kBackground);   // above the centred picture
+    EXPECT_EQ(PixelAt(image, 100, 200), RGB(0, 0, 255));
+
+    // An undecodable slide is a 0x0 picture: nothing drawn, display rectangle left alone.
+    tvtest::WriteFile(dir.file("bad.png"), "not a picture");
+    ASSERT_TRUE(canvas->AddSlideshowLayer({os::Utf8ToWide(dir.file("bad.png"))}));
+    canvas->GetLayers()[0].displayRect = {0.1, 0.1, 0.1, 0.1};
+    Render();
+    EXPECT_EQ(canvas->GetLayers()[0].displayRect, (NormalizedRect{0.1, 0.1, 0.1, 0.1}));
+}
+
+TEST_F(CanvasTest, HiddenSelectedLayerLosesTheSelectionByAPostedMessage)
+{
+    AddImage(Qt::blue, 0, 0, 100, 100);
+    canvas->SelectLayer(0);
+    canvas->ToggleLayerVisible(L"A", 0);
+    const QImage image = Render();
+    EXPECT_EQ(canvas->GetSelectedLayer(), -1);
+    EXPECT_TRUE(parent.Of(WM_SHAREWND_SELECT).empty()); // posted, not sent
+    RecordingParent::Deliver();
+    ASSERT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT)[0].wParam, static_cast<WPARAM>(-1));
+    EXPECT_EQ(PixelAt(image, 50, 50), kBackground);
+}
+
+TEST_F(CanvasTest, TheWindowPaintsThroughItsKeptBackBuffer)
+{
+    AddImage(Qt::blue, 0, 0, 1024, 512);
+    parent.show();
+    canvas->StartRefreshTimer();
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return !canvas->BackBuffer().isNull(); }));
+    EXPECT_EQ(canvas->BackBuffer().size(), QSize(1024, 512));
+    EXPECT_EQ(PixelAt(canvas->BackBuffer(), 500, 200), RGB(0, 0, 255));
+    const uchar* pixels = canvas->BackBuffer().constBits();
+    canvas->repaint();
+    EXPECT_EQ(canvas->BackBuffer().constBits(), pixels); // the same buffer, not a new one
+    EXPECT_EQ(canvas->PictureCache().Size(), 1u);
+}
+
+TEST_F(CanvasTest, DragPostsOneLayersChangedAtTheEnd)
+{
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    scenetest::Mouse(canvas, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(300, 200));
+    // The selection changed: sent at once.
+    ASSERT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT)[0].wParam, 0u);
+    scenetest::Mouse(canvas, QEvent::MouseMove, Qt::NoButton, QPoint(350, 250));
+    scenetest::Mouse(canvas, QEvent::MouseMove, Qt::NoButton, QPoint(400, 300));
+    scenetest::Mouse(canvas, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(400, 300), Qt::NoModifier);
+    RecordingParent::Deliver();
+    EXPECT_EQ(parent.Of(WM_SHAREWND_LAYERS_CHANGED).size(), 1u);
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 356 / 1024.0);
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.y, 228 / 512.0);
+
+    // A press on the selected layer again starts a drag even without a move; an empty spot
+    // clears the selection (sent with -1) and posts nothing.
+    parent.messages.clear();
+    scenetest::Click(canvas, Qt::LeftButton, QPoint(400, 300));
+    scenetest::Click(canvas, Qt::LeftButton, QPoint(50, 50));
+    RecordingParent::Deliver();
+    EXPECT_EQ(parent.Of(WM_SHAREWND_LAYERS_CHANGED).size(), 1u);
+    ASSERT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT)[0].wParam, static_cast<WPARAM>(-1));
+}
+
+TEST_F(CanvasTest, ShiftCornerDragResizesFreely)
+{
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    scenetest::Mouse(canvas, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(512, 256)); // bottom-right corner
+    scenetest::Mouse(canvas, QEvent::MouseMove, Qt::NoButton, QPoint(612, 456));
+    scenetest::Mouse(canvas, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(612, 456), Qt::ShiftModifier);
+    const NormalizedRect& r = canvas->GetLayers()[0].rect;
+    EXPECT_DOUBLE_EQ(r.x, 256 / 1024.0);
+    EXPECT_DOUBLE_EQ(r.y, 128 / 512.0);
+    EXPECT_DOUBLE_EQ(r.width, 356 / 1024.0);
+    EXPECT_DOUBLE_EQ(r.height, 328 / 512.0);
+}
+
+TEST_F(CanvasTest, LockedScenesOnlyDragText)
+{
+    UseScene(L"Locked", true);
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    scenetest::Mouse(canvas, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(300, 200));
+    scenetest::Mouse(canvas, QEvent::MouseMove, Qt::NoButton, QPoint(400, 300));
+    scenetest::Mouse(canvas, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(400, 300), Qt::NoModifier);
+    RecordingParent::Deliver();
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 256 / 1024.0);
+    EXPECT_TRUE(parent.Of(WM_SHAREWND_LAYERS_CHANGED).empty());
+    EXPECT_EQ(canvas->GetSelectedLayer(), 0);
+}
+
+TEST_F(CanvasTest, KeysWheelAndTabBelongToTheUnlockedCanvas)
+{
+    QLineEdit sibling(&parent);
+    sibling.setGeometry(0, 550, 100, 20);
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    AddImage(Qt::blue, 512, 256, 256, 128);
+    canvas->SelectLayer(0);
+    canvas->setFocus();
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return canvas->hasFocus(); }));
+
+    scenetest::KeyPress(canvas, Qt::Key_Right);
+    scenetest::KeyPress(canvas, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 0.5 + 0.005);
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.y, 0.5 - 0.005);
+    scenetest::KeyPress(canvas, Qt::Key_Tab);
+    EXPECT_TRUE(canvas->hasFocus());
+    EXPECT_EQ(canvas->GetSelectedLayer(), 0);
+
+    auto wheel = [&](QPoint angle) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(wheel(QPoint(0, 120)));
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25 * 1.015);
+    EXPECT_FALSE(wheel(QPoint(120, 0))); // a horizontal wheel is not ours
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25 * 1.015);
+    EXPECT_TRUE(wheel(QPoint(0, -120)));
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25 * 1.015 * 0.985);
+
+    // In a locked scene keys and the wheel take the default path.
+    UseScene(L"Locked", true);
+    AddImage(Qt::blue, 512, 256, 256, 128);
+    canvas->SelectLayer(0);
+    scenetest::KeyPress(canvas, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 0.5);
+    EXPECT_FALSE(wheel(QPoint(0, 120)));
+    EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25);
+}
+
+// The popup's text and command ids, in order (0 for a separator, the sub-menu's label for it).
+std::vector<std::pair<UINT, std::wstring>> Items(const CMenu& menu)
+{
+    std::vector<std::pair<UINT, std::wstring>> items;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+        const CMenu::Item* item = menu.GetItem(i);
+        const CMenuXPItem* data = CMenuXPItem::FromData(item->data);
+        items.emplace_back(item->id, data ? data->m_strText : std::wstring());
+    }
+    return items;
+}
+
+TEST(LayerMenuTest, HoldsTheCommandsInOrderAndOnlyReplaceWhenLocked)
+{
+    using Items_ = std::vector<std::pair<UINT, std::wstring>>;
+    CMenuXP unlocked;
+    BuildLayerMenu(unlocked, false);
+    EXPECT_EQ(Items(unlocked), (Items_{{32779, L"适配屏幕"}, {32781, L"置于顶层"}, {40030, L"置于底层"},
+                                       {32782, L"上移一层"}, {32783, L"下移一层"}, {0, L""}, {0, L"替换源"},
+                                       {32784, L"删除"}}));
+    ASSERT_NE(unlocked.GetSubMenu(6), nullptr);
+    EXPECT_EQ(Items(*unlocked.GetSubMenu(6)), (Items_{{40014, L"图片"}, {40022, L"远程用户"}}));
+
+    CMenuXP locked;
+    BuildLayerMenu(locked, true);
+    EXPECT_EQ(Items(locked), (Items_{{0, L"替换源"}}));
+    EXPECT_EQ(Items(*locked.GetSubMenu(0)), (Items_{{40014, L"图片"}, {40022, L"远程用户"}}));
+}
+
+TEST_F(CanvasTest, RightPressSendsTheSelectionAndOpensTheMenu)
+{
+    AddImage(Qt::blue, 256, 128, 256, 128);
+    canvas->SelectLayer(0);
+    parent.show();
+    bool menuShown = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    scenetest::Mouse(canvas, QEvent::MouseButtonPress, Qt::RightButton, QPoint(300, 200));
+    EXPECT_TRUE(menuShown);
+    ASSERT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u); // sent although the selection is unchanged
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT)[0].wParam, 0u);
+
+    // On an empty spot: no menu, no message.
+    parent.messages.clear();
+    scenetest::Mouse(canvas, QEvent::MouseButtonPress, Qt::RightButton, QPoint(900, 450));
+    EXPECT_TRUE(parent.messages.empty());
+}
+
+// The simulated engine's guest appears in a user layer, cropped and fitted like any picture.
+TEST_F(CanvasTest, AGuestsFramesAppearInAUserLayer)
+{
+    devservice::DevService service;
+    ASSERT_TRUE(service.Start());
+    tvtest::ScopedCurrentDir cwd(dir.path());
+    CSetting::GetInstance().SetServer(os::Utf8ToWide(service.HostPort()));
+
+    CVideoFrameObserver observer;
+    auto* withUsers = new CShareWnd(&observer, &parent);
+    withUsers->Create(&parent, MakeRect(0, 0, 1024, 512));
+    withUsers->AddScene(L"S", false);
+    withUsers->SwitchScene(L"S");
+
+    agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine();
+    CAGEngineObject::GetInstance(L"canvas-test");
+    agora::media::IMediaEngine* media = nullptr;
+    ASSERT_EQ(engine->queryInterface(agora::rtc::AGORA_IID_MEDIA_ENGINE, reinterpret_cast<void**>(&media)), 0);
+    ASSERT_EQ(media->registerVideoFrameObserver(&observer), 0);
+    rtcsim::Simulator* simulator = rtcsim::Simulator::Of(engine);
+    simulator->SetAutoFrames(false);
+    simulator->AddGuest(4242, 64, 48);
+    observer.AddUser(4242, 64, 48);
+    ASSERT_TRUE(CAGEngineObject::GetInstance()->JoinChannel(L"canvas", 0));
+    UserVideoEntry* entry = observer.FindUser(4242);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(tvtest::WaitUntil([&] {
+        simulator->StepFrames(1);
+        return entry->FrameSerial() > 0;
+    }));
+    const QColor guest = entry->CopyPicture().pixelColor(10, 10);
+
+    ASSERT_TRUE(withUsers->AddRemoteUserLayer(4242));
+    withUsers->GetLayers()[0].rect = {0.0, 0.0, 0.5, 1.0}; // 512x512: the 4:3 picture is centred
+    QImage image(1024, 512, QImage::Format_ARGB32_Premultiplied);
+    withUsers->RenderScene(image, RenderTarget::Preview);
+    EXPECT_NE(QColorToColorRef(guest), kBackground);
+    EXPECT_EQ(PixelAt(image, 256, 256), QColorToColorRef(guest));
+    EXPECT_EQ(PixelAt(image, 256, 70), QColorToColorRef(guest));
+    EXPECT_EQ(PixelAt(image, 256, 60), kBackground); // above the fitted 512x384 picture
+    EXPECT_EQ(withUsers->GetLayers()[0].displayRect.height, 384 / 512.0);
+
+    media->registerVideoFrameObserver(nullptr);
+    media->release();
+    CAGEngineObject::GetInstance()->LeaveChannel();
+    simulator->WaitIdle();
+    delete withUsers;
+}
+
+} // namespace
