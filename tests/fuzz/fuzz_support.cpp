@@ -24,14 +24,18 @@ fuzz::Transport& CurrentTransport()
 // is the wrapped symbol's name.
 net::HttpResponse FuzzedPerform(const net::HttpRequest& request) __asm__("__wrap__ZN3net7PerformERKNS_11HttpRequestE");
 
+// Keeps the transport's own rules, so the code above never sees what the real one never hands
+// it: a request holding a line break gets no reply, nor does one whose body passes its cap.
 net::HttpResponse FuzzedPerform(const net::HttpRequest& request)
 {
-    if (!CurrentTransport()) {
-        net::HttpResponse none;
-        none.error = "no transport in the fuzz target";
+    net::HttpResponse none;
+    bool refused = !CurrentTransport() || net::HasLineBreak(request.url);
+    for (const std::string& line : request.headerLines)
+        refused = refused || net::HasLineBreak(line);
+    if (refused)
         return none;
-    }
-    return CurrentTransport()(request);
+    net::HttpResponse reply = CurrentTransport()(request);
+    return reply.body.size() > request.maxBodyBytes ? none : reply;
 }
 
 namespace fuzz {

@@ -30,6 +30,8 @@ const std::string& EnterScratchFolder();
 void ClearFolder(const std::string& folder);
 
 // Answers the program's requests; without a handler every request gets no reply (status -1).
+// As the real transport does, a request holding a line break gets no reply, nor a reply whose
+// body is longer than the request's maxBodyBytes.
 using Transport = std::function<net::HttpResponse(const net::HttpRequest&)>;
 void SetTransport(Transport transport);
 

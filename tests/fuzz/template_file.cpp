@@ -1,6 +1,7 @@
-// Template files: the input is "template.xml"; the store reads it (building the layers'
-// sources), lists it and lets it go again. Every source a read built is released with its map,
-// so a leak shows as a finding.
+// Template files: the input is "template.xml". The store reads it (building the layers'
+// sources) and lists it; every scene is then taken out of the store the way the main window
+// takes a template, and the layers are let go as a cancelled add lets them go, by their kind.
+// Whatever a read built must be released on one of these ways, so a leak shows as a finding.
 #include "scene/template_manager.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -19,9 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     tvtest::WriteFile("template.xml", fuzz::Bytes(data, size));
     CTemplateManager& store = CTemplateManager::GetInstance();
-    store.Load(false);
-    (void)store.List(false);
+    if (store.Load(false)) {
+        for (const auto& [name, time] : store.List(false)) {
+            std::vector<LayerHolder> layers;
+            store.TakeScene(name, false, &layers);
+        }
+    }
     std::remove("template.xml");
-    store.Load(false); // no file: the map and its sources are released
+    store.Load(false); // no file: the map and whatever it still holds are released
     return 0;
 }
