@@ -234,6 +234,19 @@ void InstallJournal::discard()
     removeOwnFolder(folder_);
 }
 
+namespace {
+
+// Notes in the journal what installing a file at `target` is about to change.
+bool journalInstall(InstallJournal& journal, const QFileInfo& installed, const QString& target)
+{
+    if (installed.isFile())
+        return journal.recordReplaced(target);
+    journal.recordAdded(target);
+    return true;
+}
+
+} // namespace
+
 bool extractZips(const QString& from, const QString& to, QStringList* extracted)
 {
     if (!QFileInfo(to).isDir() && !QDir().mkpath(QFileInfo(to).absoluteFilePath()))
@@ -284,12 +297,8 @@ bool copyDirectory(const QString& source, const QString& destination, const QStr
             if (installed.isFile() && !backupFile(target, backup + '/' + name))
                 return false;
         }
-        if (journal) {
-            const bool recorded = installed.isFile() ? journal->recordReplaced(target)
-                                                     : (journal->recordAdded(target), true);
-            if (!recorded)
-                return false;
-        }
+        if (journal && !journalInstall(*journal, installed, target))
+            return false;
         if (!installFile(entry.filePath(), target))
             return false;
     }

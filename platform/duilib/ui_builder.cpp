@@ -96,9 +96,9 @@ void CDialogBuilder::ApplyWindowElement(const pugi::xml_node& window)
             const pugi::xml_attribute id = child.attribute("id");
             const pugi::xml_attribute size = child.attribute("size");
             m_pManager->AddFont(id ? ParseInt(W(id.value())) : -1, W(child.attribute("name").value()),
-                                size ? ParseInt(W(size.value())) : 12, child.attribute("bold").as_bool(),
-                                child.attribute("underline").as_bool(), child.attribute("italic").as_bool(),
-                                child.attribute("default").as_bool());
+                                size ? ParseInt(W(size.value())) : 12,
+                                child.attribute("bold").as_bool(), child.attribute("underline").as_bool(),
+                                child.attribute("italic").as_bool(), child.attribute("default").as_bool());
         } else if (EqualsNoCase(name, L"Default")) {
             m_pManager->AddDefaultAttributeList(W(child.attribute("name").value()),
                                                 W(child.attribute("value").value()));
@@ -180,9 +180,11 @@ CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type
     if (window)
         ApplyWindowElement(root);
     CControlUI* built = Parse(window ? root : doc, parent, 1);
-    if (m_bTooDeep)
+    if (m_bTooDeep) {
+        const CDuiString shown = xml.size() > 200 ? xml.substr(0, 200) : xml;
         qWarning("skinned-UI library: the skin \"%s\" nests controls deeper than %d levels; refused",
-                 qPrintable(QString::fromStdWString(xml.size() > 200 ? xml.substr(0, 200) : xml)), kMaxSkinDepth);
+                 qPrintable(QString::fromStdWString(shown)), kMaxSkinDepth);
+    }
     return built;
 }
 

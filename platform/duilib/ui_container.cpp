@@ -198,10 +198,10 @@ void CContainerUI::ScrollBy(int dx, int dy)
 
 void CContainerUI::EnableScrollBar(bool vertical, bool horizontal)
 {
-    auto update = [this](CScrollBarUI*& bar, bool wanted, bool isHorizontal, const CDuiString& style) {
+    auto update = [this](CScrollBarUI*& bar, bool wanted, bool horizontal, const CDuiString& style) {
         if (wanted && bar == nullptr) {
             bar = new CScrollBarUI;
-            bar->SetOwner(this, isHorizontal);
+            bar->SetOwner(this, horizontal);
             bar->ApplyAttributeList(style);
             bar->SetManager(m_pManager, this, false);
         } else if (!wanted && bar != nullptr) {
@@ -228,7 +228,8 @@ RECT CContainerUI::LayoutScrollBars(RECT area, bool vertical, int content)
     const int view = vertical ? RectHeight(area) : RectWidth(area);
     const int range = std::max(0, SatSub(content, view));
     if (bar != nullptr && range > 0) {
-        const int thickness = std::min(bar->GetThickness(), vertical ? RectWidth(area) : RectHeight(area));
+        const int room = vertical ? RectWidth(area) : RectHeight(area);
+        const int thickness = std::min(bar->GetThickness(), room);
         RECT rc = area;
         if (vertical)
             area.right = rc.left = SatSub(rc.right, thickness);
@@ -251,10 +252,11 @@ RECT CContainerUI::LayoutScrollBars(RECT area, bool vertical, int content)
 
 void CContainerUI::LayoutLinearItems(bool vertical)
 {
-    RECT area = InnerRect();
-    area = LayoutScrollBars(area, vertical, MeasureLinear(m_items, area, m_iChildPadding, vertical));
-    m_rcItemArea = area;
-    LayoutLinear(m_items, area, m_iChildPadding, vertical, vertical ? m_szScrollPos.cy : m_szScrollPos.cx);
+    const RECT inner = InnerRect();
+    const int content = MeasureLinear(m_items, inner, m_iChildPadding, vertical);
+    m_rcItemArea = LayoutScrollBars(inner, vertical, content);
+    const int offset = vertical ? m_szScrollPos.cy : m_szScrollPos.cx;
+    LayoutLinear(m_items, m_rcItemArea, m_iChildPadding, vertical, offset);
     PlaceFloatItems();
 }
 
@@ -287,15 +289,17 @@ bool CContainerUI::HandleScrollKey(const TEventUI& event)
     const bool vertical = m_szScrollRange.cy > 0;
     const int page = vertical ? RectHeight(m_rcItemArea) : RectWidth(m_rcItemArea);
     const int range = vertical ? m_szScrollRange.cy : m_szScrollRange.cx;
+    const WPARAM back = vertical ? VK_UP : VK_LEFT;
+    const WPARAM forth = vertical ? VK_DOWN : VK_RIGHT;
     int delta = 0;
     switch (event.wParam) {
     case VK_UP:
     case VK_LEFT:
-        delta = -kScrollLine;
-        break;
     case VK_DOWN:
     case VK_RIGHT:
-        delta = kScrollLine;
+        if (event.wParam != back && event.wParam != forth)
+            return false;
+        delta = event.wParam == back ? -kScrollLine : kScrollLine;
         break;
     case VK_PRIOR:
         delta = -page;
@@ -362,8 +366,10 @@ CControlUI* CContainerUI::FindControlAt(POINT pt)
     // Later items are painted over earlier ones, so they are hit first.
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
         CControlUI* item = *it;
-        if (!item->IsVisible() || !PtInRect(item->GetPos(), pt) || !PtInRect(ItemClipRect(item), pt))
+        if (!item->IsVisible() || !PtInRect(item->GetPos(), pt))
             continue;
+        if (!PtInRect(ItemClipRect(item), pt))
+            continue; // scrolled out of view
         if (auto* container = dynamic_cast<CContainerUI*>(item)) {
             CControlUI* inner = container->FindControlAt(pt);
             if (inner != nullptr)
@@ -382,8 +388,8 @@ struct LinearExtent {
     int autoCount = 0;        // items that share the rest
 };
 
-LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                           bool vertical)
+LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& inner,
+                           int childPadding, bool vertical)
 {
     LinearExtent extent;
     int laid = 0;
@@ -408,7 +414,8 @@ LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& in
 
 } // namespace
 
-int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical)
+int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
+                  bool vertical)
 {
     const long long total = MeasureExtent(items, inner, childPadding, vertical).fixedTotal;
     return static_cast<int>(std::clamp<long long>(total, 0, INT_MAX));
@@ -421,8 +428,9 @@ void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int 
     const int across = vertical ? RectWidth(inner) : RectHeight(inner);
     const LinearExtent extent = MeasureExtent(items, inner, childPadding, vertical);
     const long long rest = std::max<long long>(0, length - extent.fixedTotal);
-    const int share = extent.autoCount > 0 ? static_cast<int>(rest / extent.autoCount) : 0;
-    int remainder = extent.autoCount > 0 ? static_cast<int>(rest - static_cast<long long>(share) * extent.autoCount) : 0;
+    const int autoCount = extent.autoCount;
+    const int share = autoCount > 0 ? static_cast<int>(rest / autoCount) : 0;
+    int remainder = autoCount > 0 ? static_cast<int>(rest - static_cast<long long>(share) * autoCount) : 0;
 
     LONG cursor = SatSub(vertical ? inner.top : inner.left, scrollOffset);
     for (CControlUI* item : items) {
@@ -442,13 +450,15 @@ void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int 
         RECT rc;
         if (vertical) {
             cursor = SatAdd(cursor, pad.top);
-            const LONG width = crossFixed > 0 ? crossFixed : SatSub(SatSub(across, pad.left), pad.right);
+            const LONG fill = SatSub(SatSub(across, pad.left), pad.right);
+            const LONG width = crossFixed > 0 ? crossFixed : fill;
             const LONG left = SatAdd(inner.left, pad.left);
             rc = MakeRect(left, cursor, SatAdd(left, width), SatAdd(cursor, along));
             cursor = SatAdd(SatAdd(SatAdd(cursor, along), pad.bottom), childPadding);
         } else {
             cursor = SatAdd(cursor, pad.left);
-            const LONG height = crossFixed > 0 ? crossFixed : SatSub(SatSub(across, pad.top), pad.bottom);
+            const LONG fill = SatSub(SatSub(across, pad.top), pad.bottom);
+            const LONG height = crossFixed > 0 ? crossFixed : fill;
             const LONG top = SatAdd(inner.top, pad.top);
             rc = MakeRect(cursor, top, SatAdd(cursor, along), SatAdd(top, height));
             cursor = SatAdd(SatAdd(SatAdd(cursor, along), pad.right), childPadding);

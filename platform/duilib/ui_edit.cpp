@@ -205,7 +205,8 @@ void CEditUI::SyncNativeWidget(const QRect& visibleArea)
         return;
     const int b = m_nBorderSize;
     const RECT& pad = m_rcTextPadding;
-    const RECT inset = MakeRect(SatAdd(pad.left, b), SatAdd(pad.top, b), SatAdd(pad.right, b), SatAdd(pad.bottom, b));
+    const RECT inset =
+        MakeRect(SatAdd(pad.left, b), SatAdd(pad.top, b), SatAdd(pad.right, b), SatAdd(pad.bottom, b));
     const QRect box = ToQRect(DeflateRect(m_rcItem, inset));
     const QRect shown = box.intersected(visibleArea);
     if (shown.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Lists and combo boxes with their elements. A list shows its elements one under the other
-// (scrolled like every vertical layout); a combo box shows its selected element's text and offers the
+// (scrolled like every vertical layout); a combo box shows its selected element's text and
+// offers the
 // elements in a drop-down. Clicking an element selects it ("itemselect" when the selection
 // changed) and then reports "itemclick"; a selection made by the program reports nothing.
 #include <QPointer>

@@ -369,7 +369,8 @@ namespace {
 // clip: where the control may show, as its containers allow (empty: nowhere).
 void SyncSubtree(CControlUI* control, const QRect& clip)
 {
-    const QRect area = control->IsVisible() ? clip.intersected(ToQRect(control->GetPos())) : QRect();
+    const QRect pos = ToQRect(control->GetPos());
+    const QRect area = control->IsVisible() ? clip.intersected(pos) : QRect();
     control->SyncNativeWidget(area);
     if (auto* container = dynamic_cast<CContainerUI*>(control))
         for (CControlUI* item : container->GetItems())
@@ -519,7 +520,8 @@ bool CPaintManagerUI::HandleKeyDown(QKeyEvent* qevent)
     if (key == keys.end())
         return false;
     UpdateLayout();
-    for (CControlUI* c = m_pFocus != nullptr ? m_pFocus : m_pEventHover; c != nullptr; c = c->GetParent()) {
+    CControlUI* start = m_pFocus != nullptr ? m_pFocus : m_pEventHover;
+    for (CControlUI* c = start; c != nullptr; c = c->GetParent()) {
         auto* container = dynamic_cast<CContainerUI*>(c);
         const SIZE range = container != nullptr ? container->GetScrollRange() : SIZE{};
         if (range.cx > 0 || range.cy > 0) {

@@ -15,7 +15,10 @@ namespace DuiLib {
 namespace {
 
 // ASCII letters only, whatever the process locale says about other characters.
-wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+wchar_t FoldAscii(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
 
 } // namespace
 
@@ -38,8 +41,8 @@ CDuiString ToLowerName(CDuiString name)
 
 RECT DeflateRect(const RECT& rc, const RECT& pad)
 {
-    RECT out = MakeRect(SatAdd(rc.left, pad.left), SatAdd(rc.top, pad.top), SatSub(rc.right, pad.right),
-                        SatSub(rc.bottom, pad.bottom));
+    RECT out = MakeRect(SatAdd(rc.left, pad.left), SatAdd(rc.top, pad.top),
+                        SatSub(rc.right, pad.right), SatSub(rc.bottom, pad.bottom));
     if (out.right < out.left)
         out.right = out.left;
     if (out.bottom < out.top)

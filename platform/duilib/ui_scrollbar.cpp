@@ -71,8 +71,8 @@ RECT CScrollBarUI::GetThumbRect() const
     if (m_nRange <= 0 || TrackLength() <= 0)
         return RECT{};
     const int thumb = ThumbLength();
-    const int start =
-        TrackStart() + static_cast<int>(static_cast<long long>(TrackLength() - thumb) * m_nPos / m_nRange);
+    const long long travel = static_cast<long long>(TrackLength() - thumb) * m_nPos / m_nRange;
+    const int start = TrackStart() + static_cast<int>(travel);
     RECT rc = m_rcItem;
     if (m_bHorizontal) {
         rc.left = start;
@@ -132,7 +132,8 @@ void CScrollBarUI::DoEvent(TEventUI& event)
         return;
     default:
         // The wheel and the keys scroll the owner.
-        if (m_pOwner != nullptr && (event.Type == UIEVENT_SCROLLWHEEL || event.Type == UIEVENT_KEYDOWN))
+        const bool scrolling = event.Type == UIEVENT_SCROLLWHEEL || event.Type == UIEVENT_KEYDOWN;
+        if (m_pOwner != nullptr && scrolling)
             m_pOwner->DoEvent(event);
         else
             CControlUI::DoEvent(event);
@@ -157,7 +158,9 @@ void CScrollBarUI::PaintStatusImage(QPainter& painter)
     const RECT thumb = GetThumbRect();
     if (IsRectEmpty(thumb))
         return;
-    const ARGB color = m_bDragging ? m_dwThumbPushedColor : m_bHot ? m_dwThumbHotColor : m_dwThumbColor;
+    const ARGB color = m_bDragging ? m_dwThumbPushedColor
+                       : m_bHot    ? m_dwThumbHotColor
+                                   : m_dwThumbColor;
     QPainterPath path;
     path.addRoundedRect(QRectF(ToQRect(thumb)).adjusted(1, 1, -1, -1), 3, 3);
     painter.save();

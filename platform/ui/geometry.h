@@ -112,7 +112,9 @@ inline void InflateRect(RECT& r, int dx, int dy)
 constexpr LONG kQtCoordinateLimit = (1 << 24) - 1;
 inline int ToQtCoordinate(LONG v)
 {
-    return v > kQtCoordinateLimit ? kQtCoordinateLimit : v < -kQtCoordinateLimit ? -kQtCoordinateLimit : v;
+    if (v > kQtCoordinateLimit)
+        return kQtCoordinateLimit;
+    return v < -kQtCoordinateLimit ? -kQtCoordinateLimit : v;
 }
 inline QRect ToQRect(const RECT& r)
 {

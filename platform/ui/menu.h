@@ -1,7 +1,8 @@
 #pragma once
 // Popup menus, the platform's menu handles: a list of items (commands, separators, sub-menus),
-// each with flags, an id and a data word, shown by our own popup host (menu_host.h). Owner-drawn items are measured and drawn by the
-// menu's MeasureItem and DrawItem, which derived menus replace. The chosen command reaches the
+// each with flags, an id and a data word, shown by our own popup host (menu_host.h).
+// Owner-drawn items are measured and drawn by the menu's MeasureItem and DrawItem, which
+// derived menus replace. The chosen command reaches the
 // owner window as a posted WM_COMMAND with the id in the low word of wParam.
 #include <cstdint>
 #include <string>

@@ -80,7 +80,7 @@ int PlaceAxis(int afterStart, int beforeEnd, int length, Side side, int areaStar
     if (side != Side::Centre) {
         const bool fitsAfter = afterStart + length <= areaEnd;
         const bool fitsBefore = beforeEnd - length >= areaStart;
-        const bool after = side == Side::After ? fitsAfter || !fitsBefore : !fitsBefore && fitsAfter;
+        const bool after = side == Side::After ? (fitsAfter || !fitsBefore) : (!fitsBefore && fitsAfter);
         start = after ? afterStart : beforeEnd - length;
     }
     start = std::min(start, areaEnd - length);
@@ -473,17 +473,19 @@ QPoint PlacePopupMenu(QPoint at, QSize size, UINT flags, const QRect& area)
     const Side vertical = (flags & TPM_VCENTERALIGN)  ? Side::Centre
                           : (flags & TPM_BOTTOMALIGN) ? Side::Before
                                                       : Side::After;
-    return QPoint(PlaceAxis(at.x(), at.x(), size.width(), horizontal, area.left(), area.left() + area.width()),
-                  PlaceAxis(at.y(), at.y(), size.height(), vertical, area.top(), area.top() + area.height()));
+    const int right = area.left() + area.width(), bottom = area.top() + area.height();
+    return QPoint(PlaceAxis(at.x(), at.x(), size.width(), horizontal, area.left(), right),
+                  PlaceAxis(at.y(), at.y(), size.height(), vertical, area.top(), bottom));
 }
 
 QPoint PlaceSubMenu(const QRect& parent, const QRect& item, QSize size, const QRect& area)
 {
     // The sub-menu overlaps its parent's frame so that its items line up with the parent item.
     const int frame = CPopupMenuWnd::kFrame;
-    const int x = PlaceAxis(parent.left() + parent.width() - frame, parent.left() + frame, size.width(),
-                            Side::After, area.left(), area.left() + area.width());
-    const int y = PlaceAxis(item.top() - frame, item.top() + item.height() + frame, size.height(), Side::After,
-                            area.top(), area.top() + area.height());
+    const int right = area.left() + area.width(), bottom = area.top() + area.height();
+    const int x = PlaceAxis(parent.left() + parent.width() - frame, parent.left() + frame,
+                            size.width(), Side::After, area.left(), right);
+    const int y = PlaceAxis(item.top() - frame, item.top() + item.height() + frame, size.height(),
+                            Side::After, area.top(), bottom);
     return QPoint(x, y);
 }

@@ -654,7 +654,8 @@ void MouseAt(WindowImplBase& window, QEvent::Type type, QPoint at)
 {
     QWidget* widget = window.GetWidget();
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
@@ -745,6 +746,30 @@ TEST_F(DuiLibTest, ScrollBarThumbFollowsWheelDragPageClicksAndKeys)
     EXPECT_EQ(window.Find(L"r0")->GetPos().right, 200);
 }
 
+TEST_F(DuiLibTest, HorizontalLayoutScrollsSidewaysWithItsBarAtTheBottom)
+{
+    skins.Write("hscroll.xml", R"(<Window size="200,60"><VerticalLayout>
+        <HorizontalLayout name="row" height="60" hscrollbar="true" hscrollbarstyle="height=&quot;6&quot;">
+          <Control name="c0" width="60"/><Control width="60"/><Control width="60"/><Control width="60"/>
+          <Control width="60"/></HorizontalLayout></VerticalLayout></Window>)");
+    TestWindow window(L"hscroll.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* row = static_cast<CHorizontalLayoutUI*>(window.Find(L"row"));
+    window.GetPaintManager().UpdateLayout();
+    CScrollBarUI* bar = row->GetHorizontalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetPos(), MakeRect(0, 54, 200, 60));
+    EXPECT_EQ(row->GetScrollRange().cx, 100);
+    EXPECT_EQ(row->GetScrollRange().cy, 0);
+    Wheel(window, QPoint(100, 20), -1);
+    window.GetPaintManager().UpdateLayout();
+    EXPECT_EQ(row->GetScrollPos().cx, 30);
+    EXPECT_EQ(window.Find(L"c0")->GetPos().left, -30);
+    // A thumb of two thirds of the track (200 * 200 / 300), a third of the way over the rest.
+    EXPECT_EQ(bar->GetThumbRect(), MakeRect(20, 54, 153, 60));
+}
+
 TEST_F(DuiLibTest, ItemsScrolledPartlyOutOfTheirListAreClipped)
 {
     skins.Write("clip.xml", R"(<Window size="200,140" bkcolor="#FF171717"><VerticalLayout>
@@ -790,15 +815,16 @@ TEST_F(DuiLibTest, ItemsScrolledPartlyOutOfTheirListAreClipped)
     EXPECT_TRUE(last->GetEditor()->mask().isEmpty());
 }
 
-// The share of an editor's pixels that are close to the colour.
+// How many pixels of the image are close to the colour.
 int CountNear(const QImage& image, QColor color)
 {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 90)
-                ++n;
+            const int distance = std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                                 std::abs(c.blue() - color.blue());
+            n += distance < 90 ? 1 : 0;
         }
     return n;
 }
@@ -898,7 +924,8 @@ TEST_F(DuiLibTest, HugeSkinNumbersAreClampedAndLaidOutWithoutOverflow)
     EXPECT_EQ(ParseSize(L"+3,2147483647").cy, kSkinNumberLimit);
 
     ASSERT_TRUE(Solid(Qt::red).save(QString::fromStdString(skins.File("a.png"))));
-    skins.Write("huge.xml", R"(<Window size="2147483647,-2147483648"><VerticalLayout inset="-2147483648,0,2147483647,0" childpadding="2147483647">
+    skins.Write("huge.xml", R"(<Window size="2147483647,-2147483648">
+      <VerticalLayout inset="-2147483648,0,2147483647,0" childpadding="2147483647">
         <Control name="dest" bkimage="file='a.png' dest='0,1,9,-2147483648'" height="30"/>
         <Control name="wide" width="2147483647" height="2147483647" padding="2147483647,-2147483648,0,0"/>
         <HorizontalLayout childpadding="-2147483648" height="-5">

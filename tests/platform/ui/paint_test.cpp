@@ -64,6 +64,29 @@ TEST(Truncation, SaturatesTowardZero)
         EXPECT_EQ(TruncToInt(c.in), c.out) << c.in;
 }
 
+TEST(Geometry, RectangleArithmeticSaturates)
+{
+    // The skin's image "dest" of 0,1,9,INT_MIN placed into a control at (5, 5).
+    RECT dest = MakeRect(0, 1, 9, INT_MIN);
+    OffsetRect(dest, 5, -5);
+    EXPECT_EQ(dest, MakeRect(5, -4, 14, INT_MIN));
+    EXPECT_EQ(RectHeight(dest), INT_MIN + 4);
+    EXPECT_EQ(RectHeight(MakeRect(0, 10, 0, INT_MIN)), INT_MIN);
+    EXPECT_EQ(RectWidth(MakeRect(INT_MIN, 0, INT_MAX, 0)), INT_MAX);
+    RECT grown = MakeRect(INT_MIN + 1, 0, INT_MAX - 1, 0);
+    InflateRect(grown, 10, -10);
+    EXPECT_EQ(grown, MakeRect(INT_MIN, 10, INT_MAX, -10));
+    EXPECT_EQ(SatAdd(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(SatSub(INT_MIN, 1), INT_MIN);
+    EXPECT_EQ(SatSub(7, 9), -2);
+    // Qt's rectangles get coordinates they can compute with.
+    const QRect q = ToQRect(MakeRect(INT_MIN, -5, INT_MAX, 5));
+    EXPECT_EQ(q.left(), -kQtCoordinateLimit);
+    EXPECT_EQ(q.right(), kQtCoordinateLimit - 1);
+    EXPECT_EQ(q.height(), 10);
+    EXPECT_EQ(ToQRect(MakeRect(1, 2, 4, 8)), QRect(1, 2, 3, 6));
+}
+
 TEST(Colours, ColorRefAndArgbConvertOnce)
 {
     EXPECT_EQ(RGB(30, 144, 255), 0xFF901Eu);
