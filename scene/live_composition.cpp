@@ -135,7 +135,7 @@ void CShareWnd::UploadBackground()
     const std::string ansiPath = os::WideToAnsi(os::Utf8ToWide(pngPath));
     const std::string error = uploader_->Upload(key.c_str(), ansiPath.c_str(), 0);
     if (error.empty()) {
-        backgroundUrl_ = os::AnsiToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
+        backgroundUrl_ = os::Utf8ToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);
         return;
     }
