@@ -139,9 +139,8 @@ void CShareWnd::UploadBackground()
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);
         return;
     }
-    wchar_t text[1024];
-    std::swprintf(text, sizeof text / sizeof text[0], L"上传图片%ls失败，原因:%ls", os::Utf8ToWide(pngPath).c_str(),
-                  os::AnsiToWide(error).c_str());
+    const std::wstring text =
+        L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
     ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
 }
 
