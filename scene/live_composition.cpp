@@ -117,9 +117,12 @@ bool CShareWnd::SaveBitmapFile(const QImage& bitmap, const std::wstring& path)
 
 void CShareWnd::UploadBackground()
 {
-    QImage picture(kLiveWidth, kLiveHeight, QImage::Format_RGB32);
-    RenderScene(picture, RenderTarget::LiveBackground);
-    liveRender_ = picture;
+    // The picture is kept and drawn over again by the next render.
+    const QSize size(kLiveWidth, kLiveHeight);
+    if (liveRender_.size() != size || liveRender_.format() != QImage::Format_RGB32)
+        liveRender_ = QImage(size, QImage::Format_RGB32);
+    RenderScene(liveRender_, RenderTarget::LiveBackground);
+    const QImage& picture = liveRender_;
 
     const std::string folder = os::GetCurrentDirectory() + "/tempimage/";
     const std::string code = FileNamePart(CSetting::GetInstance().GetLoginCode());
