@@ -1,0 +1,42 @@
+#pragma once
+// The single-instance guard and the start of another program.
+//
+// NamedMutex: a lock named by the program, held from construction until destruction. It is an
+// exclusive flock on "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else a
+// private folder under /tmp), so a second process that asks for the same name learns that the
+// first one runs; the lock goes with the process, also when it dies.
+//
+// StartProcess: starts a program with an argument list (never through a shell), detached from
+// the caller's standard input; the caller does not wait for it.
+#include <string>
+#include <vector>
+
+namespace os {
+
+class NamedMutex {
+public:
+    explicit NamedMutex(const std::string& name);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // True when another process (or another NamedMutex of this one) holds the name.
+    bool AlreadyExists() const { return alreadyExists_; }
+    // Gives the lock up at once (the destructor does it otherwise).
+    void Close();
+
+private:
+    int fd_ = -1;
+    bool alreadyExists_ = false;
+};
+
+// The folder of the named locks, created with mode 0700 when missing.
+std::string RuntimeDirectory();
+
+// Starts program (a path) with argv[1..] = arguments; true when the program was started.
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Copies the file, replacing the target, keeping the permission bits; false on any failure.
+bool CopyFileOver(const std::string& from, const std::string& to);
+
+} // namespace os

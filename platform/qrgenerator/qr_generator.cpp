@@ -1,0 +1,98 @@
+#include "platform/qrgenerator/qr_generator.h"
+
+#include <qrencode.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kQuietZone = 4;
+constexpr int kMinSize = 21;
+constexpr int kMaxSize = 4096;
+
+struct CodeDeleter {
+    void operator()(QRcode* code) const { QRcode_free(code); }
+};
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The BMP file of a size x size picture: dark(x, y) tells whether a pixel (top-down) is black.
+template <class Dark>
+std::vector<std::uint8_t> MakeBitmap(int size, Dark dark)
+{
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(size) * 3 + 3) & ~3u;
+    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(size);
+    std::vector<std::uint8_t> out;
+    out.reserve(54 + pixelBytes);
+    out.push_back('B');
+    out.push_back('M');
+    PutLe(out, 54 + pixelBytes, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
+    PutLe(out, 40, 4); // BITMAPINFOHEADER
+    PutLe(out, static_cast<std::uint32_t>(size), 4);
+    PutLe(out, static_cast<std::uint32_t>(size), 4); // positive: bottom-up rows
+    PutLe(out, 1, 2);
+    PutLe(out, 24, 2);
+    PutLe(out, 0, 4); // no compression
+    PutLe(out, pixelBytes, 4);
+    PutLe(out, 2835, 4); // 72 dpi
+    PutLe(out, 2835, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    for (int row = size - 1; row >= 0; --row) {
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t value = dark(x, row) ? 0 : 255;
+            out.insert(out.end(), 3, value);
+        }
+        out.insert(out.end(), rowBytes - static_cast<std::uint32_t>(size) * 3, 0);
+    }
+    return out;
+}
+
+bool WriteWhole(const char* path, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string temporary = std::string(path) + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int QRGenerate(const char* text, const char* bmpPath, int size)
+{
+    if (text == nullptr || *text == '\0' || bmpPath == nullptr || *bmpPath == '\0' || size < kMinSize ||
+        size > kMaxSize)
+        return -1;
+    std::unique_ptr<QRcode, CodeDeleter> code(
+        QRcode_encodeData(static_cast<int>(std::strlen(text)), reinterpret_cast<const unsigned char*>(text), 0,
+                          QR_ECLEVEL_M));
+    if (!code)
+        return -2;
+    const int modules = code->width + 2 * kQuietZone;
+    auto dark = [&](int x, int y) {
+        const int mx = static_cast<int>(static_cast<long long>(x) * modules / size) - kQuietZone;
+        const int my = static_cast<int>(static_cast<long long>(y) * modules / size) - kQuietZone;
+        if (mx < 0 || my < 0 || mx >= code->width || my >= code->width)
+            return false;
+        return (code->data[my * code->width + mx] & 1) != 0;
+    };
+    return WriteWhole(bmpPath, MakeBitmap(size, dark)) ? 0 : -3;
+}

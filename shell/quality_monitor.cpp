@@ -1,0 +1,77 @@
+#include "shell/quality_monitor.h"
+
+#include <chrono>
+
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "protocol/business.h"
+#include "scene/video_frame_observer.h"
+
+QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer,
+                               QualityCounts& counts)
+    : connected_(connected), observer_(observer), counts_(counts)
+{
+}
+
+QualityMonitor::~QualityMonitor()
+{
+    Stop();
+}
+
+void QualityMonitor::Start()
+{
+    if (thread_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = false;
+    }
+    thread_ = std::thread(&QualityMonitor::Run, this);
+}
+
+void QualityMonitor::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void QualityMonitor::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stop_; })) {
+        lock.unlock();
+        Tick();
+        lock.lock();
+    }
+}
+
+void QualityMonitor::Tick()
+{
+    if (!connected_.load())
+        return;
+    if (observer_.HasUsers())
+        counts_.withGuests.fetch_add(1);
+    else
+        counts_.withoutGuests.fetch_add(1);
+    if (++ticks_ % 30 == 0)
+        SendReports();
+}
+
+void QualityMonitor::SendReports()
+{
+    CSetting& settings = CSetting::GetInstance();
+    const std::wstring sid = settings.GetSID();
+    if (sid.empty())
+        return;
+    const std::string code = os::WideToAnsi(settings.GetLoginCode());
+    const std::string narrowSid = os::WideToAnsi(sid);
+    business server;
+    server.collect_dpi_grade(code.c_str(), narrowSid.c_str(), counts_.withoutGuests.load(),
+                             counts_.withGuests.load(), 0, 0);
+    server.query_meeting_data(code.c_str(), narrowSid.c_str());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The main window's monitor thread: one tick per second for the life of the window. While the
+// channel connection is up, each tick counts one second with or without guests (the frame
+// observer's remote users); every 30 counted ticks, when the settings hold a [Meeting] SID, it
+// sends the two quality reports with the totals since the window opened.
+//
+// Threads: Start runs the ticks on a thread of its own; Stop (and the destructor) wakes it at
+// once and waits for it, a report in flight included (the server client's time-outs bound the
+// wait). The counts are written by that thread only. No lock is held across a server call.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class CVideoFrameObserver;
+
+struct QualityCounts {
+    std::atomic<std::int32_t> withoutGuests{0};
+    std::atomic<std::int32_t> withGuests{0};
+};
+
+class QualityMonitor {
+public:
+    QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts);
+    ~QualityMonitor();
+    QualityMonitor(const QualityMonitor&) = delete;
+    QualityMonitor& operator=(const QualityMonitor&) = delete;
+
+    void Start();
+    void Stop();
+
+    // One tick (what the thread does each second); public so that tests can step it.
+    void Tick();
+    int TickCount() const { return ticks_.load(); }
+
+private:
+    void Run();
+    void SendReports();
+
+    const std::atomic<bool>& connected_;
+    CVideoFrameObserver& observer_;
+    QualityCounts& counts_;
+    std::atomic<int> ticks_{0};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,95 @@
+// libQRGenerator.so loaded the way the application loads it, its bitmaps decoded back.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+using QRGenerateProc = int (*)(const char*, const char*, int);
+
+QRGenerateProc LoadEntry()
+{
+    void* module = dlopen(QR_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    return module ? reinterpret_cast<QRGenerateProc>(dlsym(module, "QRGenerate")) : nullptr;
+}
+
+std::string Decode(const std::string& path)
+{
+    const std::string command = "zbarimg --quiet --raw \"" + path + "\" 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()))
+        text += buffer;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool IsBlack(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+class QrGeneratorTest : public ::testing::Test {
+protected:
+    QRGenerateProc generate = LoadEntry();
+    tvtest::TempDir dir;
+};
+
+TEST_F(QrGeneratorTest, WritesABitmapThatDecodesToTheText)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string path = dir.file("qr_preview.bmp");
+    const std::string text = "rtmp://127.0.0.1:1935/live/preview-880001?sign=a&b=c";
+    ASSERT_EQ(generate(text.c_str(), path.c_str(), 200), 0);
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(200, 200));
+    EXPECT_EQ(image.depth(), 32); // Qt widens the 24-bit file
+    EXPECT_EQ(Decode(path), text);
+}
+
+TEST_F(QrGeneratorTest, FinderPatternsSitInsideTheQuietZone)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string path = dir.file("code.bmp");
+    // A short text gives version 1 (21 modules) + 8 quiet modules = 29 modules of 10 pixels.
+    ASSERT_EQ(generate("880001", path.c_str(), 290), 0);
+    QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.size(), QSize(290, 290));
+    auto module = [&](int mx, int my) { return IsBlack(image, mx * 10 + 5, my * 10 + 5); };
+    EXPECT_FALSE(module(0, 0));
+    EXPECT_FALSE(module(3, 3));
+    for (const auto& corner : {std::pair{4, 4}, std::pair{18, 4}, std::pair{4, 18}}) {
+        const auto [cx, cy] = corner;
+        EXPECT_TRUE(module(cx, cy)) << cx << "," << cy;             // outer ring
+        EXPECT_TRUE(module(cx + 6, cy + 6)) << cx << "," << cy;
+        EXPECT_FALSE(module(cx + 1, cy + 1)) << cx << "," << cy;    // white ring
+        EXPECT_TRUE(module(cx + 3, cy + 3)) << cx << "," << cy;     // 3x3 centre
+    }
+}
+
+TEST_F(QrGeneratorTest, RefusesBadArgumentsWithoutWriting)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string path = dir.file("none.bmp");
+    EXPECT_EQ(generate(nullptr, path.c_str(), 200), -1);
+    EXPECT_EQ(generate("", path.c_str(), 200), -1);
+    EXPECT_EQ(generate("x", nullptr, 200), -1);
+    EXPECT_EQ(generate("x", path.c_str(), 0), -1);
+    EXPECT_EQ(generate("x", path.c_str(), 100000), -1);
+    EXPECT_EQ(generate(std::string(8000, 'a').c_str(), path.c_str(), 200), -2);
+    EXPECT_EQ(generate("x", dir.file("missing/folder/q.bmp").c_str(), 200), -3);
+    EXPECT_FALSE(tvtest::FileExists(path));
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// The main window against the real simulated engine and the service stand-in on 127.0.0.1:
+// its start, its engine events, its close paths and its title bar.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "core/log.h"
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "platform/os/deploy.h"
+#include "platform/rtcsdk/simulator.h"
+#include "rtc/ag_engine_event_handler.h"
+#include "rtc/ag_engine_object.h"
+#include "scene/videos/vlc_player.h"
+#include "shell/tembrovale_dlg.h"
+#include "tests/fixtures/qt_wait.h"
+#include "tests/shell/shell_fixtures.h"
+#include "tools/devservice/dev_service.h"
+
+namespace {
+
+constexpr char kCredential[] = "ZGV2OmRldg==";
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devservice::Options options;
+        options.cloudPlayerCredential = kCredential;
+        service = std::make_unique<devservice::DevService>(options);
+        ASSERT_TRUE(service->Start());
+        tvtest::WriteFile(folder.file("deploy.ini"),
+                          "[Rtc]\nTestAppId=app-under-test\n[CloudPlayer]\nHost=" + service->HostPort() +
+                              "\nCredential=" + kCredential + "\n[Simulator]\nAutoFrames=0\nStatisticsIntervalMs=0\n");
+        os::SetDeployFilePath(folder.file("deploy.ini"));
+        SetLogFile(folder.file("test.log").c_str());
+        CVLCPlayer::SetInstanceArguments({"--aout=dummy", "--vout=dummy"});
+        CSetting& settings = CSetting::GetInstance();
+        settings.SetServer(os::Utf8ToWide(service->HostPort()));
+        settings.SetUserType(11);
+        settings.SetLoginCode(L"880001");
+        settings.SetLiveCodeRole(1);
+        settings.SetCloudPlayerUID(0);
+        CTembrovaleDlg::s_bJoinedOnce = false;
+        sim = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+        ASSERT_NE(sim, nullptr);
+        sim->SetAutoFrames(false);
+        for (auto uid : sim->Guests())
+            sim->RemoveGuest(uid, agora::rtc::USER_OFFLINE_QUIT);
+        if (sim->IsJoined())
+            CAGEngineObject::GetInstance()->LeaveChannel();
+        sim->WaitIdle();
+        FlushEvents();
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        FlushEvents();
+        os::SetDeployFilePath("");
+    }
+
+    void Open()
+    {
+        dialog = std::make_unique<CTembrovaleDlg>();
+        dialog->OnInitDialog();
+    }
+
+    void Join(std::uint32_t uid = 4711)
+    {
+        ASSERT_TRUE(CAGEngineObject::GetInstance()->JoinChannel(L"channel-under-test", uid));
+        ASSERT_TRUE(tvtest::WaitUntil([this] { return dialog->GetJoinState() == 2; }));
+    }
+
+    void FlushEvents()
+    {
+        if (sim)
+            sim->WaitIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    std::vector<std::string> PathsRequestedSince(size_t first) const
+    {
+        std::vector<std::string> paths;
+        const auto requests = service->Requests();
+        for (size_t i = first; i < requests.size(); ++i)
+            paths.push_back(requests[i].method + " " + requests[i].path);
+        return paths;
+    }
+
+    tvtest::WorkingFolder folder;
+    tvtest::ScriptedPrompts prompts;
+    std::unique_ptr<devservice::DevService> service;
+    rtcsim::Simulator* sim = nullptr;
+    std::unique_ptr<CTembrovaleDlg> dialog;
+};
+
+TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
+{
+    const size_t before = sim->ParameterLog().size();
+    Open();
+    EXPECT_TRUE(dialog->IsInitialized());
+    const auto log = sim->ParameterLog();
+    std::vector<std::string> steps;
+    for (size_t i = before; i < log.size(); ++i)
+        steps.push_back(log[i].key.empty() ? log[i].text.substr(0, log[i].text.find(':')) : log[i].key);
+    const std::vector<std::string> expected = {
+        "{\"rtc.dual_stream_mode\"", "rtc.video.set_remote_default_video_stream_type", "rtc.log_file",
+        "{\"rtc.video.mute_me\"",    "{\"rtc.video.capture\"",                          "{\"rtc.audio.mute_me\"",
+        "{\"che.audio.loopback.recording\""};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(sim->AppId(), "app-under-test");
+    EXPECT_EQ(sim->ChannelProfile(), agora::rtc::CHANNEL_PROFILE_LIVE_BROADCASTING);
+    EXPECT_EQ(sim->ClientRole(), agora::rtc::CLIENT_ROLE_BROADCASTER);
+    EXPECT_TRUE(sim->VideoEnabled());
+    EXPECT_FALSE(sim->LastmileTestRunning());
+    const auto encoder = sim->EncoderConfiguration();
+    EXPECT_EQ(encoder.width, 1280);
+    EXPECT_EQ(encoder.height, 720);
+    EXPECT_EQ(encoder.frameRate, 24);
+    EXPECT_EQ(encoder.bitrate, 1500);
+    EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
+    EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), dialog->GetSafeHwnd());
+    EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1281, 724));
+    // Push addresses fetched for the live code, then the join report.
+    const auto paths = PathsRequestedSince(0);
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[0], "GET /meeting/nologin/liveCode/getPushflowInfo/880001/none");
+    EXPECT_EQ(paths[1], "GET /meeting/nologin/liveCode/joinMeeting/880001");
+}
+
+TEST_F(MainWindowTest, QrLibraryIsOnlyLookedForBesideTheExecutable)
+{
+    Open();
+    // The test program's folder holds no libQRGenerator.so; the search path is never used.
+    EXPECT_EQ(dialog->GetQrEntry(), nullptr);
+}
+
+TEST_F(MainWindowTest, ChannelEventsKeepTheChannelStateAndTheObserver)
+{
+    Open();
+    Join(4711);
+    EXPECT_TRUE(dialog->IsConnected());
+    EXPECT_TRUE(CTembrovaleDlg::s_bJoinedOnce);
+    EXPECT_EQ(CAGEngineObject::GetInstance()->GetSelfUID(), 4711u);
+
+    const size_t paramsBefore = sim->ParameterLog().size();
+    sim->AddGuest(1001, 640, 360);
+    ASSERT_TRUE(tvtest::WaitUntil([this] { return dialog->GetFrameObserver().FindUser(1001) != nullptr; }));
+    FlushEvents();
+    bool lowStream = false;
+    bool muted = false;
+    const auto log = sim->ParameterLog();
+    for (size_t i = paramsBefore; i < log.size(); ++i) {
+        lowStream |= log[i].text.find("set_remote_video_stream") != std::string::npos;
+        muted |= log[i].key == "rtc.audio.mute_peer" && log[i].text == "{\"uid\":1001,\"mute\":true}";
+    }
+    EXPECT_TRUE(lowStream);
+    EXPECT_TRUE(muted) << "a guest of a live-code sign-in is muted at its first frame";
+
+    sim->ResizeGuest(1001, 320, 180);
+    ASSERT_TRUE(tvtest::WaitUntil([this] {
+        int w = 0, h = 0;
+        dialog->GetFrameObserver().FindUser(1001)->GetSize(&w, &h);
+        return w == 320 && h == 180;
+    }));
+
+    sim->RemoveGuest(1001, agora::rtc::USER_OFFLINE_QUIT);
+    ASSERT_TRUE(tvtest::WaitUntil([this] { return !dialog->GetFrameObserver().HasUsers(); }));
+
+    sim->LoseConnection();
+    ASSERT_TRUE(tvtest::WaitUntil([this] { return !prompts.prompts.empty(); }));
+    EXPECT_EQ(prompts.prompts.back().text, L"导播网络状态拥堵，连接超时，正在尝试重新连接");
+    sim->RestoreConnection();
+    ASSERT_TRUE(tvtest::WaitUntil([this] { return prompts.prompts.size() == 2; }));
+    EXPECT_EQ(prompts.prompts.back().text, L"您已经重新连接");
+    EXPECT_TRUE(dialog->IsConnected());
+    CAGEngineObject::GetInstance()->LeaveChannel();
+    ASSERT_TRUE(tvtest::WaitUntil([this] { return !dialog->IsConnected(); }));
+    EXPECT_EQ(prompts.prompts.back().text, L"您已经掉线");
+}
+
+TEST_F(MainWindowTest, EveryEngineEventIsHandledAndItsRecordFreed)
+{
+    Open();
+    auto& handler = CAGEngineObject::GetEventHandler();
+    const agora::rtc::AudioVolumeInfo speakers[2] = {{1, 10}, {2, 20}};
+    agora::rtc::RtcStats stats;
+    handler.onJoinChannelSuccess("c", 77, 1);
+    handler.onRejoinChannelSuccess("c", 77, 1);
+    handler.onError(17, nullptr);
+    handler.onError(18, "with text");
+    handler.onAudioQuality(5, 1, 2, 3);
+    handler.onAudioVolumeIndication(speakers, 2, 30);
+    handler.onLeaveChannel(stats);
+    handler.onAudioDeviceStateChanged("device", 1, 1);
+    handler.onLastmileQuality(3);
+    handler.onFirstLocalVideoFrame(640, 360, 1);
+    handler.onFirstRemoteVideoDecoded(5, 64, 36, 1);
+    handler.onFirstRemoteVideoFrame(5, 64, 36, 1);
+    handler.onUserJoined(5, 1);
+    handler.onUserMuteAudio(5, true);
+    handler.onUserMuteVideo(5, true);
+    handler.onLocalVideoStats({});
+    handler.onRemoteVideoStats({});
+    handler.onCameraReady();
+    handler.onConnectionLost();
+    handler.onVideoDeviceStateChanged("camera", 1, 1);
+    handler.onVideoStopped();
+    handler.onStreamMessage(5, 1, "data", 4);
+    handler.onVideoSizeChanged(5, 32, 18, 0);
+    handler.onNetworkQuality(5, 1, 1);
+    handler.onRtcStats(stats);
+    handler.onUserOffline(5, agora::rtc::USER_OFFLINE_QUIT);
+    FlushEvents();
+    EXPECT_EQ(dialog->GetJoinState(), 2);
+    EXPECT_EQ(dialog->GetFrameObserver().GetLocalUser()->uid, 77u);
+    EXPECT_FALSE(dialog->GetFrameObserver().HasUsers());
+    // Records still queued when the window goes are freed too (the sanitizer build checks both).
+    handler.onStreamMessage(5, 1, "late", 4);
+    handler.onUserJoined(6, 1);
+    dialog.reset();
+    FlushEvents();
+}
+
+TEST_F(MainWindowTest, ClosePaths)
+{
+    struct Case {
+        const char* name;
+        bool join;
+        std::vector<std::string> expectedCalls;
+    };
+    const Case cases[] = {
+        {"never joined", false, {}},
+        {"joined and idle", true,
+         {"GET /v1/projects/app-under-test/cloud-player/players", "GET /meeting/nologin/liveCode/pauseMeeting/880001/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTembrovaleDlg::s_bJoinedOnce = false;
+        Open();
+        if (c.join)
+            Join();
+        const size_t before = service->Requests().size();
+        const size_t promptsBefore = prompts.prompts.size();
+        dialog->OnBnClickedButtonClose();
+        EXPECT_EQ(PathsRequestedSince(before), c.expectedCalls);
+        EXPECT_EQ(prompts.prompts.size(), promptsBefore);
+        EXPECT_FALSE(sim->IsJoined());
+        EXPECT_EQ(sim->FrameObserver(), nullptr);
+        EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), nullptr);
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+        dialog.reset();
+        FlushEvents();
+    }
+}
+
+TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)
+{
+    Open();
+    Join();
+    const size_t before = service->Requests().size();
+    dialog->HandleMessage(WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PathsRequestedSince(before).empty());
+    EXPECT_TRUE(sim->IsJoined());
+    EXPECT_EQ(sim->FrameObserver(), nullptr);
+    CAGEngineObject::GetInstance()->LeaveChannel();
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheWindow)
+{
+    Open();
+    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Return));
+    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Enter));
+    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Escape));
+    EXPECT_FALSE(dialog->PreTranslateKey(Qt::Key_A));
+}
+
+TEST_F(MainWindowTest, TitleBarPixels)
+{
+    Open();
+    CSetting::GetInstance().SetMeetingDesc(L"测试会议");
+    CSetting::GetInstance().SetMeetingID(L"10086");
+    dialog->resize(1281, 724);
+    QImage image(1281, 724, QImage::Format_RGB32);
+    {
+        CDC dc(&image);
+        dialog->DrawTitleBar(dc);
+    }
+    auto at = [&](int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); };
+    EXPECT_EQ(at(5, 5), 0x171717u);
+    EXPECT_EQ(at(150, 100), 0x323232u);          // left panel band
+    EXPECT_EQ(at(1281 - 150, 100), 0x323232u);   // right panel band
+    EXPECT_EQ(at(1281 - 273, 100), 0x171717u);   // the gap between the bands
+    EXPECT_EQ(at(200, 300), 0x5B5B5Bu);          // canvas frame, left side
+    EXPECT_EQ(at(1281 - 10, 150), 0x5B5B5Bu);    // live frame, right side
+    EXPECT_EQ(at(600, 724 - 20), 0x5B5B5Bu);     // canvas frame, bottom
+    EXPECT_EQ(at(600, 300), 0x171717u);          // inside the canvas frame
+    // Text is antialiased: count the pixels close to the text colour.
+    auto count = [&](QRect area, COLORREF colour) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const COLORREF c = at(x, y);
+                n += std::abs(GetRValue(c) - GetRValue(colour)) < 40 && std::abs(GetGValue(c) - GetGValue(colour)) < 40 &&
+                     std::abs(GetBValue(c) - GetBValue(colour)) < 40;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(count(QRect(20, 18, 100, 30), 0xFFFFFF), 20) << "product name";
+    EXPECT_GT(count(QRect(260, 10, 300, 20), 0xFFFFFF), 20) << "meeting line";
+    EXPECT_GT(count(QRect(15, 76, 40, 20), 0xFF901E), 10) << "scene caption";
+    EXPECT_GT(count(QRect(1281 - 253, 76, 60, 20), 0xFF901E), 10) << "live caption";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
+{
+    Open();
+    CShareWnd& canvas = dialog->GetShareWnd();
+    CTembrovaleDlg::s_nPresetCounter = 1;
+    ASSERT_TRUE(canvas.AddScene(L"plain", false));
+    ASSERT_TRUE(canvas.SwitchScene(L"plain"));
+    const LayoutPreset& zero = dialog->GetLayoutPreset(0);
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
+    dialog->SwitchLayoutPreset();
+    EXPECT_EQ(CTembrovaleDlg::s_nPresetCounter, 1);
+    EXPECT_EQ(canvas.GetLayers()[0].rect, zero.a);
+
+    ASSERT_TRUE(canvas.AddScene(L"courseware", true));
+    ASSERT_TRUE(canvas.SwitchScene(L"courseware"));
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.b, ASPECT_16_9, kSlotTagB));
+    const int expected[] = {1, 2, 3, 0, 1};
+    for (int preset : expected) {
+        dialog->SwitchLayoutPreset();
+        EXPECT_EQ(canvas.GetLayers()[0].rect, kLayoutPresetTable[preset].b) << preset;
+        EXPECT_EQ(canvas.GetLayers()[1].rect, kLayoutPresetTable[preset].a) << preset;
+        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, kLayoutPresetTable[preset].modeA) << preset;
+    }
+}
+
+TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
+{
+    dialog = std::make_unique<CTembrovaleDlg>();
+    dialog->show();
+    dialog->resize(1600, 904);
+    FlushEvents();
+    EXPECT_NE(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790)) << "no layout before the start";
+    dialog->OnInitDialog();
+    dialog->resize(1600, 904);
+    FlushEvents();
+    EXPECT_EQ(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790));
+    EXPECT_EQ(dialog->GetShareWnd().geometry(), QRect(201, 114, 1120, 630));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The monitor's counts and its quality reports against the service stand-in on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "scene/video_frame_observer.h"
+#include "shell/quality_monitor.h"
+#include "tests/shell/shell_fixtures.h"
+#include "tools/devservice/dev_service.h"
+
+namespace {
+
+class QualityMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.Start());
+        CSetting& settings = CSetting::GetInstance();
+        settings.SetServer(os::Utf8ToWide(service.HostPort()));
+        settings.SetLoginCode(L"880001");
+        settings.SetSID(L"sid-42");
+    }
+
+    size_t Reports(const std::string& call) const
+    {
+        return service.RequestsTo("/meeting/nologin/liveCode/" + call).size() +
+               service.RequestsTo("/meeting/nologin/liveCode/" + call + "/880001").size();
+    }
+
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            monitor.Tick();
+    }
+
+    tvtest::WorkingFolder folder;
+    devservice::DevService service;
+    std::atomic<bool> connected{false};
+    CVideoFrameObserver observer;
+    QualityCounts counts;
+    QualityMonitor monitor{connected, observer, counts};
+};
+
+TEST_F(QualityMonitorTest, CountsOnlyConnectedSecondsAndSplitsThemByGuests)
+{
+    Ticks(3);
+    EXPECT_EQ(counts.withoutGuests + counts.withGuests, 0);
+    connected = true;
+    Ticks(4);
+    observer.AddUser(1001, 64, 36);
+    Ticks(2);
+    EXPECT_EQ(counts.withoutGuests, 4);
+    EXPECT_EQ(counts.withGuests, 2);
+}
+
+TEST_F(QualityMonitorTest, ReportsTheTotalsEveryThirtyCountedTicks)
+{
+    connected = true;
+    Ticks(29);
+    EXPECT_EQ(Reports("collectDpiGrade"), 0u);
+    Ticks(1);
+    ASSERT_EQ(Reports("collectDpiGrade"), 1u);
+    EXPECT_EQ(Reports("queryMeetingData"), 1u);
+    const auto grade = service.RequestsTo("/meeting/nologin/liveCode/collectDpiGrade").at(0);
+    EXPECT_NE(grade.body.find("sid-42"), std::string::npos) << grade.body;
+    observer.AddUser(1001, 64, 36);
+    Ticks(30);
+    EXPECT_EQ(Reports("collectDpiGrade"), 2u);
+    EXPECT_EQ(counts.withoutGuests, 30);
+    EXPECT_EQ(counts.withGuests, 30);
+}
+
+TEST_F(QualityMonitorTest, SendsNothingWithoutASid)
+{
+    CSetting::GetInstance().SetSID(L"");
+    connected = true;
+    Ticks(60);
+    EXPECT_EQ(counts.withoutGuests, 60);
+    EXPECT_EQ(Reports("collectDpiGrade") + Reports("queryMeetingData"), 0u);
+}
+
+TEST_F(QualityMonitorTest, StopEndsTheThreadAtOnce)
+{
+    monitor.Start();
+    monitor.Stop(); // wakes the sleeping thread; a second-long sleep would show as a hang here
+    monitor.Stop();
+    EXPECT_EQ(monitor.TickCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// Shared pieces of the shell suites: prompts answered without a person, and a working folder
+// of its own with its own lock folder.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog_service.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace tvtest {
+
+// Records every message box and answers with the next scripted answer (IDOK when none).
+class ScriptedPrompts : public ui::DialogService {
+public:
+    struct Prompt {
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+
+    ScriptedPrompts() { ui::SetDialogService(this); }
+    ~ScriptedPrompts() override { ui::SetDialogService(nullptr); }
+
+    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override
+    {
+        prompts.push_back({text, caption, type});
+        if (answers.empty())
+            return IDOK;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+
+    std::vector<Prompt> prompts;
+    std::vector<int> answers;
+};
+
+// A temporary working folder made current, with the single-instance locks kept inside it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& subfolder = "")
+        : path_(subfolder.empty() ? dir_.path() : dir_.file(subfolder)), created_(MakeFolder(path_)), cd_(path_)
+    {
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        previousRuntime_ = previous ? previous : "";
+        setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    }
+    ~WorkingFolder()
+    {
+        if (previousRuntime_.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
+    }
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    static bool MakeFolder(const std::string& path);
+
+    TempDir dir_;
+    std::string path_;
+    bool created_;
+    ScopedCurrentDir cd_;
+    std::string previousRuntime_;
+};
+
+inline bool WorkingFolder::MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return !ec;
+}
+
+} // namespace tvtest
