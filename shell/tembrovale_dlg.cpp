@@ -333,6 +333,7 @@ void CTembrovaleDlg::OnTimer(UINT_PTR id)
         KillTimer(GetSafeHwnd(), TIMER_FIRST_SCENE);
     } else if (id == TIMER_VIDEO_DIALOG) {
         KillTimer(GetSafeHwnd(), TIMER_VIDEO_DIALOG);
+        SelectPanelRebroadcast(false);
     }
 }
 
