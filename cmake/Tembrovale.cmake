@@ -3,10 +3,14 @@
 
 set(TV_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security)
 
+# -fsanitize=undefined leaves out float-cast-overflow (a double converted to an integer type
+# that cannot hold it), the fault a number chosen by a server or a file produces; it is named
+# on its own.
+set(TV_SANITIZERS address,undefined,float-cast-overflow)
 if(TV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-fsanitize=${TV_SANITIZERS} -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${TV_SANITIZERS})
 endif()
 
 # Source paths in __FILE__ become repository-relative ("core/log.cpp"); the logger's macro

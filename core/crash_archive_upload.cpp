@@ -8,8 +8,16 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
+
+// A link named "*.zip" may point anywhere; only archives that are files of the folder leave.
+bool IsSymbolicLink(const std::wstring& path)
+{
+    struct stat st {};
+    return ::lstat(os::WideToUtf8(path).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+}
 
 std::wstring FileNameOf(const std::wstring& path)
 {
@@ -36,6 +44,8 @@ UINT UploadCrashArchivesProc(void*)
     uploader->SetKeys(deploy.accessKey.c_str(), deploy.secretKey.c_str(), kStorageBucket);
 
     for (const std::wstring& archive : archives) {
+        if (IsSymbolicLink(archive))
+            continue;
         const std::wstring key = L"tembrovale/" + date + L"/" + FileNameOf(archive);
         const std::string error = uploader->Upload(os::WideToAnsi(key).c_str(), os::WideToAnsi(archive).c_str(), 0);
         if (error.empty())

@@ -2,35 +2,18 @@
 // The crash handler: on a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) it writes
 // "%04d%02d%02d%02d%02d%02d.dmp", named after the local time, beside the executable and then
 // dies by the same signal. Everything that runs inside the signal handler is async-signal-safe:
-// the executable's folder and the UTC offset are taken at installation, the module list is read
-// from /proc/self/maps with raw reads into a static buffer, and nothing allocates.
+// the executable's folder and the UTC offset are taken at installation, nothing allocates, and
+// the dump writer makes only raw reads and writes.
 //
-// Dump format (host byte order): the 8 bytes "TVCRASH1", then records until the end record.
-// Every record is a u32 type, a u32 zero and a u64 payload length, followed by the payload:
-//   1 header     u32 pid, u32 thread id, i64 UTC seconds, i64 UTC offset seconds, executable path
-//   2 signal     i32 signal number, i32 signal code, u64 fault address
-//   3 registers  u32 register set (1 = x86-64 general registers, 2 = AArch64 x0-x30, sp, pc,
-//                pstate), u32 count, count u64 values
-//   4 stack      u64 start address, then the crashing thread's stack bytes from 128 bytes below
-//                the stack pointer (at most 1 MiB)
-//   5 module     u64 start, u64 end, u32 write flags (after MiniDumpCallback), u32 zero, path
-//   6 data       u64 start address, then the bytes of a writable segment of the module before it
-//                (only while the module's flags keep ModuleWriteDataSeg)
-//   0xFFFF end   empty
-// Unreadable memory is written as zero bytes, so every length holds.
+// The dump itself is written by the platform's dump writer (platform/os/minidump.h), which
+// asks MiniDumpCallback below about the thread and each module.
+#include "platform/os/minidump.h"
 #include "platform/os/types.h"
 
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <string>
-
-// The crashing thread's signal, its details and its register context (a ucontext_t).
-struct ExceptionPointers {
-    int signalNumber;
-    siginfo_t* signalInfo;
-    void* context;
-};
 
 // A crash filter runs in the signal handler, so it may only make async-signal-safe calls.
 // Its answer is kept for the record: the process ends after the filter in every case.
@@ -45,31 +28,10 @@ void InstallCrashHandler();
 // installed, or no '/' in the executable's path) nothing is written.
 int CrashExceptionFilter(ExceptionPointers* info);
 
-// Creates (or replaces) the file with mode 0600 and writes the dump; does nothing more when the
-// file cannot be created.
+// Creates (or replaces) the file with mode 0600 and writes the dump with MiniDumpWriteDump and
+// MiniDumpCallback; does nothing more when the file cannot be created.
 void WriteMiniDump(ExceptionPointers* info, const char* path);
 
-// Callbacks asked while the dump is written: whether to include the crashing thread and each
-// module, and which parts of a module to write.
-enum MiniDumpCallbackType {
-    ModuleCallback = 0,
-    ThreadCallback = 1,
-    ThreadExCallback = 2,
-    IncludeThreadCallback = 3,
-    IncludeModuleCallback = 4,
-    MemoryCallback = 5,
-};
-enum ModuleWriteFlags : unsigned {
-    ModuleWriteModule = 0x1,
-    ModuleWriteDataSeg = 0x2, // the module's writable segments are written into the dump
-};
-struct MiniDumpCallbackInput {
-    int callbackType;
-    const char* modulePath; // module callbacks only
-};
-struct MiniDumpCallbackOutput {
-    unsigned moduleWriteFlags;
-};
 // Keeps the data segments of ntdll only and clears that flag for every other module.
 BOOL MiniDumpCallback(void* param, const MiniDumpCallbackInput* input, MiniDumpCallbackOutput* output);
 

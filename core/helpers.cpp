@@ -1,5 +1,7 @@
 #include "core/helpers.h"
 
+#include "platform/os/ascii.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -48,18 +50,14 @@ void ClearFolder(int folderFd)
     ::closedir(dir);
 }
 
-wchar_t FoldAscii(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 // '*' matches any run of characters, '?' any one character; letters match in either case.
 bool WildcardMatch(const std::wstring& pattern, const std::wstring& name)
 {
     std::size_t p = 0, n = 0;
     std::size_t starP = std::wstring::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+        const bool same = p < pattern.size() && os::AsciiToLower(pattern[p]) == os::AsciiToLower(name[n]);
+        if (p < pattern.size() && (pattern[p] == L'?' || same)) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == L'*') {

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
+#include "protocol/reply_integer.h"
 #include "protocol/server_call.h"
 
 #include <nlohmann/json.hpp>
@@ -384,7 +385,7 @@ std::string business::live_code_get_agora_user_id(const char* live_code)
     CSetting& settings = CSetting::GetInstance();
     try {
         const auto reply = nlohmann::json::parse(outcome.reply.to_string());
-        if (reply.at("resultCode").get<int>() == 1) {
+        if (protocol::ReplyInteger<int>(reply.at("resultCode"), "resultCode") == 1) {
             if (!reply.at("data").is_null())
                 settings.SetAgoraUserID(UidFromText(reply.at("data").get<std::string>()));
         } else {

@@ -9,6 +9,7 @@
 #include "platform/net/transport.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
+#include "protocol/reply_integer.h"
 #include "protocol/server_call.h"
 
 #include <nlohmann/json.hpp>
@@ -119,7 +120,7 @@ std::string business::http_get_agora_user_id(const char* host, const char* live_
         const http::Request request("http://" + Text(host) + kLiveCodePath + "getAgoraUserId/" + CheckedSegment(live_code));
         const std::string body = PrintBody(request.send("GET", {}, {kJsonContentLine}));
         const auto reply = nlohmann::json::parse(body);
-        (void)reply.at("resultCode").get<int>();
+        (void)protocol::ReplyInteger<int>(reply.at("resultCode"), "resultCode");
         return reply.at("data").get<std::string>();
     } catch (const std::exception& e) {
         PrintFailure(e);
@@ -168,7 +169,7 @@ std::string business::query_cloud_player(const char* app_id)
     try {
         const http::Request request(CloudPlayerUrl("/v1/projects/" + CheckedSegment(app_id) + "/cloud-player/players"));
         const auto reply = nlohmann::json::parse(PrintBody(request.send("GET", {}, {kJsonContentLine, AuthorizationLine()})));
-        if (reply.at("totalSize").get<long long>() > 0)
+        if (protocol::ReplyInteger<long long>(reply.at("totalSize"), "totalSize") > 0)
             return reply.at("players").at(0).at("id").get<std::string>();
         return {};
     } catch (const std::exception& e) {

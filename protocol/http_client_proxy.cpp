@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "platform/net/charset.h"
+#include "protocol/server_call.h"
 
 namespace {
 constexpr int kInitialTimeoutSeconds = 60;
@@ -46,7 +47,8 @@ bool http_client_proxy::request()
 {
     const bool ok = request_->request(body_.empty() ? nullptr : body_.data(), body_.size());
     if (!ok)
-        WRITE_LOG(LOG_WARN, "request to %s failed: %s", request_->request_header().path().c_str(),
+        WRITE_LOG(LOG_WARN, "request to %s failed: %s",
+                  protocol::MaskLiveCodePath(request_->request_header().path()).c_str(),
                   request_->last_error().c_str());
     return ok;
 }

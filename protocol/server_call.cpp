@@ -99,6 +99,14 @@ std::string SharedStepError(const CallOutcome& outcome, const CallWords& words)
     return {};
 }
 
+std::string MaskLiveCodePath(const std::string& path)
+{
+    if (path.compare(0, kLiveCodePath.size(), kLiveCodePath) != 0)
+        return path;
+    const size_t afterName = path.find_first_of("/?", kLiveCodePath.size());
+    return afterName == std::string::npos ? path : path.substr(0, afterName + 1) + "***";
+}
+
 CallOutcome RunServerCall(business& client, const ServerCall& call)
 {
     CallOutcome outcome;
@@ -109,7 +117,8 @@ CallOutcome RunServerCall(business& client, const ServerCall& call)
     outcome.step = CallStep::Status;
     for (const auto& value : call.values) {
         if (net::HasLineBreak(value)) {
-            WRITE_LOG(LOG_WARN, "refused a request to %s: a value holds a line break", call.path.c_str());
+            WRITE_LOG(LOG_WARN, "refused a request to %s: a value holds a line break",
+                      MaskLiveCodePath(call.path).c_str());
             return outcome;
         }
     }

@@ -69,12 +69,12 @@ void ProgressWidget::setArgs(const QString& from, const QString& to, const QStri
 
 void ProgressWidget::doUpdate()
 {
-    if (!installUpdate(from, to, backup, host)) {
-        // The update folder is kept; restarting would only start the old version.
+    // A failed update leaves the old installation as it was and keeps the update folder; the
+    // button then starts the old version.
+    if (installUpdate(from, to, backup))
+        tipLabel->setText(type == "live" ? tr("live update succeed") : tr("update succeed"));
+    else
         tipLabel->setText(tr("update failed"));
-        return;
-    }
-    tipLabel->setText(type == "live" ? tr("live update succeed") : tr("update succeed"));
     restartButton->show();
 }
 

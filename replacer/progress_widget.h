@@ -1,7 +1,8 @@
 #pragma once
 // The replacer's dialog: a small frameless panel that shows "updating", installs the update
 // four seconds after it opened (the ended application has that long to let go of its files),
-// then shows the outcome and, after a success, a button that starts the application again.
+// then shows the outcome and a button that starts the application again (the new version, or
+// after a failure the old one, which the failed installation left as it was).
 #include <QDialog>
 #include <QString>
 
@@ -16,7 +17,8 @@ public:
     // Stores the checked command-line values and arms the update step.
     void setArgs(const QString& from, const QString& to, const QString& backup,
                  const QString& host, const QString& type);
-    // The update step: installs, then shows the success text for `type` or the failure text.
+    // The update step: installs, then shows the success text for `type` or the failure text,
+    // and the restart button.
     void doUpdate();
 
 public slots:

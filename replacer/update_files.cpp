@@ -14,9 +14,15 @@
 
 namespace {
 
-// Hidden, so that the copy of the update folder's own files never picks it up.
+// Hidden, so that the copy of the update folder's own files never picks them up: the unpacked
+// archives, the archives themselves while the rest is installed, and the copies of every
+// replaced file that undo a failed installation.
 const char kStagingFolder[] = ".staging";
+const char kArchivesFolder[] = ".archives";
+const char kJournalFolder[] = ".rollback";
 const qint64 kCopyChunk = 64 * 1024;
+const QFile::Permissions kExecutable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
+                                       | QFile::ExeOther;
 
 QFileInfoList listEntries(const QString& folder)
 {
@@ -55,12 +61,37 @@ bool writeFileAtomically(QIODevice& in, const QString& target, QFile::Permission
     return true;
 }
 
-bool installFile(const QString& source, const QString& target)
+bool installFileAs(const QString& source, const QString& target, QFile::Permissions permissions)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return writeFileAtomically(in, target, QFileInfo(source).permissions());
+    return writeFileAtomically(in, target, permissions);
+}
+
+// The source's permissions; a file that replaces an executable stays executable (archives
+// made on Windows carry no mode, and the application must still start).
+bool installFile(const QString& source, const QString& target)
+{
+    const QFileInfo installed(target);
+    const QFile::Permissions kept = installed.isFile() ? installed.permissions() & kExecutable
+                                                       : QFile::Permissions();
+    return installFileAs(source, target, QFileInfo(source).permissions() | kept);
+}
+
+// Removes a folder of the replacer's own; when something put a link there, only the link goes.
+bool removeOwnFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QFile::remove(path);
+    return !info.exists() || QDir(path).removeRecursively();
+}
+
+// A fresh, empty folder of the replacer's own (never a link left in its place).
+bool makeOwnFolder(const QString& path)
+{
+    return removeOwnFolder(path) && QDir().mkdir(path) && !QFileInfo(path).isSymLink();
 }
 
 // Copies the installed file into the backup folder unless a backup of that name exists.
@@ -148,25 +179,70 @@ ArchiveResult extractArchive(const QString& archive, const QString& to)
     return files > 0 ? ArchiveResult::Extracted : ArchiveResult::NotAnArchive;
 }
 
-bool removeFiles(const QStringList& files)
+} // namespace
+
+InstallJournal::InstallJournal(const QString& folder) : folder_(folder) {}
+
+bool InstallJournal::begin()
+{
+    steps_.clear();
+    return makeOwnFolder(folder_);
+}
+
+bool InstallJournal::recordReplaced(const QString& target)
+{
+    const QString saved = folder_ + '/' + QString::number(steps_.size());
+    if (!installFileAs(target, saved, QFileInfo(target).permissions()))
+        return false;
+    steps_.push_back({Step::Replaced, target, saved});
+    return true;
+}
+
+void InstallJournal::recordAdded(const QString& target)
+{
+    steps_.push_back({Step::Added, target, QString()});
+}
+
+void InstallJournal::recordCreatedFolder(const QString& folder)
+{
+    steps_.push_back({Step::CreatedFolder, folder, QString()});
+}
+
+bool InstallJournal::rollBack()
 {
     bool all = true;
-    for (const QString& file : files)
-        all = QFile::remove(file) && all;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+        switch (it->kind) {
+        case Step::Replaced:
+            all = installFileAs(it->saved, it->target, QFileInfo(it->saved).permissions()) && all;
+            break;
+        case Step::Added:
+            all = (QFile::remove(it->target) || !QFileInfo(it->target).isFile()) && all;
+            break;
+        case Step::CreatedFolder:
+            all = QDir().rmdir(it->target) && all;
+            break;
+        }
+    }
+    steps_.clear();
     return all;
 }
 
-// An update may replace the application's own executable from an archive made without Unix
-// permissions; the program must stay startable.
-void keepExecutable(const QString& host, QFile::Permissions before)
+void InstallJournal::discard()
 {
-    const QFile::Permissions exec = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
-                                    | QFile::ExeOther;
-    if ((before & exec) == 0 || !QFileInfo(host).isFile())
-        return;
-    const QFile::Permissions now = QFile::permissions(host);
-    if ((now & exec) != (before & exec))
-        QFile::setPermissions(host, now | (before & exec));
+    steps_.clear();
+    removeOwnFolder(folder_);
+}
+
+namespace {
+
+// Notes in the journal what installing a file at `target` is about to change.
+bool journalInstall(InstallJournal& journal, const QFileInfo& installed, const QString& target)
+{
+    if (installed.isFile())
+        return journal.recordReplaced(target);
+    journal.recordAdded(target);
+    return true;
 }
 
 } // namespace
@@ -193,10 +269,14 @@ bool extractZips(const QString& from, const QString& to, QStringList* extracted)
 }
 
 bool copyDirectory(const QString& source, const QString& destination, const QString& backup,
-                   const QStringList& exclusions, bool overwrite)
+                   const QStringList& exclusions, bool overwrite, InstallJournal* journal)
 {
-    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        return false;
+    if (!QFileInfo(destination).isDir()) {
+        if (!QDir().mkpath(destination))
+            return false;
+        if (journal)
+            journal->recordCreatedFolder(destination);
+    }
     if (!QFileInfo(backup).isDir())
         QDir().mkpath(backup); // a missing backup folder fails the first backup copy instead
     for (const QFileInfo& entry : listEntries(source)) {
@@ -204,7 +284,7 @@ bool copyDirectory(const QString& source, const QString& destination, const QStr
         const QString target = destination + '/' + name;
         if (entry.isDir()) {
             if (!copyDirectory(entry.filePath(), target, backup + '/' + name, exclusions,
-                               overwrite))
+                               overwrite, journal))
                 return false;
             continue;
         }
@@ -217,27 +297,52 @@ bool copyDirectory(const QString& source, const QString& destination, const QStr
             if (installed.isFile() && !backupFile(target, backup + '/' + name))
                 return false;
         }
+        if (journal && !journalInstall(*journal, installed, target))
+            return false;
         if (!installFile(entry.filePath(), target))
             return false;
     }
     return true;
 }
 
-bool installUpdate(const QString& from, const QString& to, const QString& backup,
-                   const QString& host)
+namespace {
+
+// Moves the unpacked archives out of the way of the copy of the rest; back on failure.
+bool moveArchives(const QStringList& archives, const QString& from, const QString& to)
 {
-    const QFile::Permissions hostPermissions = QFile::permissions(host);
+    bool all = true;
+    for (const QString& archive : archives) {
+        const QString name = QFileInfo(archive).fileName();
+        all = QFile::rename(from + '/' + name, to + '/' + name) && all;
+    }
+    return all;
+}
+
+} // namespace
+
+bool installUpdate(const QString& from, const QString& to, const QString& backup)
+{
     const QString staging = from + '/' + kStagingFolder;
-    QDir(staging).removeRecursively(); // left over from an interrupted attempt
+    const QString archivesAside = from + '/' + kArchivesFolder;
+    InstallJournal journal(from + '/' + kJournalFolder);
 
     QStringList archives;
-    bool ok = extractZips(from, staging, &archives)
-              && copyDirectory(staging, to, backup, QStringList(), true);
-    QDir(staging).removeRecursively();
-    ok = ok && removeFiles(archives)
-         && copyDirectory(from, to, backup, {"cfg.ini", "update.json"}, true);
-    keepExecutable(host, hostPermissions);
-    if (ok)
+    bool ok = makeOwnFolder(staging) && journal.begin() && extractZips(from, staging, &archives)
+              && copyDirectory(staging, to, backup, QStringList(), true, &journal);
+    removeOwnFolder(staging);
+    const bool aside = ok && makeOwnFolder(archivesAside);
+    ok = aside && moveArchives(archives, from, archivesAside)
+         && copyDirectory(from, to, backup, {"cfg.ini", "update.json"}, true, &journal);
+    if (ok) {
+        journal.discard();
         QDir(from).removeRecursively();
-    return ok;
+        return true;
+    }
+    journal.rollBack();
+    journal.discard();
+    if (aside) {
+        moveArchives(archives, archivesAside, from);
+        removeOwnFolder(archivesAside);
+    }
+    return false;
 }

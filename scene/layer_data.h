@@ -3,9 +3,10 @@
 // scenes by name (SceneMap).
 //
 // Geometry is kept as fractions of the canvas client area; layer index 0 is the top-most layer.
-// Layer records are copied as raw values between the canvas's live table, its stored scenes and
-// the template store, so their source pointers are not ownerships: a source object is released
-// only when a layer is removed (see scene/scene_model.h).
+// Layer records are copied as raw values between the canvas's live table and its stored scenes,
+// so a source pointer alone is no ownership: the one table that is up to date for a scene owns
+// its layers' sources and releases them when a layer is removed (by kind: scene/layer_kinds.h).
+// Before a table takes a record, its sources are held by a LayerHolder (scene/source_holder.h).
 #include <cstdint>
 #include <map>
 #include <memory>

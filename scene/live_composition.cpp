@@ -182,7 +182,7 @@ void CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
             continue;
         // A user without a picture entry yet gets no slot: the transcoder never sees uid 0
         // with an empty region.
-        UserVideoEntry* entry = FindEntry(layer.uid);
+        UserVideoEntry* entry = FindUserEntry(GetFrameObserver(), self, layer.uid);
         if (!entry)
             continue;
         int ew = 0;

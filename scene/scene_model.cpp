@@ -1,6 +1,5 @@
 #include "scene/scene_model.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,13 +7,8 @@
 #include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
-#include "scene/av_player.h"
+#include "scene/layer_kinds.h"
 #include "scene/layer_sources.h"
-#include "scene/share_media.h"
-#include "scene/shared_source_list.h"
-#include "scene/video_capturer.h"
-#include "scene/video_frame_observer.h"
-#include "scene/videos/vlc_player.h"
 
 namespace {
 
@@ -33,70 +27,12 @@ bool IsValidIndex(int index, int count)
     return index >= 0 && index < count;
 }
 
-// Deletes the object when its release reports the last use, and clears the slot either way.
-template <typename T, typename ReleaseFn>
-void ReleaseAndClear(T*& slot, ReleaseFn release)
-{
-    if (slot && release(*slot))
-        delete slot;
-    slot = nullptr;
-}
-
-// The source kinds a layer can be given by ReplaceLayerSource.
-bool IsReplacementType(std::int32_t type)
-{
-    return type == LAYER_WINDOW || type == LAYER_RTC_USER || type == LAYER_CAMERA || type == LAYER_IMAGE ||
-           type == LAYER_SLIDESHOW || type == LAYER_SHARED_SOURCE;
-}
-
 void LogText(int level, const wchar_t* text)
 {
     WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str());
 }
 
-// The two sources a replacement can let go of besides a camera or a shared source.
-void ReleaseImage(LayerData& layer)
-{
-    ReleaseAndClear(layer.image, [](CShareImage& i) { return i.Release(); });
-}
-
-void ReleaseSlideshow(LayerData& layer)
-{
-    ReleaseAndClear(layer.slideshow, [](CCycleImageViewer& v) { return v.Release(); });
-}
-
 } // namespace
-
-void ReleaseLayerSource(LayerData& layer)
-{
-    switch (layer.type) {
-    case LAYER_CAMERA:
-        ReleaseAndClear(layer.capturer, [](CVideoCapturer& c) { return c.Release(); });
-        break;
-    case LAYER_MEDIA_FILE:
-        ReleaseAndClear(layer.media, [](CShareMedia& m) { return m.Uninit(); });
-        break;
-    case LAYER_IMAGE:
-        ReleaseImage(layer);
-        break;
-    case LAYER_AV_PLAYER:
-        ReleaseAndClear(layer.avPlayer, [](CAVPlayer& p) { return p.Release(); });
-        break;
-    case LAYER_VLC_STREAM:
-        ReleaseAndClear(layer.vlcPlayer, [](CVLCPlayer& p) { return p.Release(); });
-        break;
-    case LAYER_SLIDESHOW:
-        ReleaseSlideshow(layer);
-        break;
-    case LAYER_SHARED_SOURCE:
-        SharedSourceList::GetInstance().Release(layer.sharedSource);
-        layer.sharedSource = nullptr;
-        break;
-    default:
-        // RTC users hold only a uid; a text object stays alive; placeholders hold nothing.
-        break;
-    }
-}
 
 CSceneModel::CSceneModel(CVideoFrameObserver* observer, ISceneHost& host, ISceneMessageBox& messageBox)
     : observer_(observer), host_(host), messageBox_(messageBox), live_(new LayerData[kMaxLayers])
@@ -231,9 +167,17 @@ bool CSceneModel::InsertAtTop(const LayerData& layer)
     return true;
 }
 
-bool CSceneModel::InsertLayer(const LayerData* layer)
+bool CSceneModel::InsertHeld(LayerHolder& layer)
 {
-    return layer && InsertAtTop(*layer);
+    if (!layer.Holds() || !InsertAtTop(layer.Get()))
+        return false;
+    layer.release();
+    return true;
+}
+
+bool CSceneModel::InsertLayer(LayerHolder layer)
+{
+    return InsertHeld(layer);
 }
 
 bool CSceneModel::AddPlaceholderLayer(const NormalizedRect* rect, int aspectMode, int slotTag)
@@ -265,36 +209,38 @@ LayerData CSceneModel::SizedLayer(std::int32_t type, const wchar_t* name, double
     return layer;
 }
 
-bool CSceneModel::AddTextLayer(CLayerText* text)
+bool CSceneModel::AddTextLayer(SourceHolder<CLayerText> text)
 {
     LayerData layer = SizedLayer(LAYER_TEXT, L"文字", text ? text->GetMeasuredWidth() : 0,
                                  text ? text->GetMeasuredHeight() : 0);
-    layer.text = text;
-    return InsertAtTop(layer);
+    layer.text = text.release();
+    LayerHolder held(layer);
+    return InsertHeld(held);
 }
 
 bool CSceneModel::AddImageLayer(const std::wstring& path)
 {
     if (count_ >= kMaxLayers)
         return false;
-    auto* image = new CShareImage;
+    SourceHolder<CShareImage> image(new CShareImage);
     if (!image->Init(path)) {
-        delete image;
         messageBox_.ShowMessageBox(L"打开图片文件失败", L"提示", MB_OK | MB_ICONINFORMATION);
         return false;
     }
     LayerData layer = SizedLayer(LAYER_IMAGE, L"图片", image->GetWidth(), image->GetHeight());
-    layer.image = image;
-    InsertAtTop(layer);
+    layer.image = image.release();
+    LayerHolder held(layer);
+    if (!InsertHeld(held))
+        return false;
     FitLayer(0);
     return true;
 }
 
 namespace {
 
-CCycleImageViewer* NewViewer(const std::vector<std::wstring>& paths)
+SourceHolder<CCycleImageViewer> NewViewer(const std::vector<std::wstring>& paths)
 {
-    auto* viewer = new CCycleImageViewer;
+    SourceHolder<CCycleImageViewer> viewer(new CCycleImageViewer);
     for (const std::wstring& path : paths)
         viewer->AddImage(path);
     return viewer;
@@ -302,7 +248,7 @@ CCycleImageViewer* NewViewer(const std::vector<std::wstring>& paths)
 
 } // namespace
 
-CCycleImageViewer* CSceneModel::CreateSlideshow(const std::vector<std::wstring>& paths)
+SourceHolder<CCycleImageViewer> CSceneModel::CreateSlideshow(const std::vector<std::wstring>& paths)
 {
     return paths.empty() ? nullptr : NewViewer(paths);
 }
@@ -311,10 +257,12 @@ bool CSceneModel::AddSlideshowLayer(const std::vector<std::wstring>& paths)
 {
     if (count_ >= kMaxLayers)
         return false;
-    CCycleImageViewer* viewer = NewViewer(paths);
+    SourceHolder<CCycleImageViewer> viewer = NewViewer(paths);
     LayerData layer = SizedLayer(LAYER_SLIDESHOW, L"图片幻灯片", viewer->GetMaxWidth(), viewer->GetMaxHeight());
-    layer.slideshow = viewer;
-    InsertAtTop(layer);
+    layer.slideshow = viewer.release();
+    LayerHolder held(layer);
+    if (!InsertHeld(held))
+        return false;
     FitLayer(0);
     return true;
 }
@@ -329,11 +277,11 @@ bool CSceneModel::AddSlideshowLayerAt(const std::vector<std::wstring>& paths, co
     SetLayerName(layer, name);
     if (rect)
         layer.rect = *rect;
-    layer.slideshow = NewViewer(paths);
+    layer.slideshow = NewViewer(paths).release();
     layer.aspectMode = ASPECT_FREE;
     layer.visible = 1;
-    InsertAtTop(layer);
-    return true;
+    LayerHolder held(layer);
+    return InsertHeld(held);
 }
 
 bool CSceneModel::AddRemoteUserLayer(std::uint32_t uid)
@@ -450,79 +398,16 @@ void CSceneModel::MoveLayerToBottom(int index)
     std::rotate(live_.get() + index, live_.get() + index + 1, live_.get() + count_);
 }
 
-namespace {
-
-// Lets go of what a layer holds before it takes the source of another record: the old camera or
-// shared source, and an old picture or slideshow that a new source of a known kind does not carry
-// on (the stored record of the current scene holds only stale copies of them, so this layer was
-// their last user). An object that the layer goes on holding is never released.
-void LetGoOldSource(LayerData& layer, const LayerData& source)
+void CSceneModel::ReplaceLayerSource(int index, LayerHolder source)
 {
-    const bool keepsCamera = source.type == LAYER_CAMERA && source.capturer == layer.capturer;
-    const bool keepsShared = source.type == LAYER_SHARED_SOURCE && source.sharedSource == layer.sharedSource;
-    if ((layer.type == LAYER_CAMERA && !keepsCamera) || (layer.type == LAYER_SHARED_SOURCE && !keepsShared))
-        ReleaseLayerSource(layer);
-    if (!IsReplacementType(source.type))
-        return;
-    if (layer.image != source.image)
-        ReleaseImage(layer);
-    if (layer.slideshow != source.slideshow)
-        ReleaseSlideshow(layer);
-}
-
-// The layer takes the source of a record of a known kind, field by field as each kind needs;
-// its frame, name, visibility and slot tag stay.
-void TakeSource(LayerData& layer, const LayerData& source)
-{
-    layer.type = source.type;
-    layer.keepAspect = 1;
-    if (source.type == LAYER_WINDOW) {
-        layer.window = source.window;
-        layer.windowFlag = 1;
-        layer.windowRect = source.windowRect;
-        return;
-    }
-    layer.window = nullptr;
-    if (source.type == LAYER_CAMERA) {
-        layer.capturer = source.capturer;
-        std::copy_n(source.path, kLayerPathSize, layer.path);
-        return;
-    }
-    layer.capturer = nullptr;
-    switch (source.type) {
-    case LAYER_IMAGE:
-        layer.image = source.image;
-        break;
-    case LAYER_SLIDESHOW:
-        layer.image = nullptr;
-        layer.slideshow = source.slideshow;
-        break;
-    case LAYER_SHARED_SOURCE:
-        layer.image = nullptr;
-        layer.slideshow = nullptr;
-        layer.sharedSource = source.sharedSource;
-        layer.sharedSourceInfo = source.sharedSourceInfo;
-        break;
-    default: // an RTC user
-        layer.image = nullptr;
-        layer.slideshow = nullptr;
-        layer.sharedSource = nullptr;
-        layer.uid = source.uid;
-        layer.aspectMode = ASPECT_FREE;
-        break;
-    }
-}
-
-} // namespace
-
-void CSceneModel::ReplaceLayerSource(int index, const LayerData* source)
-{
-    if (!source || !IsValidIndex(index, count_))
+    if (!source.Holds() || !IsValidIndex(index, count_))
         return;
     LayerData& layer = live_[index];
-    LetGoOldSource(layer, *source);
-    if (IsReplacementType(source->type))
-        TakeSource(layer, *source);
+    const LayerKind& kind = GetLayerKind(source.Get().type);
+    ReplaceSource(layer, source.Get());
+    // The layer now holds the record's source; a record it could not take keeps it and goes.
+    if (kind.takeOver)
+        source.release();
     Post(WM_SHAREWND_LAYERS_CHANGED, 0);
 }
 
@@ -582,7 +467,7 @@ void CSceneModel::RemoveLayerAt(const LayerTable& table, int index)
     if (!IsValidIndex(index, *table.count))
         return;
     LayerData& layer = table.layers[index];
-    const std::int32_t removedType = layer.type;
+    const bool notify = GetLayerKind(layer.type).removalNotifies;
     ReleaseLayerSource(layer);
     layer.type = LAYER_PLACEHOLDER;
 
@@ -593,7 +478,7 @@ void CSceneModel::RemoveLayerAt(const LayerTable& table, int index)
     if (table.live)
         ClampSelection();
 
-    if (removedType == LAYER_RTC_USER || removedType == LAYER_VLC_STREAM)
+    if (notify)
         host_.SendToParent(WM_SHAREWND_SOURCE_REMOVED, 0, 0);
 }
 
@@ -603,63 +488,13 @@ void CSceneModel::ClampSelection()
         selected_ = -1;
 }
 
-namespace {
-
-// The picture size of a source object that reports one; false without an object.
-template <typename Source>
-bool SourceSize(const Source* source, SIZE* size)
-{
-    if (!source)
-        return false;
-    size->cx = source->GetWidth();
-    size->cy = source->GetHeight();
-    return true;
-}
-
-} // namespace
-
-bool CSceneModel::NativeSize(const LayerData& layer, SIZE* size) const
-{
-    switch (layer.type) {
-    case LAYER_WINDOW: {
-        auto* widget = qobject_cast<QWidget*>(GetWindowObject(layer.window));
-        if (!widget)
-            return false;
-        size->cx = widget->width();
-        size->cy = widget->height();
-        return true;
-    }
-    case LAYER_CAMERA:
-        return SourceSize(layer.capturer, size);
-    case LAYER_MEDIA_FILE:
-        return SourceSize(layer.media, size);
-    case LAYER_RTC_USER: {
-        UserVideoEntry* entry = observer_ ? observer_->FindUser(layer.uid) : nullptr;
-        if (!entry)
-            return false;
-        int width = 0;
-        int height = 0;
-        entry->GetSize(&width, &height);
-        size->cx = width;
-        size->cy = height;
-        return true;
-    }
-    case LAYER_IMAGE:
-        return SourceSize(layer.image, size);
-    case LAYER_VLC_STREAM:
-        return SourceSize(layer.vlcPlayer, size);
-    default:
-        return false;
-    }
-}
-
 void CSceneModel::ResetLayerSizeIn(const LayerTable& table, int index)
 {
     if (!IsValidIndex(index, *table.count))
         return;
     const SIZE client = host_.GetClientSize();
     SIZE native;
-    if (client.cx <= 0 || client.cy <= 0 || !NativeSize(table.layers[index], &native))
+    if (client.cx <= 0 || client.cy <= 0 || !GetNativeSize(table.layers[index], observer_, &native))
         return;
     NormalizedRect& r = table.layers[index].rect;
     r.x = 0.0;

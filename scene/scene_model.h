@@ -18,6 +18,7 @@
 #include "platform/os/types.h"
 #include "platform/ui/geometry.h"
 #include "scene/layer_data.h"
+#include "scene/source_holder.h"
 
 class CVideoFrameObserver;
 
@@ -66,8 +67,7 @@ class CSceneModel {
 public:
     // observer: the frame observer that gives RTC-user layers their native size (may be null).
     CSceneModel(CVideoFrameObserver* observer, ISceneHost& host, ISceneMessageBox& messageBox);
-    // Releases the sources of every scene (text objects excepted, as on removal) and frees the
-    // stored records.
+    // Releases the sources of every scene, as removal does, and frees the stored records.
     ~CSceneModel();
     CSceneModel(const CSceneModel&) = delete;
     CSceneModel& operator=(const CSceneModel&) = delete;
@@ -83,10 +83,13 @@ public:
 
     // ---- Adding layers to the current scene: each inserts at index 0 and refuses (false,
     // nothing changed) when the scene already holds 64 layers. None changes the selection.
-    bool InsertLayer(const LayerData* layer);
+    // Sources come in holders: the new layer takes them, and a refused add releases them.
+    //
+    // An exact copy of the held record (a template's or a cached scene's layer).
+    bool InsertLayer(LayerHolder layer);
     bool AddPlaceholderLayer(const NormalizedRect* rect, int aspectMode, int slotTag);
     // The layer takes over the text object; the caller has measured it (CLayerText::Draw).
-    bool AddTextLayer(CLayerText* text);
+    bool AddTextLayer(SourceHolder<CLayerText> text);
     // Shows "打开图片文件失败" and adds nothing when the file is not a readable picture.
     bool AddImageLayer(const std::wstring& path);
     bool AddSlideshowLayer(const std::vector<std::wstring>& paths);
@@ -94,7 +97,7 @@ public:
                              const std::wstring& name);
     bool AddRemoteUserLayer(std::uint32_t uid);
     // A viewer of the paths for ReplaceLayerSource, or null for an empty list; adds no layer.
-    CCycleImageViewer* CreateSlideshow(const std::vector<std::wstring>& paths);
+    SourceHolder<CCycleImageViewer> CreateSlideshow(const std::vector<std::wstring>& paths);
 
     // ---- Operations on a named scene (current or stored). An unknown name or an index outside
     // 0..count-1 changes nothing; the notification is posted all the same.
@@ -108,8 +111,10 @@ public:
     // ---- Operations on the current scene
     void MoveLayerToTop(int index);
     void MoveLayerToBottom(int index);
-    // Gives the layer the source of another record, keeping its rect, name, visibility and slot.
-    void ReplaceLayerSource(int index, const LayerData* source);
+    // Gives the layer the source of the held record, keeping its rect, name, visibility and slot
+    // (see ReplaceSource in scene/layer_kinds.h). A source the layer does not take is released
+    // with the holder.
+    void ReplaceLayerSource(int index, LayerHolder source);
     // Writes the tree's row texts of the current scene into the layer names.
     void SyncLayerNames(const ILayerNameSource* tree);
     // index -1 clears the selection; an index outside -1..count-1 changes nothing.
@@ -147,12 +152,13 @@ private:
     LayerTable LiveTable();
     SceneData* FindStored(const std::wstring& name) const;
     bool InsertAtTop(const LayerData& layer);
+    // Inserts the held record at the top; the table takes its sources only when it fits.
+    bool InsertHeld(LayerHolder& layer);
     // A visible layer of the type and name sized width x height pixels of the canvas.
     LayerData SizedLayer(std::int32_t type, const wchar_t* name, double width, double height) const;
 
     void RemoveLayerAt(const LayerTable& table, int index);
     void ResetLayerSizeIn(const LayerTable& table, int index);
-    bool NativeSize(const LayerData& layer, SIZE* size) const;
     void ClampSelection();
     void Post(UINT msg, LPARAM lParam);
 
@@ -171,7 +177,3 @@ private:
     int selected_ = -1;
     BYTE publishing_ = 0;
 };
-
-// Releases the source object a layer holds, by its type, deleting it on its last use and
-// clearing the pointer. Text objects are left alone.
-void ReleaseLayerSource(LayerData& layer);

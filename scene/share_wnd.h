@@ -32,18 +32,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "platform/ui/gdi.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
 #include "scene/canvas_geometry.h"
+#include "scene/layer_painting.h"
 #include "scene/scene_model.h"
 
 class CMenuXP;
 class CVideoFrameObserver;
 class QiniuUploader;
-class UserVideoEntry;
 
 // Commands of the canvas's context menu (WM_COMMAND to the parent).
 constexpr UINT ID_SHAREWND_MATCHSCREEN = 32779;
@@ -60,31 +59,6 @@ constexpr UINT ID_SHAREWND_BOTTOM = 40030;
 void PrepareContextMenu(CMenuXP& menu);
 // Fills a fresh menu with the canvas's layer commands; a locked scene gets only "替换源".
 void BuildLayerMenu(CMenuXP& menu, bool locked);
-
-// Scaled copies of pictures, kept while the picture and the wanted size stay the same. Entries
-// not used during a paint are dropped at its end.
-class ScaledPictureCache {
-public:
-    // The part source of picture scaled to size, kept per owner (the source object). serial
-    // names the picture's content where the pixels change in place (a user's frames); a new
-    // picture, part or size is scaled again.
-    const QImage* Get(const void* owner, std::uint64_t serial, const QImage& picture, const QRect& source,
-                      QSize size);
-    void BeginPass() { ++pass_; }
-    void EndPass();
-    std::size_t Size() const { return entries_.size(); }
-
-private:
-    struct Entry {
-        std::uint64_t serial = 0;
-        qint64 pictureKey = 0;
-        QRect source;
-        QImage scaled;
-        std::uint64_t pass = 0;
-    };
-    std::unordered_map<const void*, Entry> entries_;
-    std::uint64_t pass_ = 0;
-};
 
 // Where the paint pass draws: the preview (placeholders and the selection frame, pictures
 // through the cache) or the live background picture (neither, every picture scaled anew).
@@ -186,8 +160,6 @@ private:
 
     // Live composition (live_composition.cpp).
     void MakeUploader();
-    // The user's picture entry of a layer: the local entry for the own uid.
-    UserVideoEntry* FindEntry(std::uint32_t uid) const;
 
     WindowHandle handle_;
     UINT controlId_ = kControlId;

@@ -1,15 +1,17 @@
 #include "scene/template_manager.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <pugixml.hpp>
 #include <sys/stat.h>
 
 #include "platform/os/codepage.h"
 #include "platform/ui/colors.h"
+#include "scene/layer_kinds.h"
 #include "scene/layer_sources.h"
 #include "scene/scene_model.h"
 
@@ -43,18 +45,30 @@ std::string FormatTime(const std::tm& t)
     return buffer;
 }
 
+// Numbers are written and read the same way whatever the process locale: 17 significant
+// digits with a decimal point, as "%.17g" gives in the C locale.
 std::string FormatDouble(double value)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    return std::string(buffer, result.ptr);
 }
 
-// A number read from the file; unreadable, infinite and NaN values read as 0.
+// A number read from the file the way strtod reads it in the C locale: leading blanks and a
+// plus sign are skipped, the longest number at the front is taken. Unreadable, infinite and NaN
+// values read as 0.
 double ReadDouble(const pugi::xml_attribute& attribute)
 {
-    const double value = attribute.as_double(0.0);
-    return std::isfinite(value) ? value : 0.0;
+    const char* text = attribute.value();
+    const char* end = text + std::strlen(text);
+    while (text < end && (*text == ' ' || (*text >= '\t' && *text <= '\r')))
+        ++text;
+    if (text < end && *text == '+')
+        ++text;
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text, end, value);
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 bool LoadDocument(pugi::xml_document& document, const char* path, pugi::xml_parse_result* result = nullptr)
@@ -103,7 +117,8 @@ bool MoveAside(const char* path, const std::tm& now)
 void WriteFrame(pugi::xml_node scene, const LayerData& layer)
 {
     pugi::xml_node frame = scene.append_child("Frame");
-    const bool hasText = layer.type == LAYER_TEXT && layer.text;
+    const TemplateSource stored = GetLayerKind(layer.type).templateSource;
+    const bool hasText = stored == TemplateSource::Text && layer.text;
     const std::uint32_t colour = hasText ? ArgbValue(layer.text->color) : 0;
 
     frame.append_attribute("x").set_value(FormatDouble(layer.rect.x).c_str());
@@ -120,11 +135,11 @@ void WriteFrame(pugi::xml_node scene, const LayerData& layer)
     frame.append_attribute("R").set_value((colour >> 16) & 0xFFu);
     frame.append_attribute("G").set_value((colour >> 8) & 0xFFu);
     frame.append_attribute("B").set_value(colour & 0xFFu);
-    frame.append_attribute("uid").set_value(layer.type == LAYER_RTC_USER ? layer.uid : 0u);
+    frame.append_attribute("uid").set_value(stored == TemplateSource::Uid ? layer.uid : 0u);
 
     // Every frame carries a text node, so it is written with a start and an end tag.
     std::wstring paths;
-    if (layer.type == LAYER_SLIDESHOW && layer.slideshow) {
+    if (stored == TemplateSource::SlideshowPaths && layer.slideshow) {
         for (const std::wstring& path : layer.slideshow->GetPaths())
             paths += path + L";";
     }
@@ -150,76 +165,57 @@ HWND ReadWindow(const pugi::xml_attribute& attribute)
     return window && IsWindow(window) ? window : nullptr;
 }
 
+// Reads every attribute the format knows once, by name (the first one of a name counts), so that
+// the layer's type and the source objects built for it always agree.
 void ReadFrame(const pugi::xml_node& frame, LayerData& layer)
 {
-    bool sawText = false;
-    bool sawSlideshow = false;
-    unsigned red = 0, green = 0, blue = 0;
-    CLayerText text; // the defaults, overwritten by the attributes that are present
+    layer.rect.x = ReadDouble(frame.attribute("x"));
+    layer.rect.y = ReadDouble(frame.attribute("y"));
+    layer.rect.width = ReadDouble(frame.attribute("width"));
+    layer.rect.height = ReadDouble(frame.attribute("height"));
+    layer.type = frame.attribute("type").as_int(0);
+    if (const unsigned uid = frame.attribute("uid").as_uint(0))
+        layer.uid = uid;
+    layer.visible = frame.attribute("enable").as_bool(false) ? 1 : 0;
+    layer.window = ReadWindow(frame.attribute("wnd"));
+    SetLayerName(layer, DecodeText(frame.attribute("name").value()));
+    layer.keepAspect = 1;
 
-    for (const pugi::xml_attribute& attribute : frame.attributes()) {
-        const std::string name = attribute.name();
-        if (name == "x")
-            layer.rect.x = ReadDouble(attribute);
-        else if (name == "y")
-            layer.rect.y = ReadDouble(attribute);
-        else if (name == "width")
-            layer.rect.width = ReadDouble(attribute);
-        else if (name == "height")
-            layer.rect.height = ReadDouble(attribute);
-        else if (name == "type") {
-            layer.type = attribute.as_int(0);
-            sawText = sawText || layer.type == LAYER_TEXT;
-            sawSlideshow = sawSlideshow || layer.type == LAYER_SLIDESHOW;
-        } else if (name == "uid") {
-            if (const unsigned uid = attribute.as_uint(0))
-                layer.uid = uid;
-        } else if (name == "enable")
-            layer.visible = attribute.as_bool(false) ? 1 : 0;
-        else if (name == "wnd")
-            layer.window = ReadWindow(attribute);
-        else if (name == "name")
-            SetLayerName(layer, DecodeText(attribute.value()));
-        else if (name == "text")
-            text.text = DecodeText(attribute.value());
-        else if (name == "fontfamily")
-            text.fontFamily = DecodeText(attribute.value());
-        else if (name == "fontsize")
-            text.fontSize = attribute.as_uint(0);
-        else if (name == "R")
-            red = attribute.as_uint(0);
-        else if (name == "G")
-            green = attribute.as_uint(0);
-        else if (name == "B")
-            blue = attribute.as_uint(0);
+    switch (GetLayerKind(layer.type).templateSource) {
+    case TemplateSource::Text: {
+        SourceHolder<CLayerText> text(new CLayerText); // the defaults, overwritten where present
+        if (const pugi::xml_attribute value = frame.attribute("text"))
+            text->text = DecodeText(value.value());
+        if (const pugi::xml_attribute family = frame.attribute("fontfamily"))
+            text->fontFamily = DecodeText(family.value());
+        if (const pugi::xml_attribute size = frame.attribute("fontsize"))
+            text->fontSize = size.as_uint(0);
+        text->color = MakeARGB(255, static_cast<int>(frame.attribute("R").as_uint(0) % 256),
+                               static_cast<int>(frame.attribute("G").as_uint(0) % 256),
+                               static_cast<int>(frame.attribute("B").as_uint(0) % 256));
+        layer.text = text.release();
+        break;
     }
-
-    if (sawText) {
-        auto* object = new CLayerText(text);
-        object->color = MakeARGB(255, static_cast<int>(red % 256), static_cast<int>(green % 256),
-                                 static_cast<int>(blue % 256));
-        layer.text = object;
-    }
-    if (sawSlideshow) {
-        auto* viewer = new CCycleImageViewer;
+    case TemplateSource::SlideshowPaths: {
+        SourceHolder<CCycleImageViewer> viewer(new CCycleImageViewer);
         for (const std::wstring& path : SplitPaths(DecodeText(frame.child_value())))
             viewer->AddImage(path);
-        layer.slideshow = viewer;
+        layer.slideshow = viewer.release();
+        break;
     }
-    layer.keepAspect = 1;
+    case TemplateSource::Uid:
+    case TemplateSource::None:
+        break;
+    }
 }
 
-// Frees the text and slideshow objects a record read from a file holds.
+// Lets go of the sources of a record read from a file that nobody took.
 void FreeLoadedSources(SceneData& scene)
 {
-    for (int i = 0; i < scene.count; ++i) {
-        LayerData& layer = scene.layers[i];
-        delete layer.text;
-        layer.text = nullptr;
-        if (layer.slideshow && layer.slideshow->Release())
-            delete layer.slideshow;
-        layer.slideshow = nullptr;
-    }
+    for (int i = 0; i < scene.count; ++i)
+        LayerHolder discarded(scene.layers[i]);
+    std::fill_n(scene.layers.get(), scene.count, EmptyLayer());
+    scene.count = 0;
 }
 
 std::unique_ptr<SceneData> ReadScene(const pugi::xml_node& node)
@@ -257,14 +253,11 @@ std::tm CTemplateManager::Now() const
     return local;
 }
 
-void CTemplateManager::ClearMap(SceneMap& map, bool releaseSources)
+void CTemplateManager::ClearMap(SceneMap& map)
 {
-    if (releaseSources) {
-        for (auto& [name, scene] : map) {
-            if (scene && std::find(handedOut_.begin(), handedOut_.end(), name) == handedOut_.end())
-                FreeLoadedSources(*scene);
-        }
-        handedOut_.clear();
+    for (auto& entry : map) {
+        if (entry.second)
+            FreeLoadedSources(*entry.second);
     }
     map.clear();
 }
@@ -272,7 +265,7 @@ void CTemplateManager::ClearMap(SceneMap& map, bool releaseSources)
 bool CTemplateManager::Load(bool cache)
 {
     SceneMap& map = cache ? cache_ : templates_;
-    ClearMap(map, !cache);
+    ClearMap(map);
 
     pugi::xml_document document;
     pugi::xml_parse_result result;
@@ -382,13 +375,31 @@ std::vector<std::pair<std::wstring, std::wstring>> CTemplateManager::List(bool c
     return entries;
 }
 
-SceneData* CTemplateManager::GetTemplate(const std::wstring& name)
+const SceneData* CTemplateManager::GetTemplate(const std::wstring& name)
 {
     if (name.empty() || !Load(false))
         return nullptr;
     auto it = templates_.find(name);
-    if (it == templates_.end() || !it->second)
-        return nullptr;
-    handedOut_.push_back(name);
-    return it->second.get();
+    return it == templates_.end() ? nullptr : it->second.get();
+}
+
+bool CTemplateManager::TakeScene(const std::wstring& name, bool cache, std::vector<LayerHolder>* layers)
+{
+    layers->clear();
+    SceneMap& map = cache ? cache_ : templates_;
+    auto it = map.find(name);
+    if (it == map.end() || !it->second)
+        return false;
+    const std::unique_ptr<SceneData> scene = std::move(it->second);
+    map.erase(it);
+    layers->reserve(static_cast<std::size_t>(scene->count));
+    for (int i = 0; i < scene->count; ++i)
+        layers->emplace_back(scene->layers[i]);
+    return true;
+}
+
+bool CTemplateManager::TakeTemplate(const std::wstring& name, std::vector<LayerHolder>* layers)
+{
+    layers->clear();
+    return !name.empty() && Load(false) && TakeScene(name, false, layers);
 }

@@ -4,9 +4,12 @@
 // in use, restored at start). Every operation loads the whole file anew; those that change it
 // rewrite the whole file through a temporary file and a rename. UI thread only.
 //
-// The records of the two maps belong to the store. The source objects their layers point to are
-// handed on with the records (the main window copies the layers into the canvas), so the store
-// never releases them once handed out.
+// The records of the two maps belong to the store, and so do the source objects their layers
+// point to (text and slideshow objects): a map's sources are released when the map is refilled.
+// Records read through GetTemplate, GetTemplateScenes and GetCacheScenes are for reading only; a
+// caller that builds a scene from one takes it out of the store with TakeScene or TakeTemplate,
+// which hand the layers over in holders (scene/source_holder.h), and inserts them into the canvas
+// (CSceneModel::InsertLayer). Whatever the canvas does not take is released with the holders.
 #include <ctime>
 #include <functional>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "scene/layer_data.h"
+#include "scene/source_holder.h"
 
 class CSceneModel;
 
@@ -39,8 +43,14 @@ public:
     // (name, time) of every Scene of the chosen file, in file order; empty when unloadable.
     std::vector<std::pair<std::wstring, std::wstring>> List(bool cache);
     // The named template read anew from "template.xml", or null. The record stays valid until
-    // the next Load(false) or GetTemplate; callers copy its layers at once.
-    SceneData* GetTemplate(const std::wstring& name);
+    // the next Load(false), GetTemplate or TakeTemplate; it is for reading only.
+    const SceneData* GetTemplate(const std::wstring& name);
+    // Takes the named scene of the chosen map (as the last Load filled it) out of the store: its
+    // layers, top first, each with its sources; false (no layers) for a name the map lacks.
+    bool TakeScene(const std::wstring& name, bool cache, std::vector<LayerHolder>* layers);
+    // The named template read anew from "template.xml" and taken out of the store as TakeScene
+    // does; false when the name is empty, the file cannot be loaded or it lacks the template.
+    bool TakeTemplate(const std::wstring& name, std::vector<LayerHolder>* layers);
 
     const SceneMap& GetCacheScenes() const { return cache_; }
     const SceneMap& GetTemplateScenes() const { return templates_; }
@@ -56,13 +66,11 @@ private:
     CTemplateManager() = default;
 
     std::tm Now() const;
-    // Frees the records of a map; sources of templates that were never handed out go with them.
-    void ClearMap(SceneMap& map, bool releaseSources);
+    // Frees the records of a map and releases their sources.
+    void ClearMap(SceneMap& map);
 
     SceneMap templates_;
     SceneMap cache_;
-    // Templates whose record GetTemplate handed out since the last Load(false).
-    std::vector<std::wstring> handedOut_;
     CSceneModel* canvas_ = nullptr;
     LocalClock clock_;
 };

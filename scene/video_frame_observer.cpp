@@ -30,6 +30,16 @@ bool HasUsablePlanes(const agora::media::VideoFrame& frame)
            frame.yStride >= frame.width && frame.uStride >= chromaWidth && frame.vStride >= chromaWidth;
 }
 
+// Bicubic without filters. The scaler's fast same-size path converts rows in blocks of 8 pixels:
+// for a width that is a multiple of 8 (every usual video width) it converts exactly the picture,
+// several times faster than the exact path. For any other width it would leave the last pixels
+// of each row unconverted and read up to 7 bytes past a frame's last row, so accurate rounding
+// keeps those widths on the exact path.
+int ConverterFlags(int width)
+{
+    return width % 8 == 0 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
+}
+
 void FreePictureBuffer(void* buffer)
 {
     av_free(buffer);
@@ -52,7 +62,7 @@ QImage MakePicture(int width, int height)
 // ---------------------------------------------------------------------------------------------
 // UserVideoEntry
 
-UserVideoEntry::UserVideoEntry(std::uint32_t userId, int w, int h) : uid(userId), width(w), height(h)
+UserVideoEntry::UserVideoEntry(std::uint32_t userId, int w, int h) : uid(userId), width_(w), height_(h)
 {
     MakeBuffers();
 }
@@ -64,30 +74,34 @@ UserVideoEntry::~UserVideoEntry()
 
 void UserVideoEntry::GetSize(int* outWidth, int* outHeight)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    *outWidth = width;
-    *outHeight = height;
+    std::lock_guard<std::mutex> guard(lock_);
+    *outWidth = width_;
+    *outHeight = height_;
+}
+
+QImage UserVideoEntry::CopyPicture()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return bitmap_.copy();
 }
 
 void UserVideoEntry::MakeBuffers()
 {
     FreeBuffers();
-    if (!IsHoldableSize(width, height))
+    if (!IsHoldableSize(width_, height_))
         return;
-    // Accurate rounding keeps the scaler off its fast unscaled path, which leaves the last
-    // pixels of rows whose width is not a multiple of 8 unconverted.
-    converter_ = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGR24,
-                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    converter_ = sws_getContext(width_, height_, AV_PIX_FMT_YUV420P, width_, height_, AV_PIX_FMT_BGR24,
+                                ConverterFlags(width_), nullptr, nullptr, nullptr);
     if (!converter_)
         return;
-    bitmap = MakePicture(width, height);
-    if (bitmap.isNull()) {
+    bitmap_ = MakePicture(width_, height_);
+    if (bitmap_.isNull()) {
         FreeBuffers();
         return;
     }
     // Frames are written through this pointer, never through bitmap.bits(), which would detach
     // the image from its padded buffer while a reader holds a copy.
-    pixels_ = const_cast<std::uint8_t*>(static_cast<const QImage&>(bitmap).constBits());
+    pixels_ = const_cast<std::uint8_t*>(static_cast<const QImage&>(bitmap_).constBits());
 }
 
 void UserVideoEntry::FreeBuffers()
@@ -95,12 +109,12 @@ void UserVideoEntry::FreeBuffers()
     sws_freeContext(converter_);
     converter_ = nullptr;
     pixels_ = nullptr;
-    bitmap = QImage();
+    bitmap_ = QImage();
 }
 
 bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
 {
-    if (!converter_ || !pixels_ || frame.width != bitmap.width() || frame.height != bitmap.height() ||
+    if (!converter_ || !pixels_ || frame.width != bitmap_.width() || frame.height != bitmap_.height() ||
         !HasUsablePlanes(frame))
         return false;
     const std::uint8_t* const source[4] = {static_cast<const std::uint8_t*>(frame.yBuffer),
@@ -108,9 +122,9 @@ bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
                                            static_cast<const std::uint8_t*>(frame.vBuffer), nullptr};
     const int sourceStrides[4] = {frame.yStride, frame.uStride, frame.vStride, 0};
     std::uint8_t* const target[4] = {pixels_, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {static_cast<int>(bitmap.bytesPerLine()), 0, 0, 0};
+    const int targetStrides[4] = {static_cast<int>(bitmap_.bytesPerLine()), 0, 0, 0};
     sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
-    ++frameSerial;
+    ++frameSerial_;
     return true;
 }
 
@@ -135,7 +149,7 @@ bool CVideoFrameObserver::onRenderVideoFrame(agora::rtc::uid_type uid, agora::me
     for (UserVideoEntry* entry : entries_) {
         if (entry->uid != uid)
             continue;
-        std::lock_guard<std::mutex> entryGuard(entry->lock);
+        std::lock_guard<std::mutex> entryGuard(entry->lock_);
         entry->Convert(frame);
     }
     return true;
@@ -193,11 +207,11 @@ void CVideoFrameObserver::ResizeUser(std::uint32_t uid, int width, int height)
     UserVideoEntry* entry = FindLocked(uid);
     if (!entry)
         return;
-    std::lock_guard<std::mutex> entryGuard(entry->lock);
-    if (entry->width == width && entry->height == height)
+    std::lock_guard<std::mutex> entryGuard(entry->lock_);
+    if (entry->width_ == width && entry->height_ == height)
         return;
-    entry->width = width;
-    entry->height = height;
+    entry->width_ = width;
+    entry->height_ = height;
     entry->MakeBuffers();
 }
 

@@ -6,9 +6,15 @@
 //
 // Threads: the engine's render thread calls onRenderVideoFrame; the main window's monitor thread
 // calls GetUserList; everything else runs on the UI thread, which alone changes the list. Locks
-// are taken in the order list lock, then entry lock. A reader of an entry's picture holds the
-// entry lock while it uses it.
+// are taken in the order list lock, then entry lock.
+//
+// The picture rule: an entry's picture is the very buffer the render thread converts frames
+// into, so nobody reads it outside the entry lock. A reader either draws it under the lock
+// (UserVideoEntry::DrawPicture, which hands the picture to a callback while it holds the lock)
+// or takes a deep copy under the lock (UserVideoEntry::CopyPicture) and uses the copy freely. A
+// plain QImage copy would share the buffer and is never handed out.
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -30,21 +36,27 @@ public:
     UserVideoEntry& operator=(const UserVideoEntry&) = delete;
 
     const std::uint32_t uid;
-    // Held while the picture or the size is read or written.
-    std::mutex lock;
-    // The video size; written under the lock.
-    int width = 0;
-    int height = 0;
-    // The latest picture, width x height, Format_BGR888; null when the size cannot be held.
-    // Readers draw it (or copy it) while holding the lock and never write to it.
-    QImage bitmap;
-    // Counts the frames written into the picture (under the lock), so a reader can tell a new
-    // frame from the one it saw.
-    std::uint64_t frameSerial = 0;
     std::wstring displayName;
 
-    // width and height read under the lock.
+    // The video size, read under the lock.
     void GetSize(int* outWidth, int* outHeight);
+    // Calls draw(const QImage& picture) while holding the lock and returns true; false (draw not
+    // called) while the entry has no picture. The picture (width x height, Format_BGR888) is only
+    // read inside draw: it is neither kept, nor copied, nor wrapped in a painter.
+    template <typename Draw>
+    bool DrawPicture(Draw&& draw)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (bitmap_.isNull())
+            return false;
+        draw(static_cast<const QImage&>(bitmap_));
+        return true;
+    }
+    // A deep copy of the latest picture taken under the lock (null without a picture).
+    QImage CopyPicture();
+    // Counts the frames written into the picture, so that a reader can tell a new frame from
+    // the one it saw. Read inside DrawPicture's draw, it names the picture being drawn.
+    std::uint64_t FrameSerial() const { return frameSerial_.load(); }
 
 private:
     friend class CVideoFrameObserver;
@@ -54,6 +66,15 @@ private:
     // Converts an I420 frame of exactly the buffers' size into the picture. Caller holds the lock.
     bool Convert(const agora::media::VideoFrame& frame);
 
+    // Held while the picture or the size is read or written.
+    std::mutex lock_;
+    // The video size of the user; the buffers keep the size they were made for.
+    int width_ = 0;
+    int height_ = 0;
+    // The latest picture; null when the size cannot be held.
+    QImage bitmap_;
+    // Raised under the lock with every converted frame.
+    std::atomic<std::uint64_t> frameSerial_{0};
     SwsContext* converter_ = nullptr;
     std::uint8_t* pixels_ = nullptr; // the picture's buffer, padded for the scaler
 };

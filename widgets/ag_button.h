@@ -6,7 +6,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
 #include "widgets/mouse_tracking.h"
-#include "widgets/owner_draw.h"
+#include "platform/ui/owner_draw.h"
 
 class CAGButton : public MouseTracking<QAbstractButton> {
     Q_OBJECT

@@ -10,7 +10,7 @@
 
 #include "platform/ui/gdi.h"
 #include "widgets/mouse_tracking.h"
-#include "widgets/owner_draw.h"
+#include "platform/ui/owner_draw.h"
 
 // A decoded picture, owned; empty until loaded.
 class CGdiPlusBitmap {

@@ -10,7 +10,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
 #include "widgets/bcg_key_helper.h"
-#include "widgets/menu.h"
+#include "platform/ui/menu.h"
 
 // The data of one item.
 class CMenuXPItem {

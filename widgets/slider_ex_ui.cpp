@@ -1,38 +1,15 @@
 #include "widgets/slider_ex_ui.h"
 
-#include <climits>
-#include <cwchar>
-
 #include "platform/duilib/ui_button.h"
 #include "platform/duilib/ui_manager.h"
 
 namespace DuiLib {
 
-namespace {
-
-// A decimal integer at text[pos] (blanks and a sign allowed, as strtol reads it), clamped to
-// the int range; false when no digit is there. end receives the position after it.
-bool ReadInt(const CDuiString& text, size_t pos, int* value, size_t* end)
-{
-    if (pos >= text.size())
-        return false;
-    const wchar_t* start = text.c_str() + pos;
-    wchar_t* stop = nullptr;
-    const long long v = std::wcstoll(start, &stop, 10);
-    if (stop == start)
-        return false;
-    *value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
-    *end = pos + static_cast<size_t>(stop - start);
-    return true;
-}
-
-} // namespace
-
 bool ParseStepImageSize(const CDuiString& value, SIZE* size)
 {
     int cx = 0, cy = 0;
     size_t end = 0;
-    if (!ReadInt(value, 0, &cx, &end) || !ReadInt(value, end + 1, &cy, &end))
+    if (!ParseSkinInt(value, 0, &cx, &end) || !ParseSkinInt(value, end + 1, &cy, &end))
         return false;
     size->cx = cx;
     size->cy = cy;

@@ -10,4 +10,5 @@
 #include "platform/duilib/ui_manager.h"
 #include "platform/duilib/ui_notify_pump.h"
 #include "platform/duilib/ui_render.h"
+#include "platform/duilib/ui_scrollbar.h"
 #include "platform/duilib/ui_window.h"

@@ -1,8 +1,7 @@
 #include "platform/duilib/ui_builder.h"
 
+#include <QString>
 #include <pugixml.hpp>
-
-#include <cwctype>
 
 #include "platform/duilib/ui_container.h"
 #include "platform/duilib/ui_edit.h"
@@ -94,8 +93,10 @@ void CDialogBuilder::ApplyWindowElement(const pugi::xml_node& window)
             continue;
         const CDuiString name = W(child.name());
         if (EqualsNoCase(name, L"Font")) {
-            m_pManager->AddFont(child.attribute("id").as_int(-1), W(child.attribute("name").value()),
-                                child.attribute("size").as_int(12), child.attribute("bold").as_bool(),
+            const pugi::xml_attribute id = child.attribute("id");
+            const pugi::xml_attribute size = child.attribute("size");
+            m_pManager->AddFont(id ? ParseInt(W(id.value())) : -1, W(child.attribute("name").value()),
+                                size ? ParseInt(W(size.value())) : 12, child.attribute("bold").as_bool(),
                                 child.attribute("underline").as_bool(), child.attribute("italic").as_bool(),
                                 child.attribute("default").as_bool());
         } else if (EqualsNoCase(name, L"Default")) {
@@ -105,7 +106,7 @@ void CDialogBuilder::ApplyWindowElement(const pugi::xml_node& window)
     }
 }
 
-CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent)
+CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent, int depth)
 {
     CControlUI* first = nullptr;
     for (const pugi::xml_node& child : node.children()) {
@@ -114,6 +115,10 @@ CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent
         const CDuiString className = W(child.name());
         if (EqualsNoCase(className, L"Font") || EqualsNoCase(className, L"Default"))
             continue;
+        if (depth > kMaxSkinDepth) {
+            m_bTooDeep = true;
+            return nullptr;
+        }
         CControlUI* control = CreateByName(className);
         if (control == nullptr)
             continue;
@@ -125,7 +130,13 @@ CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent
         for (const pugi::xml_attribute& attr : child.attributes())
             control->SetAttribute(W(attr.name()), W(attr.value()));
         if (auto* container = dynamic_cast<CContainerUI*>(control))
-            Parse(child, container);
+            Parse(child, container, depth + 1);
+        if (m_bTooDeep) {
+            delete control;
+            if (parent == nullptr)
+                delete first; // a root of our own; under a parent the built items are its
+            return nullptr;
+        }
 
         if (parent != nullptr) {
             auto* container = dynamic_cast<CContainerUI*>(parent);
@@ -151,6 +162,7 @@ CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type
     (void)type;
     m_pCallback = callback;
     m_pManager = manager;
+    m_bTooDeep = false;
     pugi::xml_document doc;
     pugi::xml_parse_result result;
     if (!xml.empty() && xml.front() == L'<') {
@@ -164,11 +176,14 @@ CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type
     if (!result)
         return nullptr;
     pugi::xml_node root = doc.document_element();
-    if (EqualsNoCase(W(root.name()), L"Window")) {
+    const bool window = EqualsNoCase(W(root.name()), L"Window");
+    if (window)
         ApplyWindowElement(root);
-        return Parse(root, parent);
-    }
-    return Parse(doc, parent);
+    CControlUI* built = Parse(window ? root : doc, parent, 1);
+    if (m_bTooDeep)
+        qWarning("skinned-UI library: the skin \"%s\" nests controls deeper than %d levels; refused",
+                 qPrintable(QString::fromStdWString(xml.size() > 200 ? xml.substr(0, 200) : xml)), kMaxSkinDepth);
+    return built;
 }
 
 } // namespace DuiLib

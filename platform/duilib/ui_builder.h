@@ -39,6 +39,9 @@ private:
     std::map<CDuiString, CreateClass> m_creators; // key: lower-case name
 };
 
+// How deeply controls may nest in one skin; real skins stay far below it.
+constexpr int kMaxSkinDepth = 256;
+
 class CDialogBuilder {
 public:
     // Builds the control tree of a skin: xml is a file name in the resource folder (or XML text
@@ -48,18 +51,21 @@ public:
     // window (CPaintManagerUI::GetBuilderCallback, when it is another object), the control
     // factory. Unknown elements are skipped with their contents. The tree is not initialised;
     // adding it to a container or attaching it to the manager does that. Null when the file is
-    // missing or not well-formed, or no control was built.
+    // missing or not well-formed, when controls nest deeper than kMaxSkinDepth levels (logged),
+    // or when no control was built.
     CControlUI* Create(const CDuiString& xml, const CDuiString& type = CDuiString(),
                        IDialogBuilderCallback* callback = nullptr, CPaintManagerUI* manager = nullptr,
                        CControlUI* parent = nullptr);
 
 private:
     CControlUI* CreateByName(const CDuiString& name) const;
-    CControlUI* Parse(const pugi::xml_node& node, CControlUI* parent);
+    // Builds the controls of node's children under parent; depth is the level they are on.
+    CControlUI* Parse(const pugi::xml_node& node, CControlUI* parent, int depth);
     void ApplyWindowElement(const pugi::xml_node& window);
 
     IDialogBuilderCallback* m_pCallback = nullptr;
     CPaintManagerUI* m_pManager = nullptr;
+    bool m_bTooDeep = false;
 };
 
 } // namespace DuiLib

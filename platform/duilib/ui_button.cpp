@@ -79,16 +79,11 @@ void CLabelUI::SetTextPadding(RECT rc)
     Invalidate();
 }
 
-void CLabelUI::SetFont(int index)
-{
-    m_iFont = index;
-    Invalidate();
-}
-
 void CLabelUI::SetAttribute(const CDuiString& name, const CDuiString& value)
 {
-    if (ApplyTextStyleAttribute(m_uTextStyle, name, value))
-        Invalidate();
+    UINT style = m_uTextStyle;
+    if (ApplyTextStyleAttribute(style, name, value))
+        SetTextStyle(style);
     else if (EqualsNoCase(name, L"textcolor"))
         SetTextColor(ParseColor(value));
     else if (EqualsNoCase(name, L"disabledtextcolor"))

@@ -11,16 +11,14 @@ public:
     LPCTSTR GetClass() const override;
     void* GetInterface(const CDuiString& name) override;
 
-    void SetTextStyle(UINT style);
+    virtual void SetTextStyle(UINT style);
     UINT GetTextStyle() const { return m_uTextStyle; }
     ARGB GetTextColor() const { return m_dwTextColor; }
-    void SetTextColor(ARGB color);
+    virtual void SetTextColor(ARGB color);
     ARGB GetDisabledTextColor() const { return m_dwDisabledTextColor; }
     void SetDisabledTextColor(ARGB color);
     RECT GetTextPadding() const { return m_rcTextPadding; }
-    void SetTextPadding(RECT rc);
-    int GetFont() const { return m_iFont; }
-    void SetFont(int index);
+    virtual void SetTextPadding(RECT rc);
 
     void SetAttribute(const CDuiString& name, const CDuiString& value) override;
     void PaintText(QPainter& painter) override;

@@ -1,9 +1,11 @@
 #include "platform/duilib/ui_container.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/duilib/ui_manager.h"
 #include "platform/duilib/ui_render.h"
+#include "platform/duilib/ui_scrollbar.h"
 
 namespace DuiLib {
 
@@ -11,6 +13,8 @@ CContainerUI::~CContainerUI()
 {
     for (CControlUI* item : m_items)
         delete item;
+    delete m_pVerticalScrollBar;
+    delete m_pHorizontalScrollBar;
 }
 
 LPCTSTR CContainerUI::GetClass() const { return L"ContainerUI"; }
@@ -118,6 +122,9 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
 {
     for (CControlUI* item : m_items)
         item->SetManager(manager, this, init);
+    for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar})
+        if (bar != nullptr)
+            bar->SetManager(manager, this, false);
     CControlUI::SetManager(manager, parent, init);
 }
 
@@ -126,20 +133,33 @@ RECT CContainerUI::InnerRect() const
     return DeflateRect(m_rcItem, m_rcInset);
 }
 
+RECT CContainerUI::ItemClipRect(const CControlUI* item) const
+{
+    return item != nullptr && item->IsFloat() ? m_rcItem : m_rcItemArea;
+}
+
 void CContainerUI::PlaceFloatItem(CControlUI* item)
 {
     const RECT pos = item->GetFloatPos();
-    RECT rc = MakeRect(m_rcItem.left + pos.left, m_rcItem.top + pos.top, 0, 0);
+    RECT rc = MakeRect(SatAdd(m_rcItem.left, pos.left), SatAdd(m_rcItem.top, pos.top), 0, 0);
     const SIZE size = item->EstimateSize(SIZE{});
-    rc.right = rc.left + (size.cx > 0 ? size.cx : RectWidth(pos));
-    rc.bottom = rc.top + (size.cy > 0 ? size.cy : RectHeight(pos));
+    rc.right = SatAdd(rc.left, size.cx > 0 ? size.cx : RectWidth(pos));
+    rc.bottom = SatAdd(rc.top, size.cy > 0 ? size.cy : RectHeight(pos));
     item->SetPos(rc, false);
+}
+
+void CContainerUI::PlaceFloatItems()
+{
+    for (CControlUI* item : m_items)
+        if (item->IsVisible() && item->IsFloat())
+            PlaceFloatItem(item);
 }
 
 void CContainerUI::SetPos(RECT rc, bool needInvalidate)
 {
     CControlUI::SetPos(rc, needInvalidate);
     const RECT inner = InnerRect();
+    m_rcItemArea = inner;
     for (CControlUI* item : m_items) {
         if (!item->IsVisible())
             continue;
@@ -148,25 +168,165 @@ void CContainerUI::SetPos(RECT rc, bool needInvalidate)
             continue;
         }
         const RECT pad = item->GetPadding();
-        RECT child = MakeRect(inner.left + pad.left, inner.top + pad.top, inner.right - pad.right,
-                              inner.bottom - pad.bottom);
+        RECT child = DeflateRect(inner, pad);
         const SIZE size = item->EstimateSize(SIZE{RectWidth(child), RectHeight(child)});
         if (size.cx > 0)
-            child.right = child.left + size.cx;
+            child.right = SatAdd(child.left, size.cx);
         if (size.cy > 0)
-            child.bottom = child.top + size.cy;
+            child.bottom = SatAdd(child.top, size.cy);
         item->SetPos(child, false);
     }
 }
 
+void CContainerUI::SetScrollPos(SIZE pos)
+{
+    pos.cx = std::clamp<LONG>(pos.cx, 0, m_szScrollRange.cx);
+    pos.cy = std::clamp<LONG>(pos.cy, 0, m_szScrollRange.cy);
+    if (pos.cx == m_szScrollPos.cx && pos.cy == m_szScrollPos.cy)
+        return;
+    m_szScrollPos = pos;
+    NeedUpdate();
+}
+
+void CContainerUI::ScrollBy(int dx, int dy)
+{
+    SIZE pos = m_szScrollPos;
+    pos.cx = SatAdd(pos.cx, dx);
+    pos.cy = SatAdd(pos.cy, dy);
+    SetScrollPos(pos);
+}
+
+void CContainerUI::EnableScrollBar(bool vertical, bool horizontal)
+{
+    auto update = [this](CScrollBarUI*& bar, bool wanted, bool isHorizontal, const CDuiString& style) {
+        if (wanted && bar == nullptr) {
+            bar = new CScrollBarUI;
+            bar->SetOwner(this, isHorizontal);
+            bar->ApplyAttributeList(style);
+            bar->SetManager(m_pManager, this, false);
+        } else if (!wanted && bar != nullptr) {
+            delete bar;
+            bar = nullptr;
+        }
+    };
+    update(m_pVerticalScrollBar, vertical, false, m_sVerticalScrollBarStyle);
+    update(m_pHorizontalScrollBar, horizontal, true, m_sHorizontalScrollBarStyle);
+    NeedUpdate();
+}
+
+void CContainerUI::ApplyScrollBarStyle(CScrollBarUI* bar, const CDuiString& style)
+{
+    if (bar != nullptr)
+        bar->ApplyAttributeList(style);
+    NeedUpdate();
+}
+
+RECT CContainerUI::LayoutScrollBars(RECT area, bool vertical, int content)
+{
+    CScrollBarUI* bar = vertical ? m_pVerticalScrollBar : m_pHorizontalScrollBar;
+    CScrollBarUI* across = vertical ? m_pHorizontalScrollBar : m_pVerticalScrollBar;
+    const int view = vertical ? RectHeight(area) : RectWidth(area);
+    const int range = std::max(0, SatSub(content, view));
+    if (bar != nullptr && range > 0) {
+        const int thickness = std::min(bar->GetThickness(), vertical ? RectWidth(area) : RectHeight(area));
+        RECT rc = area;
+        if (vertical)
+            area.right = rc.left = SatSub(rc.right, thickness);
+        else
+            area.bottom = rc.top = SatSub(rc.bottom, thickness);
+        bar->SetPos(rc, false);
+    }
+    (vertical ? m_szScrollRange.cy : m_szScrollRange.cx) = range;
+    (vertical ? m_szScrollRange.cx : m_szScrollRange.cy) = 0;
+    m_szScrollPos.cx = std::clamp<LONG>(m_szScrollPos.cx, 0, m_szScrollRange.cx);
+    m_szScrollPos.cy = std::clamp<LONG>(m_szScrollPos.cy, 0, m_szScrollRange.cy);
+    if (bar != nullptr) {
+        bar->SetShown(range > 0);
+        bar->SetScrollState(range, vertical ? m_szScrollPos.cy : m_szScrollPos.cx, view);
+    }
+    if (across != nullptr)
+        across->SetShown(false);
+    return area;
+}
+
+void CContainerUI::LayoutLinearItems(bool vertical)
+{
+    RECT area = InnerRect();
+    area = LayoutScrollBars(area, vertical, MeasureLinear(m_items, area, m_iChildPadding, vertical));
+    m_rcItemArea = area;
+    LayoutLinear(m_items, area, m_iChildPadding, vertical, vertical ? m_szScrollPos.cy : m_szScrollPos.cx);
+    PlaceFloatItems();
+}
+
 void CContainerUI::SetAttribute(const CDuiString& name, const CDuiString& value)
 {
-    if (EqualsNoCase(name, L"inset"))
+    if (EqualsNoCase(name, L"inset")) {
         SetInset(ParseRect(value));
-    else if (EqualsNoCase(name, L"childpadding"))
+    } else if (EqualsNoCase(name, L"childpadding")) {
         SetChildPadding(ParseInt(value));
-    else
+    } else if (EqualsNoCase(name, L"vscrollbar")) {
+        EnableScrollBar(ParseBool(value), m_pHorizontalScrollBar != nullptr);
+    } else if (EqualsNoCase(name, L"hscrollbar")) {
+        EnableScrollBar(m_pVerticalScrollBar != nullptr, ParseBool(value));
+    } else if (EqualsNoCase(name, L"vscrollbarstyle")) {
+        m_sVerticalScrollBarStyle = value;
+        ApplyScrollBarStyle(m_pVerticalScrollBar, value);
+    } else if (EqualsNoCase(name, L"hscrollbarstyle")) {
+        m_sHorizontalScrollBarStyle = value;
+        ApplyScrollBarStyle(m_pHorizontalScrollBar, value);
+    } else {
         CControlUI::SetAttribute(name, value);
+    }
+}
+
+// One wheel notch or arrow key scrolls this far.
+constexpr int kScrollLine = 30;
+
+bool CContainerUI::HandleScrollKey(const TEventUI& event)
+{
+    const bool vertical = m_szScrollRange.cy > 0;
+    const int page = vertical ? RectHeight(m_rcItemArea) : RectWidth(m_rcItemArea);
+    const int range = vertical ? m_szScrollRange.cy : m_szScrollRange.cx;
+    int delta = 0;
+    switch (event.wParam) {
+    case VK_UP:
+    case VK_LEFT:
+        delta = -kScrollLine;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        delta = kScrollLine;
+        break;
+    case VK_PRIOR:
+        delta = -page;
+        break;
+    case VK_NEXT:
+        delta = page;
+        break;
+    case VK_HOME:
+        delta = -range;
+        break;
+    case VK_END:
+        delta = range;
+        break;
+    default:
+        return false;
+    }
+    ScrollBy(vertical ? 0 : delta, vertical ? delta : 0);
+    return true;
+}
+
+void CContainerUI::DoEvent(TEventUI& event)
+{
+    const bool scrolls = m_szScrollRange.cx > 0 || m_szScrollRange.cy > 0;
+    if (scrolls && event.Type == UIEVENT_SCROLLWHEEL) {
+        const int delta = event.wParam == 0 ? -kScrollLine : kScrollLine;
+        ScrollBy(m_szScrollRange.cy > 0 ? 0 : delta, m_szScrollRange.cy > 0 ? delta : 0);
+        return;
+    }
+    if (scrolls && event.Type == UIEVENT_KEYDOWN && HandleScrollKey(event))
+        return;
+    CControlUI::DoEvent(event);
 }
 
 bool CContainerUI::DoPaint(QPainter& painter, const RECT& paintRect, CControlUI* stopControl)
@@ -174,28 +334,35 @@ bool CContainerUI::DoPaint(QPainter& painter, const RECT& paintRect, CControlUI*
     if (!ToQRect(paintRect).intersects(ToQRect(m_rcItem)))
         return true;
     CControlUI::DoPaint(painter, paintRect, stopControl);
-    painter.save();
-    painter.setClipRect(ToQRect(m_rcItem), Qt::IntersectClip);
+    // Each item gets the part of the paint area its place allows; its own painting clips to it.
+    const QRect area = ToQRect(paintRect);
     for (CControlUI* item : m_items) {
         if (item == stopControl)
             break;
         if (!item->IsVisible())
             continue;
-        if (!item->DoPaint(painter, paintRect, stopControl)) {
-            painter.restore();
+        const QRect clip = area.intersected(ToQRect(ItemClipRect(item)));
+        if (clip.isEmpty())
+            continue;
+        if (!item->DoPaint(painter, FromQRect(clip), stopControl))
             return false;
-        }
     }
-    painter.restore();
+    const QRect own = area.intersected(ToQRect(m_rcItem));
+    for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar})
+        if (bar != nullptr && bar->IsVisible())
+            bar->DoPaint(painter, FromQRect(own), nullptr);
     return true;
 }
 
 CControlUI* CContainerUI::FindControlAt(POINT pt)
 {
+    for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar})
+        if (bar != nullptr && bar->IsVisible() && PtInRect(bar->GetPos(), pt))
+            return bar;
     // Later items are painted over earlier ones, so they are hit first.
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
         CControlUI* item = *it;
-        if (!item->IsVisible() || !PtInRect(item->GetPos(), pt))
+        if (!item->IsVisible() || !PtInRect(item->GetPos(), pt) || !PtInRect(ItemClipRect(item), pt))
             continue;
         if (auto* container = dynamic_cast<CContainerUI*>(item)) {
             CControlUI* inner = container->FindControlAt(pt);
@@ -208,13 +375,17 @@ CControlUI* CContainerUI::FindControlAt(POINT pt)
     return nullptr;
 }
 
-void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                  bool vertical, int scrollOffset)
+namespace {
+
+struct LinearExtent {
+    long long fixedTotal = 0; // fixed lengths, paddings and child paddings
+    int autoCount = 0;        // items that share the rest
+};
+
+LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
+                           bool vertical)
 {
-    const int length = vertical ? RectHeight(inner) : RectWidth(inner);
-    const int across = vertical ? RectWidth(inner) : RectHeight(inner);
-    int fixedTotal = 0;
-    int autoCount = 0;
+    LinearExtent extent;
     int laid = 0;
     for (CControlUI* item : items) {
         if (!item->IsVisible() || item->IsFloat())
@@ -222,20 +393,38 @@ void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int 
         const RECT pad = item->GetPadding();
         const SIZE size = item->EstimateSize(SIZE{RectWidth(inner), RectHeight(inner)});
         const int fixed = vertical ? size.cy : size.cx;
-        fixedTotal += vertical ? pad.top + pad.bottom : pad.left + pad.right;
+        extent.fixedTotal += vertical ? static_cast<long long>(pad.top) + pad.bottom
+                                      : static_cast<long long>(pad.left) + pad.right;
         if (fixed > 0)
-            fixedTotal += fixed;
+            extent.fixedTotal += fixed;
         else
-            ++autoCount;
+            ++extent.autoCount;
         ++laid;
     }
     if (laid > 1)
-        fixedTotal += childPadding * (laid - 1);
-    const int rest = std::max(0, length - fixedTotal);
-    const int share = autoCount > 0 ? rest / autoCount : 0;
-    int remainder = autoCount > 0 ? rest - share * autoCount : 0;
+        extent.fixedTotal += static_cast<long long>(childPadding) * (laid - 1);
+    return extent;
+}
 
-    int cursor = (vertical ? inner.top : inner.left) - scrollOffset;
+} // namespace
+
+int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical)
+{
+    const long long total = MeasureExtent(items, inner, childPadding, vertical).fixedTotal;
+    return static_cast<int>(std::clamp<long long>(total, 0, INT_MAX));
+}
+
+void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
+                  bool vertical, int scrollOffset)
+{
+    const int length = vertical ? RectHeight(inner) : RectWidth(inner);
+    const int across = vertical ? RectWidth(inner) : RectHeight(inner);
+    const LinearExtent extent = MeasureExtent(items, inner, childPadding, vertical);
+    const long long rest = std::max<long long>(0, length - extent.fixedTotal);
+    const int share = extent.autoCount > 0 ? static_cast<int>(rest / extent.autoCount) : 0;
+    int remainder = extent.autoCount > 0 ? static_cast<int>(rest - static_cast<long long>(share) * extent.autoCount) : 0;
+
+    LONG cursor = SatSub(vertical ? inner.top : inner.left, scrollOffset);
     for (CControlUI* item : items) {
         if (!item->IsVisible() || item->IsFloat())
             continue;
@@ -252,15 +441,17 @@ void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int 
         const int crossFixed = vertical ? size.cx : size.cy;
         RECT rc;
         if (vertical) {
-            cursor += pad.top;
-            const int width = crossFixed > 0 ? crossFixed : across - pad.left - pad.right;
-            rc = MakeRect(inner.left + pad.left, cursor, inner.left + pad.left + width, cursor + along);
-            cursor += along + pad.bottom + childPadding;
+            cursor = SatAdd(cursor, pad.top);
+            const LONG width = crossFixed > 0 ? crossFixed : SatSub(SatSub(across, pad.left), pad.right);
+            const LONG left = SatAdd(inner.left, pad.left);
+            rc = MakeRect(left, cursor, SatAdd(left, width), SatAdd(cursor, along));
+            cursor = SatAdd(SatAdd(SatAdd(cursor, along), pad.bottom), childPadding);
         } else {
-            cursor += pad.left;
-            const int height = crossFixed > 0 ? crossFixed : across - pad.top - pad.bottom;
-            rc = MakeRect(cursor, inner.top + pad.top, cursor + along, inner.top + pad.top + height);
-            cursor += along + pad.right + childPadding;
+            cursor = SatAdd(cursor, pad.left);
+            const LONG height = crossFixed > 0 ? crossFixed : SatSub(SatSub(across, pad.top), pad.bottom);
+            const LONG top = SatAdd(inner.top, pad.top);
+            rc = MakeRect(cursor, top, SatAdd(cursor, along), SatAdd(top, height));
+            cursor = SatAdd(SatAdd(SatAdd(cursor, along), pad.right), childPadding);
         }
         item->SetPos(rc, false);
     }
@@ -278,10 +469,7 @@ void* CVerticalLayoutUI::GetInterface(const CDuiString& name)
 void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate)
 {
     CControlUI::SetPos(rc, needInvalidate);
-    LayoutLinear(m_items, InnerRect(), m_iChildPadding, true);
-    for (CControlUI* item : m_items)
-        if (item->IsVisible() && item->IsFloat())
-            PlaceFloatItem(item);
+    LayoutLinearItems(true);
 }
 
 LPCTSTR CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayoutUI"; }
@@ -296,10 +484,7 @@ void* CHorizontalLayoutUI::GetInterface(const CDuiString& name)
 void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate)
 {
     CControlUI::SetPos(rc, needInvalidate);
-    LayoutLinear(m_items, InnerRect(), m_iChildPadding, false);
-    for (CControlUI* item : m_items)
-        if (item->IsVisible() && item->IsFloat())
-            PlaceFloatItem(item);
+    LayoutLinearItems(false);
 }
 
 LPCTSTR CTabLayoutUI::GetClass() const { return L"TabLayoutUI"; }

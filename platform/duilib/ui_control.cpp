@@ -159,6 +159,12 @@ void CControlUI::SetBorderSize(int size)
     Invalidate();
 }
 
+void CControlUI::SetFont(int index)
+{
+    m_iFont = index;
+    Invalidate();
+}
+
 void CControlUI::SetBkImage(const CDuiString& image)
 {
     m_sBkImage = image;
@@ -205,8 +211,7 @@ void CControlUI::SetAttribute(const CDuiString& name, const CDuiString& value)
     } else if (EqualsNoCase(name, L"bkimage")) {
         SetBkImage(value);
     } else if (EqualsNoCase(name, L"font")) {
-        m_iFont = ParseInt(value);
-        Invalidate();
+        SetFont(ParseInt(value));
     }
 }
 
@@ -265,10 +270,13 @@ bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
 bool CControlUI::DoPaint(QPainter& painter, const RECT& paintRect, CControlUI* stopControl)
 {
     (void)stopControl;
-    if (!ToQRect(paintRect).intersects(ToQRect(m_rcItem)))
+    // paintRect is already within every container above: the clip replaces the painter's
+    // instead of adding one more clip to it per level.
+    const QRect clip = ToQRect(paintRect).intersected(ToQRect(m_rcItem));
+    if (clip.isEmpty())
         return true;
     painter.save();
-    painter.setClipRect(ToQRect(m_rcItem), Qt::IntersectClip);
+    painter.setClipRect(clip, Qt::ReplaceClip);
     PaintBkColor(painter);
     PaintBkImage(painter);
     PaintStatusImage(painter);

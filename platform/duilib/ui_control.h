@@ -94,6 +94,9 @@ public:
     void SetBorderSize(int size);
     CDuiString GetBkImage() const { return m_sBkImage; }
     virtual void SetBkImage(const CDuiString& image);
+    // The skin font by index ("font"); -1 is the window's default font.
+    int GetFont() const { return m_iFont; }
+    virtual void SetFont(int index);
 
     virtual void SetAttribute(const CDuiString& name, const CDuiString& value);
     // name="value" pairs separated by blanks, as the skin's Default elements hold them.
@@ -120,9 +123,9 @@ public:
     // Draws a skin image reference into the control's rectangle; false when it could not.
     bool DrawImage(QPainter& painter, const CDuiString& image);
 
-    // Called after layout with the control's effective visibility, for controls that own a
-    // native Qt widget (edits).
-    virtual void SyncNativeWidget(bool shown) { (void)shown; }
+    // Called after layout for controls that own a native Qt widget (edits) with the part of the
+    // window where the control may show (client coordinates; empty when it must not show).
+    virtual void SyncNativeWidget(const QRect& visibleArea) { (void)visibleArea; }
 
 protected:
     QFont GetFontOrDefault() const;

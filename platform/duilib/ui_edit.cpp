@@ -48,6 +48,30 @@ void CEditUI::SetText(const CDuiString& text)
     Invalidate();
 }
 
+void CEditUI::SetTextColor(ARGB color)
+{
+    CLabelUI::SetTextColor(color);
+    ApplyEditorLook();
+}
+
+void CEditUI::SetFont(int index)
+{
+    CLabelUI::SetFont(index);
+    ApplyEditorLook();
+}
+
+void CEditUI::SetTextStyle(UINT style)
+{
+    CLabelUI::SetTextStyle(style);
+    ApplyEditorLook();
+}
+
+void CEditUI::SetTextPadding(RECT rc)
+{
+    CLabelUI::SetTextPadding(rc);
+    NeedUpdate(); // the editor covers the text area
+}
+
 void CEditUI::SetEnabled(bool enable)
 {
     CLabelUI::SetEnabled(enable);
@@ -174,21 +198,27 @@ void CEditUI::OnEditorTextChanged()
         m_sText = plain->toPlainText().toStdWString();
 }
 
-void CEditUI::SyncNativeWidget(bool shown)
+void CEditUI::SyncNativeWidget(const QRect& visibleArea)
 {
     EnsureEditor();
     if (m_editor == nullptr)
         return;
     const int b = m_nBorderSize;
     const RECT& pad = m_rcTextPadding;
-    const RECT inset = MakeRect(pad.left + b, pad.top + b, pad.right + b, pad.bottom + b);
+    const RECT inset = MakeRect(SatAdd(pad.left, b), SatAdd(pad.top, b), SatAdd(pad.right, b), SatAdd(pad.bottom, b));
     const QRect box = ToQRect(DeflateRect(m_rcItem, inset));
-    if (!shown || box.isEmpty()) {
+    const QRect shown = box.intersected(visibleArea);
+    if (shown.isEmpty()) {
         m_editor->hide();
         return;
     }
     if (m_editor->geometry() != box)
         m_editor->setGeometry(box);
+    // The part outside the containers (a row scrolled half out of its list) is cut away.
+    if (shown == box)
+        m_editor->clearMask();
+    else
+        m_editor->setMask(QRegion(shown.translated(-box.topLeft())));
     m_editor->show();
 }
 

@@ -17,13 +17,18 @@ public:
     void* GetInterface(const CDuiString& name) override;
     UINT GetControlFlags() const override;
 
+    // Text, colours, font, alignment and padding set after the editor exists reach it at once.
     void SetText(const CDuiString& text) override;
+    void SetTextColor(ARGB color) override;
+    void SetFont(int index) override;
+    void SetTextStyle(UINT style) override;
+    void SetTextPadding(RECT rc) override;
     void SetEnabled(bool enable = true) override;
     void SetFocus() override;
     void SetAttribute(const CDuiString& name, const CDuiString& value) override;
     void DoInit() override;
     void PaintText(QPainter& painter) override;
-    void SyncNativeWidget(bool shown) override;
+    void SyncNativeWidget(const QRect& visibleArea) override;
 
     bool IsReadOnly() const { return m_bReadOnly; }
     void SetReadOnly(bool readOnly);

@@ -199,7 +199,7 @@ void* CListUI::GetInterface(const CDuiString& name)
 
 void CListUI::RemoveAll()
 {
-    m_iScrollPos = 0;
+    SetScrollPos(SIZE{});
     CListOwnerUI<CVerticalLayoutUI>::RemoveAll();
 }
 
@@ -210,64 +210,25 @@ bool CListUI::SelectItem(int index, bool takeFocus)
     CControlUI* control = GetItemAt(index);
     if (control == nullptr)
         return true;
-    const RECT inner = InnerRect();
+    const RECT area = ItemClipRect(control);
     const RECT& pos = control->GetPos();
-    if (pos.top < inner.top)
-        SetScrollPos(m_iScrollPos - (inner.top - pos.top));
-    else if (pos.bottom > inner.bottom)
-        SetScrollPos(m_iScrollPos + (pos.bottom - inner.bottom));
+    if (pos.top < area.top)
+        ScrollBy(0, SatSub(pos.top, area.top));
+    else if (pos.bottom > area.bottom)
+        ScrollBy(0, SatSub(pos.bottom, area.bottom));
     return true;
 }
 
-void CListUI::OnElementPressed(CListElementUI* element) { SelectByUser(GetItemIndex(element->AsControl())); }
+void CListUI::OnElementPressed(CListElementUI* element)
+{
+    element->AsControl()->SetFocus(); // the keys then scroll this list
+    SelectByUser(GetItemIndex(element->AsControl()));
+}
 
 void CListUI::OnElementClicked(CListElementUI* element)
 {
     if (m_pManager != nullptr)
         m_pManager->SendNotify(element->AsControl(), DUI_MSGTYPE_ITEMCLICK);
-}
-
-int CListUI::ContentHeight() const
-{
-    int total = 0;
-    int count = 0;
-    for (CControlUI* item : m_items) {
-        if (!item->IsVisible() || item->IsFloat())
-            continue;
-        const RECT pad = item->GetPadding();
-        total += item->EstimateSize(SIZE{}).cy + pad.top + pad.bottom;
-        ++count;
-    }
-    if (count > 1)
-        total += m_iChildPadding * (count - 1);
-    return total;
-}
-
-void CListUI::SetScrollPos(int pos)
-{
-    const int range = std::max(0, ContentHeight() - RectHeight(InnerRect()));
-    pos = std::clamp(pos, 0, range);
-    if (pos == m_iScrollPos)
-        return;
-    m_iScrollPos = pos;
-    NeedUpdate();
-}
-
-void CListUI::SetPos(RECT rc, bool needInvalidate)
-{
-    CControlUI::SetPos(rc, needInvalidate);
-    const int range = std::max(0, ContentHeight() - RectHeight(InnerRect()));
-    m_iScrollPos = std::clamp(m_iScrollPos, 0, range);
-    LayoutLinear(m_items, InnerRect(), m_iChildPadding, true, m_iScrollPos);
-}
-
-void CListUI::DoEvent(TEventUI& event)
-{
-    if (event.Type == UIEVENT_SCROLLWHEEL) {
-        SetScrollPos(m_iScrollPos + (event.wParam == 0 ? -30 : 30));
-        return;
-    }
-    CVerticalLayoutUI::DoEvent(event);
 }
 
 void CListUI::SetAttribute(const CDuiString& name, const CDuiString& value)

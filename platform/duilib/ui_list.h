@@ -1,6 +1,6 @@
 #pragma once
 // Lists and combo boxes with their elements. A list shows its elements one under the other
-// (scrolled by the wheel); a combo box shows its selected element's text and offers the
+// (scrolled like every vertical layout); a combo box shows its selected element's text and offers the
 // elements in a drop-down. Clicking an element selects it ("itemselect" when the selection
 // changed) and then reports "itemclick"; a selection made by the program reports nothing.
 #include <QPointer>
@@ -191,16 +191,7 @@ public:
     void OnElementPressed(CListElementUI* element) override;
     void OnElementClicked(CListElementUI* element) override;
 
-    void SetPos(RECT rc, bool needInvalidate = true) override;
-    void DoEvent(TEventUI& event) override;
     void SetAttribute(const CDuiString& name, const CDuiString& value) override;
-    int GetScrollPos() const { return m_iScrollPos; }
-    void SetScrollPos(int pos);
-
-private:
-    int ContentHeight() const;
-
-    int m_iScrollPos = 0;
 };
 
 class CComboUI : public CListOwnerUI<CContainerUI> {

@@ -1,6 +1,7 @@
 #include "platform/duilib/ui_manager.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -166,7 +167,7 @@ void CPaintManagerUI::AddDelayedCleanup(CControlUI* control)
     VisitTree(control, subtree);
     for (CControlUI* c : subtree) {
         ReapObjects(c);
-        c->SyncNativeWidget(false);
+        c->SyncNativeWidget(QRect());
     }
     control->SetManager(this, nullptr, false);
     m_delayedCleanup.push_back(control);
@@ -365,14 +366,14 @@ void CPaintManagerUI::UpdateLayout()
 
 namespace {
 
-void SyncSubtree(CControlUI* control, bool shown, const QRect& clip)
+// clip: where the control may show, as its containers allow (empty: nowhere).
+void SyncSubtree(CControlUI* control, const QRect& clip)
 {
-    const bool visible = shown && control->IsVisible();
-    const QRect area = clip.intersected(ToQRect(control->GetPos()));
-    control->SyncNativeWidget(visible && !area.isEmpty());
+    const QRect area = control->IsVisible() ? clip.intersected(ToQRect(control->GetPos())) : QRect();
+    control->SyncNativeWidget(area);
     if (auto* container = dynamic_cast<CContainerUI*>(control))
         for (CControlUI* item : container->GetItems())
-            SyncSubtree(item, visible, area.isEmpty() ? QRect() : area);
+            SyncSubtree(item, area.intersected(ToQRect(container->ItemClipRect(item))));
 }
 
 } // namespace
@@ -380,7 +381,7 @@ void SyncSubtree(CControlUI* control, bool shown, const QRect& clip)
 void CPaintManagerUI::SyncNativeWidgets()
 {
     if (m_pRoot != nullptr && m_pWidget != nullptr)
-        SyncSubtree(m_pRoot, true, m_pWidget->rect());
+        SyncSubtree(m_pRoot, m_pWidget->rect());
 }
 
 void CPaintManagerUI::Paint(QPainter& painter, const QRect& area)
@@ -505,6 +506,42 @@ bool CPaintManagerUI::HandleWheel(QWheelEvent* qevent)
     event.wParam = qevent->angleDelta().y() > 0 ? 0 : 1;
     control->Event(event);
     return true;
+}
+
+bool CPaintManagerUI::HandleKeyDown(QKeyEvent* qevent)
+{
+    static const std::map<int, WPARAM> keys = {
+        {Qt::Key_Up, VK_UP},       {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Right, VK_RIGHT}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_Home, VK_HOME},   {Qt::Key_End, VK_END},
+    };
+    const auto key = keys.find(qevent->key());
+    if (key == keys.end())
+        return false;
+    UpdateLayout();
+    for (CControlUI* c = m_pFocus != nullptr ? m_pFocus : m_pEventHover; c != nullptr; c = c->GetParent()) {
+        auto* container = dynamic_cast<CContainerUI*>(c);
+        const SIZE range = container != nullptr ? container->GetScrollRange() : SIZE{};
+        if (range.cx > 0 || range.cy > 0) {
+            TEventUI event = MakeEvent(UIEVENT_KEYDOWN, container, POINT{});
+            event.wParam = key->second;
+            container->Event(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+CDuiString CPaintManagerUI::ToolTipAt(POINT pt, RECT* controlRect)
+{
+    UpdateLayout();
+    for (CControlUI* c = FindControl(pt); c != nullptr; c = c->GetParent()) {
+        if (!c->GetToolTip().empty()) {
+            *controlRect = c->GetPos();
+            return c->GetToolTip();
+        }
+    }
+    return CDuiString();
 }
 
 bool CPaintManagerUI::IsCaptionPoint(POINT pt) const

@@ -16,6 +16,7 @@
 class QWidget;
 class QMouseEvent;
 class QWheelEvent;
+class QKeyEvent;
 
 namespace DuiLib {
 
@@ -115,6 +116,11 @@ public:
     bool HandleMouseMove(QMouseEvent* event);
     void HandleMouseLeave();
     bool HandleWheel(QWheelEvent* event);
+    // The navigation keys (arrows, Page Up/Down, Home, End) scroll the nearest scrolling
+    // container of the focused control, else of the one under the mouse.
+    bool HandleKeyDown(QKeyEvent* event);
+    // The tool tip of the control at the point, or "" (Qt asks for it at a hover).
+    CDuiString ToolTipAt(POINT pt, RECT* controlRect);
 
     // True while the left button is down over a draggable part of the caption.
     bool IsCaptionPoint(POINT pt) const;

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cwctype>
 #include <fstream>
 #include <sstream>
 
@@ -12,12 +12,19 @@
 
 namespace DuiLib {
 
+namespace {
+
+// ASCII letters only, whatever the process locale says about other characters.
+wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+} // namespace
+
 bool EqualsNoCase(const CDuiString& a, const CDuiString& b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
             return false;
     return true;
 }
@@ -25,13 +32,14 @@ bool EqualsNoCase(const CDuiString& a, const CDuiString& b)
 CDuiString ToLowerName(CDuiString name)
 {
     for (wchar_t& c : name)
-        c = static_cast<wchar_t>(std::towlower(c));
+        c = FoldAscii(c);
     return name;
 }
 
 RECT DeflateRect(const RECT& rc, const RECT& pad)
 {
-    RECT out = MakeRect(rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom);
+    RECT out = MakeRect(SatAdd(rc.left, pad.left), SatAdd(rc.top, pad.top), SatSub(rc.right, pad.right),
+                        SatSub(rc.bottom, pad.bottom));
     if (out.right < out.left)
         out.right = out.left;
     if (out.bottom < out.top)
@@ -53,22 +61,39 @@ void ParseInts(const CDuiString& value, long* out, int count)
 {
     size_t i = 0;
     for (int n = 0; n < count; ++n) {
-        i = SkipBlanks(value, i);
-        if (i >= value.size())
-            return;
-        wchar_t* end = nullptr;
-        const wchar_t* start = value.c_str() + i;
-        out[n] = std::wcstol(start, &end, 10);
-        i += static_cast<size_t>(end - start);
-        i = SkipBlanks(value, i);
+        int v = 0;
+        size_t end = i;
+        const bool read = ParseSkinInt(value, i, &v, &end);
+        if (read)
+            out[n] = v;
+        i = SkipBlanks(value, end);
         if (i < value.size() && value[i] == L',')
             ++i;
-        else if (end == start)
+        else if (!read)
             return;
     }
 }
 
 } // namespace
+
+bool ParseSkinInt(const CDuiString& text, size_t pos, int* value, size_t* end)
+{
+    size_t i = SkipBlanks(text, pos);
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
+        negative = text[i++] == L'-';
+    const size_t digits = i;
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        magnitude = std::min<long long>(magnitude * 10 + (text[i] - L'0'), kSkinNumberLimit);
+    if (i == digits) {
+        *end = pos;
+        return false;
+    }
+    *value = static_cast<int>(negative ? -magnitude : magnitude);
+    *end = i;
+    return true;
+}
 
 ARGB ParseColor(const CDuiString& value)
 {

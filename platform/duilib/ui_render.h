@@ -1,6 +1,7 @@
 #pragma once
 // Drawing helpers of the skinned-UI library: attribute value parsing (colours, rectangles,
-// sizes, booleans), skin images with their cache, font families, and text.
+// sizes, booleans; numbers clamped, read alike in every locale), skin images with their cache,
+// font families, and text.
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,14 @@
 #include "platform/ui/gdi.h"   // DT_ text alignment flags
 
 namespace DuiLib {
+
+// Numbers of skin attributes lie within this bound: anything larger is read as the bound, so
+// that sums and products of a few of them never overflow.
+constexpr int kSkinNumberLimit = 100000;
+// The decimal integer at text[pos] (leading blanks and a sign allowed), clamped to
+// +-kSkinNumberLimit; false when no digit is there. end receives the position after it. Read
+// the same way in every locale.
+bool ParseSkinInt(const CDuiString& text, size_t pos, int* value, size_t* end);
 
 // "#AARRGGBB", "#RRGGBB" (opaque), "0xAARRGGBB" or a bare hexadecimal number; leading blanks
 // are skipped. Anything unreadable is 0 (fully transparent).

@@ -3,14 +3,17 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace DuiLib {
 
@@ -42,11 +45,29 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == QEvent::ToolTip && manager_ != nullptr) {
+            ShowToolTip(static_cast<QHelpEvent*>(e));
+            return true;
+        }
         // Queued calls (the window's own deferred destruction among them) are not handlers.
         if (owner_ == nullptr || e->type() == QEvent::MetaCall)
             return QWidget::event(e);
         CWindowWnd::DispatchGuard guard(owner_);
         return QWidget::event(e);
+    }
+
+    // The hovered control's "tooltip", shown while the pointer stays on that control.
+    void ShowToolTip(QHelpEvent* e)
+    {
+        POINT pt;
+        pt.x = e->pos().x();
+        pt.y = e->pos().y();
+        RECT area;
+        const CDuiString tip = manager_->ToolTipAt(pt, &area);
+        if (tip.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(e->globalPos(), QString::fromStdWString(tip), this, ToQRect(area));
     }
 
     void paintEvent(QPaintEvent* e) override
@@ -136,6 +157,8 @@ protected:
             owner_->OnEscape();
             return;
         }
+        if (manager_ != nullptr && manager_->HandleKeyDown(e))
+            return;
         QWidget::keyPressEvent(e);
     }
 
@@ -209,7 +232,9 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyl
     m_widget = new CDuiHostWidget(this, WindowPaintManager(), parent, flags);
     if (name != nullptr)
         m_widget->setWindowTitle(QString::fromWCharArray(name));
-    m_widget->setGeometry(x, y, cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+    m_bZeroSized = cx <= 0 || cy <= 0;
+    m_bShown = false;
+    m_widget->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
     m_bClosing = false;
     m_bDestroyWhenIdle = false;
     m_nModalResult = IDCANCEL;
@@ -223,7 +248,7 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyl
         return nullptr;
     }
     if (m_widget != nullptr && (style & WS_VISIBLE))
-        m_widget->show();
+        ShowWindow(true, false);
     return hwnd;
 }
 
@@ -231,13 +256,20 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus)
 {
     if (m_widget == nullptr)
         return;
-    m_widget->setVisible(show);
-    if (show) {
-        if (m_bChild)
-            m_widget->raise();
-        if (takeFocus)
-            m_widget->activateWindow();
-    }
+    m_bShown = show;
+    SyncVisibility(takeFocus);
+}
+
+void CWindowWnd::SyncVisibility(bool takeFocus)
+{
+    const bool visible = m_bShown && !m_bZeroSized;
+    m_widget->setVisible(visible);
+    if (!visible)
+        return;
+    if (m_bChild)
+        m_widget->raise();
+    if (takeFocus)
+        m_widget->activateWindow();
 }
 
 UINT CWindowWnd::ShowModal()
@@ -246,6 +278,7 @@ UINT CWindowWnd::ShowModal()
         return m_widget == nullptr ? IDCANCEL : m_nModalResult;
     QEventLoop loop;
     m_pModalLoop = &loop;
+    m_bShown = true;
     m_widget->hide();
     m_widget->setWindowModality(Qt::ApplicationModal);
     m_widget->show();
@@ -270,6 +303,7 @@ void CWindowWnd::Close(UINT ret)
         return;
     m_bClosing = true;
     m_nModalResult = ret;
+    m_bShown = false;
     m_widget->hide();
     if (m_pModalLoop != nullptr)
         m_pModalLoop->exit();
@@ -325,15 +359,26 @@ void CWindowWnd::MoveWindow(int x, int y, int cx, int cy, bool repaint)
 {
     if (m_widget == nullptr)
         return;
-    m_widget->setGeometry(x, y, cx, cy);
+    m_widget->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
+    GivenArea(cx > 0 && cy > 0);
     if (repaint)
         m_widget->update();
 }
 
 void CWindowWnd::ResizeClient(int cx, int cy)
 {
-    if (m_widget != nullptr)
-        m_widget->resize(cx, cy);
+    if (m_widget == nullptr)
+        return;
+    m_widget->resize(std::max(cx, 0), std::max(cy, 0));
+    GivenArea(cx > 0 && cy > 0);
+}
+
+void CWindowWnd::GivenArea(bool hasArea)
+{
+    const bool wasZero = m_bZeroSized;
+    m_bZeroSized = !hasArea;
+    if (wasZero != m_bZeroSized)
+        SyncVisibility(false);
 }
 
 POINT CWindowWnd::ClientToScreen(POINT pt) const
@@ -410,7 +455,7 @@ void CWindowWnd::Dismiss()
     if (m_pModalLoop != nullptr)
         Close(IDCANCEL);
     else if (m_widget != nullptr)
-        m_widget->hide();
+        ShowWindow(false);
 }
 
 void CWindowWnd::OnSystemClose(QCloseEvent* event)
@@ -501,7 +546,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& handled)
     m_PaintManager.AddNotifier(this);
     // The skin's own size replaces the one given to Create.
     const SIZE size = m_PaintManager.GetInitSize();
-    if (size.cx > 0 && size.cy > 0)
+    if (size.cx > 0 && size.cy > 0 && !IsZeroSized())
         widget->resize(size.cx, size.cy);
     m_PaintManager.UpdateLayout();
     InitWindow();

@@ -11,6 +11,10 @@
 // A close by the user (the window manager's close, Escape, the skin's "closebtn") ends a modal
 // run with IDCANCEL; a window that is not in a modal run is only hidden by it, so that a member
 // window of the program can be shown again (Escape leaves child windows alone).
+//
+// A window created with a width or height of 0 is zero-sized: the skin's size does not replace
+// it, and it stays unseen (WS_VISIBLE and ShowWindow notwithstanding) until MoveWindow or
+// ResizeClient gives it an area; it then appears if it is meant to be shown.
 #include <QPointer>
 #include <functional>
 
@@ -49,7 +53,10 @@ public:
     HWND Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyle, int x = 0, int y = 0,
                 int cx = 0, int cy = 0, void* menu = nullptr);
 
+    // Shows or hides the window (a zero-sized one appears once it has an area).
     void ShowWindow(bool show = true, bool takeFocus = true);
+    // True while the window is meant to be shown, whether or not it has an area yet.
+    bool IsShown() const { return m_bShown; }
     // Shows the window modally and runs a nested event loop until Close; returns the value
     // given to Close (IDCANCEL without a window).
     UINT ShowModal();
@@ -83,6 +90,8 @@ protected:
     virtual CPaintManagerUI* WindowPaintManager() { return nullptr; }
     // Destroys the window without OnFinalMessage (for destructors).
     void DestroyWindowSilently();
+    // True for a window created without an area (see above) until it is given one.
+    bool IsZeroSized() const { return m_bZeroSized; }
 
 private:
     friend class CDuiHostWidget;
@@ -111,6 +120,10 @@ private:
     void OnWidgetDestroyed();
     void OnSystemClose(QCloseEvent* event);
     void OnEscape();
+    // Shows the widget when the window is meant to be shown and has an area.
+    void SyncVisibility(bool takeFocus);
+    // Records whether MoveWindow or ResizeClient left the window an area.
+    void GivenArea(bool hasArea);
 
     Target m_target;
     WindowHandle m_handle;
@@ -121,6 +134,8 @@ private:
     bool m_bDestroyWhenIdle = false;
     int m_dispatchDepth = 0;
     bool m_bChild = false;
+    bool m_bShown = false;
+    bool m_bZeroSized = false;
 };
 
 class WindowImplBase : public CWindowWnd,

@@ -4,33 +4,9 @@
 #include "platform/net/transport.h"
 #include "platform/net/url.h"
 
-#include <cctype>
 #include <strings.h>
 
 namespace acl {
-namespace {
-
-constexpr size_t kMaxAddressLength = 63;
-
-// "host:port" with a valid host and a port from 1 to 65535.
-bool SplitAddress(const std::string& addr, std::string& host, int& port)
-{
-    const auto colon = addr.rfind(':');
-    if (colon == std::string::npos)
-        return false;
-    host = addr.substr(0, colon);
-    const std::string digits = addr.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || !net::IsValidHostName(host))
-        return false;
-    for (char c : digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    port = std::stoi(digits);
-    return port >= 1 && port <= 65535;
-}
-
-} // namespace
 
 void http_header::set_url(const std::string& url)
 {
@@ -106,7 +82,7 @@ bool http_request::request(const char* body, size_t length)
     std::string host;
     int port = 0;
     // A longer address is refused rather than cut: a cut address names another host.
-    if (addr_.size() > kMaxAddressLength || !SplitAddress(addr_, host, port)) {
+    if (!net::SplitServerAddress(addr_, host, port) || port == 0) {
         error_ = "bad server address";
         return false;
     }

@@ -17,10 +17,25 @@ void GlobalInitOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where the body goes: the response, up to the request's cap.
+struct BodySink {
+    HttpResponse& response;
+    std::size_t maxBytes;
+    bool overflowed = false;
+};
+
+// libcurl hands over inflated bytes a chunk at a time; a chunk that would pass the cap ends
+// the transfer (returning less than given), so the cap bounds the memory, not only the result.
 size_t AppendBody(char* data, size_t size, size_t count, void* userData)
 {
-    static_cast<HttpResponse*>(userData)->body.append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(userData);
+    const size_t n = size * count;
+    if (n > sink->maxBytes - sink->response.body.size()) {
+        sink->overflowed = true;
+        return 0;
+    }
+    sink->response.body.append(data, n);
+    return n;
 }
 
 std::string TrimBlanks(const std::string& text)
@@ -164,14 +179,20 @@ HttpResponse Perform(const HttpRequest& request)
     SetTarget(h, request);
     SetMethodAndBody(h, request);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    BodySink sink{response, request.maxBodyBytes};
+    // A declared length above the cap is refused before the body comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
 
     const CURLcode result = curl_easy_perform(h);
     if (result != CURLE_OK) {
-        response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
+            response.error = "reply body larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+        else
+            response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         response.status = -1;
         response.headers.clear();
         response.body.clear();

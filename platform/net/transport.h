@@ -8,12 +8,18 @@
 //   environment: a request goes exactly to the host its URL names;
 // - a URL or header line holding CR, LF or NUL is refused before anything is sent;
 // - 4xx and 5xx replies are statuses like any other; only a missing reply is status -1;
-// - gzip-compressed replies are accepted and inflated when asked for.
+// - gzip-compressed replies are accepted and inflated when asked for;
+// - a reply body longer than the request's maxBodyBytes (counted after inflating) ends the
+//   exchange as it arrives: no reply (status -1), never more than the cap held in memory.
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace net {
+
+// Far above any reply of the service, the storage or the cloud-player API.
+inline constexpr std::size_t kDefaultMaxBodyBytes = 16u << 20;
 
 struct HttpRequest {
     std::string method = "GET";
@@ -25,6 +31,7 @@ struct HttpRequest {
     long totalTimeoutMs = 4000; // upper bound of the whole exchange; 0 for none
     bool acceptGzip = true;
     bool ipv4Only = false;
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes; // inflated bytes
 };
 
 struct HttpResponse {

@@ -2,7 +2,9 @@
 
 #include "platform/net/transport.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace net {
 namespace {
@@ -68,14 +70,87 @@ std::string PercentDecode(const std::string& value)
     return out;
 }
 
+namespace {
+
+bool IsDigits(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitLabels(const std::string& host)
+{
+    std::vector<std::string> labels;
+    for (size_t start = 0;;) {
+        const size_t dot = host.find('.', start);
+        labels.push_back(host.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            return labels;
+        start = dot + 1;
+    }
+}
+
+bool IsHostLabel(const std::string& label)
+{
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+        return false;
+    for (unsigned char c : label) {
+        if (!IsAsciiAlnum(c) && c != '-' && c != '_')
+            return false;
+    }
+    return true;
+}
+
+// Numbers only: a dotted IPv4 address and nothing else.
+bool IsIpv4(const std::vector<std::string>& labels)
+{
+    if (labels.size() != 4)
+        return false;
+    for (const std::string& label : labels) {
+        if (label.size() > 3 || std::stoi(label) > 255)
+            return false;
+    }
+    return true;
+}
+
+// A port number from 1 to 65535 in decimal digits.
+bool ParsePort(const std::string& digits, int& port)
+{
+    if (!IsDigits(digits) || digits.size() > 5)
+        return false;
+    port = std::stoi(digits);
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
 bool IsValidHostName(const std::string& host)
 {
     if (host.empty() || host.size() > 253)
         return false;
-    for (unsigned char c : host) {
-        if (!IsAsciiAlnum(c) && c != '.' && c != '-' && c != '_')
-            return false;
-    }
+    const std::vector<std::string> labels = SplitLabels(host);
+    if (std::all_of(labels.begin(), labels.end(), IsDigits))
+        return IsIpv4(labels);
+    return std::all_of(labels.begin(), labels.end(), IsHostLabel);
+}
+
+bool SplitServerAddress(const std::string& server, std::string& host, int& port)
+{
+    const size_t colon = server.find(':');
+    const std::string name = server.substr(0, colon);
+    int number = 0;
+    if (colon != std::string::npos && !ParsePort(server.substr(colon + 1), number))
+        return false;
+    const size_t withPort = colon == std::string::npos ? server.size() + 3 : server.size(); // ":80"
+    if (!IsValidHostName(name) || withPort > kMaxServerAddressLength)
+        return false;
+    host = name;
+    port = number;
     return true;
 }
 
@@ -98,15 +173,7 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
     int port = 0;
     if (const auto colon = authority.find(':'); colon != std::string::npos) {
         host = authority.substr(0, colon);
-        const std::string digits = authority.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5)
-            return false;
-        for (char c : digits) {
-            if (!std::isdigit(static_cast<unsigned char>(c)))
-                return false;
-        }
-        port = std::stoi(digits);
-        if (port < 1 || port > 65535)
+        if (!ParsePort(authority.substr(colon + 1), port))
             return false;
     }
     if (!IsValidHostName(host))

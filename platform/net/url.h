@@ -1,6 +1,7 @@
 #pragma once
 // URL building blocks: percent-encoding of path segments and query values, and the parts of
 // an absolute http:// URL.
+#include <cstddef>
 #include <string>
 
 namespace net {
@@ -10,9 +11,19 @@ namespace net {
 std::string PercentEncode(const std::string& value);
 std::string PercentDecode(const std::string& value); // '+' stays '+'
 
-// A host name or IPv4 address as it may appear in a URL's authority: letters, digits, '.',
-// '-' and '_', 1 to 253 characters.
+// A host as it may appear in a URL's authority: a dotted IPv4 address, or a name of at most
+// 253 characters made of dot-separated labels of 1 to 63 letters, digits, '-' and '_' that
+// neither start nor end with '-'.
 bool IsValidHostName(const std::string& host);
+
+// The longest "host:port" the server transport takes.
+inline constexpr std::size_t kMaxServerAddressLength = 63;
+
+// The one check of a server address "host" or "host:port" as the settings keep it and the
+// server transport takes it: a valid host, a port from 1 to 65535 (`port` is 0 when none is
+// given), and "host:port" — with port 80 when none is given — at most kMaxServerAddressLength
+// characters. False, with nothing stored, otherwise.
+bool SplitServerAddress(const std::string& server, std::string& host, int& port);
 
 struct HttpUrl {
     std::string scheme; // "http" or "https", lower case

@@ -1,5 +1,6 @@
 #include "platform/os/profile.h"
 
+#include "platform/os/ascii.h"
 #include "platform/os/codepage.h"
 
 #include <cerrno>
@@ -21,17 +22,12 @@ std::mutex& WriteMutex()
     return mutex;
 }
 
-wchar_t FoldAscii(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 bool EqualNoCase(const std::wstring& a, const std::wstring& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+        if (os::AsciiToLower(a[i]) != os::AsciiToLower(b[i]))
             return false;
     return true;
 }
@@ -48,8 +44,8 @@ std::wstring Trim(const std::wstring& text)
     return text.substr(begin, end - begin);
 }
 
-// A line break inside a name or value would end the line early and let the rest pose as
-// further keys or sections; it is stored as a space.
+// A line break inside a value would end the line early and let the rest pose as further keys
+// or sections; it is stored as a space.
 std::wstring SingleLine(const wchar_t* text)
 {
     std::wstring out(text);
@@ -103,6 +99,20 @@ public:
             return std::nullopt;
         const std::wstring& line = lines_[keyLine];
         return Trim(line.substr(line.find(L'=') + 1));
+    }
+
+    // Whether a section header and an entry written for these names read back as exactly
+    // these names. A name holding a line break, a section name holding ']' or surrounding
+    // blanks, or a key holding '=', surrounded by blanks, starting a comment or making the line
+    // look like a section header would be written but never found again: every later write
+    // would append another copy.
+    static bool CanStore(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+    {
+        const auto hasBreak = [](const std::wstring& name) { return name.find_first_of(L"\r\n") != name.npos; };
+        if (hasBreak(section) || hasBreak(key))
+            return false;
+        const std::wstring entry = key + L"=" + value;
+        return SectionOf(L"[" + section + L"]") == section && !IsSectionHeader(entry) && KeyOf(entry) == key;
     }
 
     void Set(const std::wstring& section, const std::wstring& key, const std::wstring& value)
@@ -304,17 +314,19 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
     if (!section || !fileName)
         return FALSE;
     const std::string path = os::WideToUtf8(fileName);
+    const std::wstring line = value ? SingleLine(value) : std::wstring();
+    if (key && value && !IniDocument::CanStore(section, key, line))
+        return FALSE;
     std::lock_guard<std::mutex> lock(WriteMutex());
     IniDocument doc;
     // A file that exists but cannot be read is left alone rather than replaced by a new one.
     if (!IniDocument::Load(path, doc) && errno != ENOENT)
         return FALSE;
-    const std::wstring sectionName = SingleLine(section);
     if (!key)
-        doc.RemoveSection(sectionName);
+        doc.RemoveSection(section);
     else if (!value)
-        doc.RemoveKey(sectionName, SingleLine(key));
+        doc.RemoveKey(section, key);
     else
-        doc.Set(sectionName, SingleLine(key), SingleLine(value));
+        doc.Set(section, key, line);
     return ReplaceFile(path, doc.Serialize()) ? TRUE : FALSE;
 }

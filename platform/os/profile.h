@@ -18,7 +18,10 @@ DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const
 UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
                            const wchar_t* fileName);
 
-// Creates the file and the section when missing. A null value removes the key.
+// Creates the file and the section when missing. A null value removes the key. Names that
+// this format cannot store so that they are found again (a name holding a line break, a
+// section name holding ']', a key holding '=', either with leading or trailing blanks) are
+// refused: FALSE, the file untouched. A line break in a value is stored as a space.
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* fileName);
 

@@ -1,5 +1,7 @@
 #include "platform/rtcsdk/event_thread.h"
 
+#include <algorithm>
+
 namespace rtcsim {
 namespace detail {
 
@@ -24,22 +26,27 @@ void EventThread::Stop()
     wake_.notify_all();
     if (thread_.joinable() && !IsCurrentThread())
         thread_.join();
-    std::deque<Item> dropped;
+    std::map<Key, Item> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(queue_);
+        streams_.clear();
         running_ = false;
         busy_ = false;
     }
     idle_.notify_all();
 }
 
-void EventThread::Post(Task task, int delayMs)
+void EventThread::Post(Task task, int delayMs, const std::string& stream)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Clock::time_point due = Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
-        queue_.push_back({due, std::move(task)});
+        StreamState& state = streams_[stream];
+        const Clock::time_point wanted = Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
+        const Clock::time_point due = state.queued > 0 ? std::max(wanted, state.lastDue) : wanted;
+        state.lastDue = due;
+        ++state.queued;
+        queue_.emplace(Key{due, nextOrder_++}, Item{std::move(task), stream});
     }
     wake_.notify_all();
 }
@@ -61,13 +68,17 @@ void EventThread::Run()
             wake_.wait(lock);
             continue;
         }
-        const Clock::time_point due = queue_.front().due;
+        const auto first = queue_.begin();
+        const Clock::time_point due = first->first.first;
         if (Clock::now() < due) {
-            wake_.wait_until(lock, due);
+            wake_.wait_until(lock, due); // an earlier task posted meanwhile wakes it
             continue;
         }
-        Task task = std::move(queue_.front().task);
-        queue_.pop_front();
+        Task task = std::move(first->second.task);
+        const auto stream = streams_.find(first->second.stream);
+        if (stream != streams_.end() && --stream->second.queued == 0)
+            streams_.erase(stream);
+        queue_.erase(first);
         busy_ = true;
         lock.unlock();
         task();

@@ -1,5 +1,8 @@
 #include "platform/rtcsdk/sim_engine.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -69,14 +72,32 @@ std::string Text(const char* text)
     return text ? std::string(text) : std::string();
 }
 
-int DeployInt(const wchar_t* key, int fallback)
+// Scenario values are read as ini values are: the whole text after '=' (a ';' in it is part of
+// the value). A value that does not read is reported on stderr naming its key — never the
+// value: deploy.ini is not logged — and the default is used.
+void ReportScenarioError(const char* key, const std::string& what)
 {
-    const std::string text = os::WideToUtf8(os::ReadDeployString(L"Simulator", key));
+    std::fprintf(stderr, "rtc simulator: error: [Simulator] %s %s\n", key, what.c_str());
+}
+
+std::string ScenarioText(const wchar_t* key)
+{
+    return os::WideToUtf8(os::ReadDeployString(L"Simulator", key));
+}
+
+int ScenarioInt(const wchar_t* key, int fallback, int max)
+{
+    const std::string text = ScenarioText(key);
     if (text.empty())
         return fallback;
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    return end && *end == '\0' && value >= 0 && value <= 3600000 ? static_cast<int>(value) : fallback;
+    if (errno == 0 && end && *end == '\0' && value >= 0 && value <= max && std::isdigit(static_cast<unsigned char>(text[0])))
+        return static_cast<int>(value);
+    ReportScenarioError(os::WideToUtf8(key).c_str(), "is not a whole number from 0 to " + std::to_string(max) +
+                                                         "; the default " + std::to_string(fallback) + " is used");
+    return fallback;
 }
 
 } // namespace
@@ -164,33 +185,40 @@ int SimulatedEngine::initialize(const RtcEngineContext& context)
         initialized_ = true;
         shared_->parameters.WriteLog("initialize");
     }
-    cloudPlayers_.Start(DeployInt(L"CloudPlayerPollMs", 0));
+    cloudPlayers_.Start(ScenarioInt(L"CloudPlayerPollMs", 0, 3600000));
     return 0;
 }
 
 void SimulatedEngine::ReadScenario()
 {
-    const int guestDelay = DeployInt(L"GuestJoinDelayMs", 1000);
-    const int publishDelay = DeployInt(L"PublishDelayMs", 200);
-    const int statistics = DeployInt(L"StatisticsIntervalMs", 2000);
-    const bool autoFrames = DeployInt(L"AutoFrames", 1) != 0;
-    std::istringstream guests(os::WideToUtf8(os::ReadDeployString(L"Simulator", L"Guests")));
+    constexpr int kMaxMs = 3600000;
+    const int guestDelay = ScenarioInt(L"GuestJoinDelayMs", 1000, kMaxMs);
+    const int publishDelay = ScenarioInt(L"PublishDelayMs", 200, kMaxMs);
+    const int statistics = ScenarioInt(L"StatisticsIntervalMs", 2000, kMaxMs);
+    const bool autoFrames = ScenarioInt(L"AutoFrames", 1, 1) != 0;
+    std::istringstream guests(ScenarioText(L"Guests"));
     {
         std::lock_guard<std::mutex> lock(state_);
         guestJoinDelayMs_ = guestDelay;
         publishDelayMs_ = publishDelay;
+        int index = 0;
         for (std::string item; std::getline(guests, item, ',');) {
+            ++index;
             unsigned uid = 0;
             int width = 0;
             int height = 0;
             char tail = 0;
             if (std::sscanf(item.c_str(), " %u:%dx%d %c", &uid, &width, &height, &tail) != 3 || uid == 0 ||
-                width <= 0 || height <= 0 || width > 4096 || height > 4096 || guests_.count(uid))
-                continue; // a malformed entry is skipped, the rest still join
+                width <= 0 || height <= 0 || width > 4096 || height > 4096 || guests_.count(uid)) {
+                // The other entries still join.
+                ReportScenarioError("Guests", "entry " + std::to_string(index) +
+                                                  " is not a new uid:WIDTHxHEIGHT (sizes 1 to 4096); it is left out");
+                continue;
+            }
             Guest guest;
             guest.width = width;
             guest.height = height;
-            guest.joinDelayMs = guestDelay; // each guest waits this long after the one before
+            guest.joinDelayMs = guestDelay; // after our join
             guests_[uid] = guest;
         }
     }
@@ -270,6 +298,11 @@ int SimulatedEngine::joinChannel(const char*, const char* channelId, const char*
     return 0;
 }
 
+std::string SimulatedEngine::GuestStream(uid_type uid, std::uint64_t epoch)
+{
+    return "guest " + std::to_string(uid) + " " + std::to_string(epoch);
+}
+
 void SimulatedEngine::ScheduleGuestJoin(uid_type uid, const Guest& guest)
 {
     guests_[uid].inChannel = true;
@@ -294,7 +327,7 @@ void SimulatedEngine::ScheduleGuestJoin(uid_type uid, const Guest& guest)
             if (joined_ && epoch_ == epoch && it != guests_.end() && !it->second.leaving)
                 it->second.sending = true;
         },
-        guest.joinDelayMs);
+        guest.joinDelayMs, GuestStream(uid, epoch));
 }
 
 int SimulatedEngine::leaveChannel()
@@ -544,7 +577,7 @@ void SimulatedEngine::RemoveGuest(uid_type uid, USER_OFFLINE_REASON_TYPE reason)
         }
         if (announced)
             Emit([&](Handler* h) { h->onUserOffline(uid, reason); });
-    });
+    }, 0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::ResizeGuest(uid_type uid, int width, int height)
@@ -566,22 +599,24 @@ void SimulatedEngine::ResizeGuest(uid_type uid, int width, int height)
             found->second.width = width;
             found->second.height = height;
         }
-    });
+    }, 0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::MuteGuest(uid_type uid, bool video, bool muted)
 {
+    std::lock_guard<std::mutex> lock(state_);
     Post([this, uid, video, muted] {
         Emit([&](Handler* h) { video ? h->onUserMuteVideo(uid, muted) : h->onUserMuteAudio(uid, muted); });
-    });
+    }, 0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::SendStreamMessage(uid_type uid, int streamId, const std::string& data)
 {
+    std::lock_guard<std::mutex> lock(state_);
     Post([this, uid, streamId, data = std::string(data)]() mutable {
         Emit([&](Handler* h) { h->onStreamMessage(uid, streamId, data.data(), data.size()); });
         Scrub(data);
-    });
+    }, 0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::ChangeDeviceState(bool video, const std::string& deviceId, int state)
@@ -796,7 +831,7 @@ void SimulatedEngine::RenderRound()
                     elapsed = ElapsedMs();
                 }
                 Emit([&](Handler* h) { h->onFirstRemoteVideoFrame(job.uid, job.width, job.height, elapsed); });
-            });
+            }, 0, GuestStream(job.uid, epoch));
         }
     }
     for (auto it = pictures_.begin(); it != pictures_.end();) {

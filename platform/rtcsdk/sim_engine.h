@@ -126,7 +126,14 @@ private:
     ~SimulatedEngine() override;
 
     void Emit(const std::function<void(Handler*)>& call);
-    void Post(std::function<void()> task, int delayMs = 0) { events_.Post(std::move(task), delayMs); }
+    // Posts to the event thread: the engine's own stream, or a guest's (GuestStream).
+    void Post(std::function<void()> task, int delayMs = 0, const std::string& stream = std::string())
+    {
+        events_.Post(std::move(task), delayMs, stream);
+    }
+    // The stream of one guest's events in one session: they keep their order among themselves
+    // and wait for no other guest's and none of the engine's.
+    static std::string GuestStream(uid_type uid, std::uint64_t epoch);
     // An error or warning event; message may be null (the handler then gets null).
     void PostReport(int code, const char* message, void (Handler::*callback)(int, const char*));
     void ReadScenario();

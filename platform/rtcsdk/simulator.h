@@ -4,8 +4,10 @@
 // Behaviour seen through IRtcEngine
 //   - Every operation before initialize returns -ERR_NOT_INITIALIZED; initialize may be called
 //     again. Arguments are copied during the call; callbacks never run inside an API call.
-//   - Two threads per initialized engine: the event thread delivers the handler's events in
-//     order; the render thread delivers guest frames to the frame observer (15 fps) and the
+//   - Two threads per initialized engine: the event thread delivers the handler's events by
+//     due time, the events of one guest in the order of their causes and the engine's own
+//     (channel, connection, publishing, errors) likewise, so a guest joining later holds back
+//     nothing else; the render thread delivers guest frames to the frame observer (15 fps) and the
 //     periodic statistics to the handler, so two callbacks may run at once. Both stop in
 //     release(), and at process exit before the static objects that existed when the engine
 //     was made are destroyed.
@@ -33,13 +35,16 @@
 //     addresses, no App ID).
 //
 // Scenario for demo runs: section [Simulator] of deploy.ini (os::ReadDeployString), read at
-// each initialize; every key is optional:
+// each initialize; every key is optional, and its value is the whole text after '=' (a ';'
+// starts a comment only at the beginning of a line):
 //   Guests=1001:640x360,1002:319x241   guests (uid:WIDTHxHEIGHT) that join after our join
 //   GuestJoinDelayMs=1500              delay between our join and each guest's (default 1000)
 //   PublishDelayMs=300                 delay of a successful publish answer (default 200)
 //   StatisticsIntervalMs=2000          period of the statistics, 0 = none (default 2000)
 //   AutoFrames=1                       0: frames only through StepFrames (default 1)
 //   CloudPlayerPollMs=1000             cloud players join as guests (cloud_player_watch.h)
+// A value that does not read (a number out of range, a malformed or repeated guest) is reported
+// on stderr as an error naming its key; the default is used, a bad guest entry is left out.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // Integer geometry in the Windows form the painting code keeps (right and bottom exclusive),
 // and the one saturating double-to-int truncation that every "truncate toward zero" uses.
+// Widths, heights, offsets and inflations saturate at the LONG range instead of overflowing.
 #include <QRect>
 #include <climits>
 #include <cmath>
@@ -60,6 +61,18 @@ inline int MulDiv(int number, int numerator, int denominator)
     return static_cast<int>(negative ? -q : q);
 }
 
+// a + b and a - b, saturated to the LONG range instead of overflowing.
+inline LONG SatAdd(LONG a, LONG b)
+{
+    const long long r = static_cast<long long>(a) + b;
+    return static_cast<LONG>(r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : r);
+}
+inline LONG SatSub(LONG a, LONG b)
+{
+    const long long r = static_cast<long long>(a) - b;
+    return static_cast<LONG>(r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : r);
+}
+
 inline RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom)
 {
     RECT r;
@@ -69,8 +82,8 @@ inline RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom)
     r.bottom = bottom;
     return r;
 }
-inline LONG RectWidth(const RECT& r) { return r.right - r.left; }
-inline LONG RectHeight(const RECT& r) { return r.bottom - r.top; }
+inline LONG RectWidth(const RECT& r) { return SatSub(r.right, r.left); }
+inline LONG RectHeight(const RECT& r) { return SatSub(r.bottom, r.top); }
 inline bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Includes the left and top edges, excludes the right and bottom ones.
@@ -80,20 +93,30 @@ inline bool PtInRect(const RECT& r, POINT p)
 }
 inline void OffsetRect(RECT& r, int dx, int dy)
 {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
+    r.left = SatAdd(r.left, dx);
+    r.right = SatAdd(r.right, dx);
+    r.top = SatAdd(r.top, dy);
+    r.bottom = SatAdd(r.bottom, dy);
 }
 // Grows the rectangle by dx on the left and right and dy on the top and bottom (negative
 // values shrink it).
 inline void InflateRect(RECT& r, int dx, int dy)
 {
-    r.left -= dx;
-    r.right += dx;
-    r.top -= dy;
-    r.bottom += dy;
+    r.left = SatSub(r.left, dx);
+    r.right = SatAdd(r.right, dx);
+    r.top = SatSub(r.top, dy);
+    r.bottom = SatAdd(r.bottom, dy);
 }
 
-inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+// Qt's rectangles compute with int edges: coordinates are kept within the widget size limit.
+constexpr LONG kQtCoordinateLimit = (1 << 24) - 1;
+inline int ToQtCoordinate(LONG v)
+{
+    return v > kQtCoordinateLimit ? kQtCoordinateLimit : v < -kQtCoordinateLimit ? -kQtCoordinateLimit : v;
+}
+inline QRect ToQRect(const RECT& r)
+{
+    const int left = ToQtCoordinate(r.left), top = ToQtCoordinate(r.top);
+    return QRect(left, top, ToQtCoordinate(r.right) - left, ToQtCoordinate(r.bottom) - top);
+}
 inline RECT FromQRect(const QRect& r) { return MakeRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }

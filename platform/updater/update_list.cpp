@@ -30,6 +30,20 @@ std::string Lower(std::string text)
     return text;
 }
 
+// "755" or "0755": octal digits naming permission bits only.
+bool ParseMode(const std::string& text, int& mode)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    mode = 0;
+    for (char c : text) {
+        if (c < '0' || c > '7')
+            return false;
+        mode = mode * 8 + (c - '0');
+    }
+    return mode <= 0777;
+}
+
 bool ReadFile(const nlohmann::json& item, UpdateFile& file, std::string& error)
 {
     if (!item.is_object() || !item.value("name", nlohmann::json()).is_string()
@@ -49,6 +63,11 @@ bool ReadFile(const nlohmann::json& item, UpdateFile& file, std::string& error)
     }
     if (!IsHexDigest(file.sha256) || file.url.empty()) {
         error = "a file entry has a bad digest or address";
+        return false;
+    }
+    if (item.contains("mode")
+        && (!item["mode"].is_string() || !ParseMode(item["mode"].get<std::string>(), file.mode))) {
+        error = "a file entry has a bad mode";
         return false;
     }
     return true;

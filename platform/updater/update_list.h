@@ -16,7 +16,10 @@
 //       "url": "/upgrade/files/Tembrovale-1.08.1300.zip",   absolute http(s) URL, or a path
 //                                              on the list's host
 //       "size": 1234567,                       bytes
-//       "sha256": "<64 hexadecimal digits>"}]}
+//       "sha256": "<64 hexadecimal digits>",
+//       "mode": "755"}]}                        optional: octal permission bits (at most 777);
+//                                              without it a file takes the mode of the
+//                                              installed file it replaces, else 644
 //
 // The verifying key is deploy.ini's [Update] PublicKey: Base64 of the raw 32-byte Ed25519
 // public key. Making a signed list with the OpenSSL command line:
@@ -39,6 +42,7 @@ struct UpdateFile {
     std::string url;
     std::uint64_t size = 0;
     std::string sha256; // lower-case hexadecimal
+    int mode = -1;      // permission bits the list gives; -1 when it gives none
 };
 
 struct UpdateList {

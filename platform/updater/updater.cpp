@@ -7,6 +7,8 @@
 #include "platform/os/files.h"
 #include "platform/updater/update_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -42,10 +44,13 @@ UpdaterSettings Settings()
     return g_settings;
 }
 
-net::HttpResponse Get(const std::string& url, long ioTimeoutMs, long totalTimeoutMs)
+// A reply longer than maxBytes is refused as it arrives.
+net::HttpResponse Get(const std::string& url, long ioTimeoutMs, long totalTimeoutMs,
+                      std::uint64_t maxBytes)
 {
     net::HttpRequest request;
     request.url = url;
+    request.maxBodyBytes = static_cast<size_t>(std::min<std::uint64_t>(maxBytes, SIZE_MAX));
     request.connectTimeoutMs = kConnectTimeoutMs;
     request.ioTimeoutMs = ioTimeoutMs;
     request.totalTimeoutMs = totalTimeoutMs;
@@ -66,14 +71,31 @@ std::string ResolveFileUrl(const std::string& listUrl, const std::string& url)
     return origin + url;
 }
 
-bool WriteFile(const fs::path& path, const std::string& content)
+// The mode a downloaded file gets: the list's, else that of the installed file it replaces
+// (an executable stays executable), else rw-r--r--.
+fs::perms ModeFor(const updater::UpdateFile& file)
+{
+    if (file.mode >= 0)
+        return static_cast<fs::perms>(file.mode);
+    std::error_code ec;
+    const fs::file_status installed = fs::status(fs::path(os::GetCurrentDirectory()) / file.name, ec);
+    if (!ec && fs::is_regular_file(installed))
+        return installed.permissions() & fs::perms::all;
+    return fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+           | fs::perms::others_read;
+}
+
+bool WriteFile(const fs::path& path, const std::string& content, fs::perms mode)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
-    return !ec && out.good();
+    if (ec || !out.good())
+        return false;
+    fs::permissions(path, mode, fs::perm_options::replace, ec);
+    return !ec;
 }
 
 bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUrl,
@@ -82,11 +104,11 @@ bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUr
     const std::string url = ResolveFileUrl(listUrl, file.url);
     if (url.empty())
         return false;
-    const net::HttpResponse response = Get(url, kFileIoTimeoutMs, kFileTotalTimeoutMs);
+    const net::HttpResponse response = Get(url, kFileIoTimeoutMs, kFileTotalTimeoutMs, file.size);
     if (response.status != 200 || response.body.size() != file.size
         || updater::Sha256Hex(response.body) != file.sha256)
         return false;
-    return WriteFile(folder / file.name, response.body);
+    return WriteFile(folder / file.name, response.body, ModeFor(file));
 }
 
 // Downloads every file of the list and moves them into "update" together; on any failure the
@@ -119,8 +141,9 @@ bool FetchNewerList(const UpdaterSettings& settings, updater::UpdateList& list)
     const std::string publicKey = os::WideToUtf8(os::ReadDeployString(L"Update", L"PublicKey"));
     if (publicKey.empty() || settings.listUrl.empty())
         return false;
-    const net::HttpResponse response = Get(settings.listUrl, kListIoTimeoutMs, kListTotalTimeoutMs);
-    if (response.status != 200 || response.body.size() > kMaxListBytes)
+    const net::HttpResponse response =
+        Get(settings.listUrl, kListIoTimeoutMs, kListTotalTimeoutMs, kMaxListBytes);
+    if (response.status != 200)
         return false;
     std::string error;
     if (!updater::ReadSignedUpdateList(response.body, publicKey, list, error))

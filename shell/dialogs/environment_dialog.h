@@ -2,6 +2,8 @@
 // The environment dialog: chooses the server every later REST call goes to, one of the three
 // configured servers or a typed host. The configured ones come from deploy.ini:
 //   [Server] ProductionHost, TestHost, PreReleaseHost   ("host" or "host:port")
+// Only a server the transport takes is ever stored (net::SplitServerAddress): the button of a
+// server that is not configured is disabled, and a typed one it refuses gets a notice.
 #include <string>
 
 #include "shell/dialogs/dui_frame_window.h"
@@ -25,7 +27,6 @@ private:
     DuiLib::CEditUI* m_pIpEdit = nullptr;
 };
 
-// True for a host name or dotted IPv4 address, optionally followed by ":" and a port from 1
-// to 65535: the only forms a typed server may take, since every server call and the update
-// check go to it.
-bool IsValidServerAddress(const std::wstring& text);
+// True for a server address, as [Common] Server keeps it, that the transport takes: its one
+// check (net::SplitServerAddress) on wide text.
+bool IsValidServerAddress(const std::wstring& server);

@@ -107,6 +107,8 @@ TEST_F(UploadTest, CrashWorkerUploadsTopLevelZipsAndDeletesOnlyWhatArrived)
     tvtest::WriteFile(dir_.file("crash/a.zip"), "archive a");
     tvtest::WriteFile(dir_.file("crash/b.txt"), "notes");
     tvtest::WriteFile(dir_.file("crash/x.zip/inner.zip"), "nested");
+    tvtest::WriteFile(dir_.file("secret.txt"), "not an archive");
+    fs::create_symlink(dir_.file("secret.txt"), dir_.file("crash/link.zip"));
 
     WriteDeploy("sk-wrong");
     UploadCrashArchivesProc();
@@ -119,6 +121,7 @@ TEST_F(UploadTest, CrashWorkerUploadsTopLevelZipsAndDeletesOnlyWhatArrived)
     EXPECT_FALSE(tvtest::FileExists(dir_.file("crash/a.zip")));
     EXPECT_TRUE(tvtest::FileExists(dir_.file("crash/b.txt")));
     EXPECT_TRUE(tvtest::FileExists(dir_.file("crash/x.zip/inner.zip")));
+    EXPECT_TRUE(fs::is_symlink(dir_.file("crash/link.zip")));
     const bool stored = service_->Object("tembrovale/" + before + "/a.zip").has_value() ||
                         service_->Object("tembrovale/" + after + "/a.zip").has_value();
     EXPECT_TRUE(stored);

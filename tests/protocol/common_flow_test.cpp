@@ -80,6 +80,11 @@ TEST_F(ServerTest, MissingCodesAndUnreachableServersNeverReachTheService)
         EXPECT_EQ(error, Gbk("请检查网络状况"));
     }
     EXPECT_TRUE(service->Requests().empty());
+    // Both refusals are logged, the live code masked: it signs the director in.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("refused a request to /meeting/nologin/liveCode/joinMeeting/***"), std::string::npos);
+    EXPECT_NE(log.find("request to /meeting/nologin/liveCode/joinMeeting/*** failed"), std::string::npos);
+    EXPECT_EQ(log.find("880001"), std::string::npos);
 }
 
 TEST_F(ServerTest, AServerThatNeverAnswersFailsWithinTheTimeOut)

@@ -137,6 +137,10 @@ TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)
         {"no digits", {200, "application/json", R"({"resultCode":1,"data":"abc"})", {}, false}, "", 0},
         {"null data", {200, "application/json", R"({"resultCode":1,"data":null})", {}, false}, "", 99},
         {"numeric data", {200, "application/json", R"({"resultCode":1,"data":123456})", {}, false}, "", 0},
+        // A resultCode that is no integer in range is an unusable reply, never a cast.
+        {"huge resultCode", {200, "application/json", R"({"resultCode":1e20,"data":"1"})", {}, false}, "", 0},
+        {"resultCode past int", {200, "application/json", R"({"resultCode":4294967297,"data":"7"})", {}, false}, "", 0},
+        {"fractional resultCode", {200, "application/json", R"({"resultCode":1.5,"data":"7"})", {}, false}, "", 0},
         {"refused", {200, "application/json", u8R"({"resultCode":0,"resultMsg":"无此用户"})", {}, false}, Gbk("无此用户"), 0},
         {"refused without text", {200, "application/json", R"({"resultCode":0})", {}, false}, "", 0},
         {"html", {200, "text/html", "<html/>", {}, false}, "", 0},

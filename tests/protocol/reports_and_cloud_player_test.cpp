@@ -36,6 +36,13 @@ TEST_F(ServerTest, SecondUidLookupReturnsDataOrNothing)
     Reply("/meeting/nologin/liveCode/getAgoraUserId/880001", "<html/>", 200, "text/html");
     EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"), "");
     EXPECT_EQ(business().http_get_agora_user_id("", "880001"), "");
+    // The uid is only taken from a reply whose resultCode is an integer in range.
+    for (const char* reply : {R"({"resultCode":-1e10,"data":"5"})", R"({"resultCode":2147483648,"data":"5"})",
+                              R"({"resultCode":0.5,"data":"5"})"}) {
+        SCOPED_TRACE(reply);
+        Reply("/meeting/nologin/liveCode/getAgoraUserId/880001", reply);
+        EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"), "");
+    }
 }
 
 TEST_F(ServerTest, CreatedPlayerBodyIsCompactAlphabeticalWithBasicAuthorization)
@@ -64,6 +71,9 @@ TEST_F(ServerTest, PlayerListYieldsTheFirstIdOrNothing)
         {"two", {200, "application/json", R"({"totalSize":2,"players":[{"id":"p-1"},{"id":"p-2"}]})", {}, false}, "p-1"},
         {"count without list", {200, "application/json", R"({"totalSize":1,"players":[]})", {}, false}, ""},
         {"numeric id", {200, "application/json", R"({"totalSize":1,"players":[{"id":5}]})", {}, false}, ""},
+        {"huge count", {200, "application/json", R"({"totalSize":1e300,"players":[{"id":"p"}]})", {}, false}, ""},
+        {"fractional count", {200, "application/json", R"({"totalSize":1.5,"players":[{"id":"p"}]})", {}, false}, ""},
+        {"count past range", {200, "application/json", R"({"totalSize":9223372036854775808,"players":[{"id":"p"}]})", {}, false}, ""},
         {"error page", {502, "text/html", "<html>bad gateway</html>", {}, false}, ""},
     };
     for (const auto& c : cases) {

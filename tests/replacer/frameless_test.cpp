@@ -192,15 +192,39 @@ TEST_F(FrameTest, NoCursorWhenNotResizableAndOtherEventsPassThrough)
 
 TEST(FrameLessHelper, AWidgetDestroyedFirstIsForgotten)
 {
-    FrameLessHelper helper;
-    auto* widget = new QWidget;
-    helper.attachWidget(widget);
-    delete widget; // the helper's destructor must not touch it afterwards
+    auto helper = std::make_unique<FrameLessHelper>();
+    auto* first = new QWidget;
+    QWidget second;
+    helper->attachWidget(first);
+    helper->attachWidget(&second);
+    delete first; // the helper must never touch it again (the sanitizer build sees any use)
+    ASSERT_TRUE(second.windowFlags() & Qt::FramelessWindowHint);
+    helper.reset(); // the widget that is left gets its frame back
+    EXPECT_FALSE(second.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(second.hasMouseTracking());
+}
+
+// Records its window flags when it goes.
+class FlagRecorder : public QWidget {
+public:
+    FlagRecorder(QWidget* parent, Qt::WindowFlags* flagsAtEnd) : QWidget(parent), flagsAtEnd_(flagsAtEnd) {}
+    ~FlagRecorder() override { *flagsAtEnd_ = windowFlags(); }
+
+private:
+    Qt::WindowFlags* flagsAtEnd_;
+};
+
+TEST(FrameLessHelper, WidgetsDyingWithTheHelpersParentAreLeftAlone)
+{
+    Qt::WindowFlags flagsAtEnd;
     auto* owner = new QWidget;
-    auto* child = new FrameLessHelper(owner);
-    child->attachWidget(owner);
-    delete owner; // the helper goes with its widget
-    SUCCEED();
+    auto* helper = new FrameLessHelper(owner); // deleted among the owner's children, first
+    auto* child = new FlagRecorder(owner, &flagsAtEnd);
+    helper->attachWidget(owner);
+    helper->attachWidget(child);
+    delete owner;
+    // The dying child was not given its frame back on its way out.
+    EXPECT_TRUE(flagsAtEnd & Qt::FramelessWindowHint);
 }
 
 // --- ShadowWidget and TitleWidget -------------------------------------------------------------

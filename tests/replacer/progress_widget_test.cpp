@@ -76,7 +76,7 @@ TEST_F(ProgressWidgetTest, ShowsTheSuccessTextOfTheType)
     }
 }
 
-TEST_F(ProgressWidgetTest, AFailedUpdateSaysSoKeepsTheUpdateAndOffersNoRestart)
+TEST_F(ProgressWidgetTest, AFailedUpdateSaysSoKeepsTheUpdateAndOffersTheOldVersion)
 {
     tvtest::WriteTree(to + "/update", {{"z.txt", "new"}});
     QDir().mkpath(to + "/z.txt"); // a folder where the file belongs: cannot be installed
@@ -84,7 +84,7 @@ TEST_F(ProgressWidgetTest, AFailedUpdateSaysSoKeepsTheUpdateAndOffersNoRestart)
     w.setArgs(to + "/update", to, to + "/backup", host, "live");
     w.doUpdate();
     EXPECT_EQ(text(w), QString::fromUtf8("更新失败"));
-    EXPECT_TRUE(button(w)->isHidden());
+    EXPECT_FALSE(button(w)->isHidden());
     EXPECT_TRUE(QFileInfo::exists(to + "/update/z.txt"));
 }
 

@@ -6,9 +6,12 @@
 #include "tests/replacer/zip_maker.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using tvtest::FileTree;
 using tvtest::ReadTree;
@@ -112,14 +115,31 @@ protected:
         QDir().mkpath(from);
     }
 
-    bool install() { return installUpdate(from, to, backup, host); }
+    bool install() { return installUpdate(from, to, backup); }
+    static bool isInstallation(const QString& path)
+    {
+        return !path.startsWith("update/") && !path.startsWith("backup/");
+    }
     FileTree installed() const
     {
         FileTree tree = ReadTree(to);
         for (auto it = tree.begin(); it != tree.end();)
-            it = it->first.startsWith("update/") || it->first.startsWith("backup/") ? tree.erase(it)
-                                                                                    : std::next(it);
+            it = isInstallation(it->first) ? std::next(it) : tree.erase(it);
         return tree;
+    }
+    // Every file and folder of the installation with its permissions.
+    std::map<QString, QFile::Permissions> modes() const
+    {
+        std::map<QString, QFile::Permissions> all;
+        QDirIterator it(to, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(to).relativeFilePath(path);
+            if (isInstallation(relative + '/'))
+                all[relative] = QFileInfo(path).permissions();
+        }
+        return all;
     }
 
     tvtest::TempDir tmp;
@@ -155,12 +175,58 @@ TEST_F(InstallUpdateTest, NamesInGbkAndUtf8AreDecoded)
     EXPECT_EQ(installed()[QString::fromUtf8("目录/文件.txt")], "utf8");
 }
 
-TEST_F(InstallUpdateTest, TheHostStaysExecutable)
+TEST_F(InstallUpdateTest, ExecutablesStayExecutable)
 {
-    tvtest::MakeZip(from + "/a.zip", {{"Tembrovale", "new program"}}); // stored as mode 0644
+    WriteTree(to, {{"bin/tool", "old tool"}, {"plain.txt", "old"}});
+    QFile::setPermissions(to + "/bin/tool", QFile::permissions(to + "/bin/tool") | QFile::ExeOwner);
+    tvtest::ZipEntry noMode{"Tembrovale", "new program"};
+    noMode.mode = 0; // made on Windows
+    tvtest::ZipEntry unixTool{"bin/new-tool", "new tool"};
+    unixTool.mode = 0750;
+    tvtest::MakeZip(from + "/a.zip", {noMode, unixTool, {"plain.txt", "new"}});
+    WriteTree(from, {{"bin/tool", "new tool"}}); // written 0644, as a download is
+
     ASSERT_TRUE(install());
     EXPECT_EQ(installed()["Tembrovale"], "new program");
-    EXPECT_TRUE(QFileInfo(host).isExecutable());
+    for (const char* executable : {"Tembrovale", "bin/tool", "bin/new-tool"})
+        EXPECT_TRUE(QFileInfo(to + '/' + executable).isExecutable()) << executable;
+    EXPECT_EQ(QFile::permissions(to + "/bin/new-tool") & 0x0777, QFile::Permissions(0x0750));
+    EXPECT_FALSE(QFileInfo(to + "/plain.txt").isExecutable());
+}
+
+TEST_F(InstallUpdateTest, AFailureInTheMiddleLeavesTheInstallationAsItWas)
+{
+    WriteTree(to, {{"lib/core.so", "old core"}, {"z_conflict/inner", "i"}});
+    QFile::setPermissions(to + "/lib/core.so", QFile::permissions(to + "/lib/core.so") | QFile::ExeOwner);
+    QFile::setPermissions(to + "/x.txt", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}, {"lib/core.so", "new core"},
+                                      {"zipdir/n.txt", "n"}});
+    WriteTree(from, {{"b.txt", "b"}, {"newdir/deep/d.txt", "d"}, {"Tembrovale", "new program"},
+                     {"lib/core.so", "newer core"},
+                     {"z_conflict", "a file where the installation has a folder"}});
+    const FileTree before = installed();
+    const auto modesBefore = modes();
+    const FileTree update = ReadTree(from);
+
+    EXPECT_FALSE(install());
+    EXPECT_EQ(installed(), before);
+    EXPECT_EQ(modes(), modesBefore); // no file or folder added, every mode as it was
+    EXPECT_EQ(ReadTree(from), update) << "the update stays for another attempt, and only it";
+}
+
+TEST_F(InstallUpdateTest, ItsOwnFoldersInTheUpdateAreNeverFollowed)
+{
+    WriteTree(root + "/elsewhere", {{"precious.txt", "p"}});
+    tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}});
+    for (const char* own : {".staging", ".archives", ".rollback"}) {
+        SCOPED_TRACE(own);
+        ASSERT_TRUE(QFile::link(root + "/elsewhere", from + '/' + own));
+        EXPECT_TRUE(install());
+        EXPECT_EQ(ReadTree(root + "/elsewhere"), (FileTree{{"precious.txt", "p"}}));
+        EXPECT_EQ(installed()["x.txt"], "new x");
+        QDir().mkpath(from);
+        tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}});
+    }
 }
 
 TEST_F(InstallUpdateTest, AFileNamedLikeAnArchiveThatIsNoneIsCopied)

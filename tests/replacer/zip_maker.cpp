@@ -18,7 +18,10 @@ void MakeZip(const QString& path, const std::vector<ZipEntry>& entries, ZipNames
         throw std::runtime_error("cannot create zip");
     for (const ZipEntry& entry : entries) {
         QuaZipNewInfo info(entry.name);
-        info.externalAttr = (entry.symlink ? 0120777u : 0100644u) << 16;
+        const unsigned dosArchiveBit = 0x20;
+        info.externalAttr = entry.symlink      ? 0120777u << 16
+                            : entry.mode == 0 ? dosArchiveBit
+                                              : (0100000u | entry.mode) << 16;
         QuaZipFile file(&zip);
         if (!file.open(QIODevice::WriteOnly, info) || file.write(entry.content) != entry.content.size())
             throw std::runtime_error("cannot write zip entry");

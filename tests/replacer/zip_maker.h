@@ -10,6 +10,7 @@ struct ZipEntry {
     QString name;
     QByteArray content;
     bool symlink = false; // stored with the Unix symbolic-link mode; content is the target
+    unsigned mode = 0644; // Unix permission bits; 0: none, as archives made on Windows have
 };
 
 enum class ZipNames { Utf8, Gbk }; // Gbk: GBK bytes without the UTF-8 flag

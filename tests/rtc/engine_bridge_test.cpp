@@ -86,7 +86,9 @@ TEST(EngineBridge, StoresOnlyWhatTheEngineAccepted)
     EXPECT_FALSE(bridge.JoinChannel(L"other", 43));       // already in a channel
     EXPECT_EQ(bridge.GetChannelName(), L"会议室");
     ASSERT_TRUE(Sim().WaitIdle());
-    EXPECT_TRUE(bridge.LeaveChannel());
+    ASSERT_EQ(CAGEngineObject::GetEngine()->startPreview(), 0);
+    ASSERT_TRUE(Sim().PreviewRunning());
+    EXPECT_TRUE(bridge.LeaveChannel()); // stops the preview, then leaves
     EXPECT_FALSE(Sim().IsJoined());
     EXPECT_FALSE(Sim().PreviewRunning());
 

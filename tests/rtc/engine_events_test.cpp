@@ -258,11 +258,16 @@ TEST(EngineEvents, NothingIsPostedOrLeftWithoutALiveReceiver)
     EXPECT_FALSE(IsWindow(gone));
     // The sanitizer build reports any record left behind.
 
+    // A live receiver gets every event until the handler is told it went; then nothing.
     ReceiverWindow fresh;
+    handler.SetMsgHandlerWnd(fresh.handle.Get());
+    FireAllFromAnotherThread(handler);
+    const std::size_t all = Cases().size();
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return fresh.received.size() >= all; }));
     handler.SetMsgHandlerWnd(nullptr); // the main window went: posting stops
     FireAllFromAnotherThread(handler);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(fresh.received.empty());
+    EXPECT_EQ(fresh.received.size(), all);
 }
 
 TEST(EngineEvents, TheSimulatedEngineReachesTheMainWindowThroughTheBridge)

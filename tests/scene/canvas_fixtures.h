@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the canvas, tree and live-composition suites: a parent window that records
-// the messages its children send and post (taking over the tree's records), and pixel helpers.
+// the messages its children send and post (freeing what posted records carry), input events and
+// pixel helpers.
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -33,8 +34,8 @@ public:
         const bool record = msg >= WM_SCENE_VISIABLE && msg <= WM_TREE_SELECT_CHANGED && lParam;
         messages.push_back({msg, wParam, lParam,
                             record ? SceneTreeItem(*reinterpret_cast<const SceneTreeItem*>(lParam)) : SceneTreeItem()});
-        if (record)
-            FreeMessagePayload(msg, wParam, lParam);
+        // Tree records and engine-event records are freed by their family's routine.
+        FreeMessagePayload(msg, wParam, lParam);
         return 0;
     }
 

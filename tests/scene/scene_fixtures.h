@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <clocale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,5 +107,23 @@ inline bool IsEmptySlot(const LayerData& layer)
            layer.image == nullptr && layer.slideshow == nullptr && layer.text == nullptr && layer.uid == 0 &&
            layer.rect == empty.rect && layer.slotTag == 0 && layer.aspectMode == 0;
 }
+
+// The process locale (every category) switched for the lifetime of the guard, as a desktop
+// session's QApplication switches it; ok() tells whether the system has the locale.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr))
+    {
+        ok_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
 
 } // namespace scenetest

@@ -29,17 +29,8 @@ protected:
         host.messages.clear();
     }
 
-    void TearDown() override
-    {
-        for (auto& text : texts)
-            delete text;
-    }
-
-    CLayerText* NewText()
-    {
-        texts.push_back(new CLayerText);
-        return texts.back();
-    }
+    // A text caption for AddTextLayer; the layer owns it from then on.
+    static SourceHolder<CLayerText> NewText() { return SourceHolder<CLayerText>(new CLayerText); }
 
     // A stored-scene layer with a counted image.
     LayerData CountedImageLayer(int* deleted)
@@ -62,7 +53,7 @@ protected:
     void InsertNamed(const std::wstring& name)
     {
         const LayerData layer = Named(name);
-        ASSERT_TRUE(model.InsertLayer(&layer));
+        ASSERT_TRUE(model.InsertLayer(LayerHolder(layer)));
     }
 
     std::vector<std::wstring> Names(const std::wstring& scene)
@@ -79,14 +70,13 @@ protected:
     scenetest::RecordingHost host;
     scenetest::RecordingMessageBox box;
     CSceneModel model{nullptr, host, box};
-    std::vector<CLayerText*> texts;
 };
 
 TEST_F(SceneModelTest, AddersBuildTheirLayers)
 {
     const std::wstring wide = scenetest::MakePicture(dir, "wide.png", 640, 180);
     const std::wstring tall = scenetest::MakePicture(dir, "tall.png", 320, 720);
-    CLayerText* text = NewText();
+    SourceHolder<CLayerText> text = NewText();
     text->text = L"Caption";
     QImage scratch(10, 10, QImage::Format_RGB32);
     {
@@ -108,7 +98,7 @@ TEST_F(SceneModelTest, AddersBuildTheirLayers)
     const Case cases[] = {
         {"placeholder", [&] { return model.AddPlaceholderLayer(&slot, ASPECT_4_3, 2121); }, LAYER_PLACEHOLDER,
          L"未命名", 0, slot, ASPECT_4_3, 2121},
-        {"text", [&] { return model.AddTextLayer(text); }, LAYER_TEXT, L"文字", 0xFFFFFFFF,
+        {"text", [&] { return model.AddTextLayer(std::move(text)); }, LAYER_TEXT, L"文字", 0xFFFFFFFF,
          {0, 0, text->GetMeasuredWidth() / 1280.0, text->GetMeasuredHeight() / 720.0}, 0, 0},
         {"image", [&] { return model.AddImageLayer(wide); }, LAYER_IMAGE, L"图片", 0xFFFFFFFF, {0, 0.25, 1, 0.5}, 0,
          0},
@@ -154,7 +144,7 @@ TEST_F(SceneModelTest, InsertsOnTopWithoutMovingTheSelection)
     model.SelectLayer(0);
     InsertNamed(L"B");
     InsertNamed(L"C");
-    EXPECT_FALSE(model.InsertLayer(nullptr));
+    EXPECT_FALSE(model.InsertLayer(LayerHolder()));
     EXPECT_EQ(Names(L"A"), (std::vector<std::wstring>{L"C", L"B", L"A"}));
     EXPECT_EQ(model.GetSelectedLayer(), 0);
 }
@@ -166,7 +156,7 @@ TEST_F(SceneModelTest, AFullSceneRefusesEveryKindOfLayer)
     const std::wstring picture = scenetest::MakePicture(dir, "p.png", 16, 16);
     const LayerData layer = Named(L"extra");
     const NormalizedRect rect{0, 0, 1, 1};
-    EXPECT_FALSE(model.InsertLayer(&layer));
+    EXPECT_FALSE(model.InsertLayer(LayerHolder(layer)));
     EXPECT_FALSE(model.AddPlaceholderLayer(&rect, 0, 0));
     EXPECT_FALSE(model.AddTextLayer(NewText()));
     EXPECT_FALSE(model.AddImageLayer(picture));
@@ -237,19 +227,20 @@ TEST_F(SceneModelTest, RemovingReleasesSourcesAndReportsUsers)
 {
     int imagesDeleted = 0;
     int slideshowsDeleted = 0;
+    int textsDeleted = 0;
     ASSERT_TRUE(model.AddScene(L"B", false));
     model.AddRemoteUserLayer(7);
-    model.AddTextLayer(NewText());
+    model.AddTextLayer(SourceHolder<CLayerText>(new scenetest::Counted<CLayerText>(&textsDeleted)));
     LayerData image = CountedImageLayer(&imagesDeleted);
-    model.InsertLayer(&image);
+    model.InsertLayer(LayerHolder(image));
     LayerData slideshow;
     slideshow.type = LAYER_SLIDESHOW;
     slideshow.slideshow = new CountedSlideshow(&slideshowsDeleted);
-    model.InsertLayer(&slideshow);
+    model.InsertLayer(LayerHolder(slideshow));
     model.AddRemoteUserLayer(8);
     LayerData stream; // a network-stream layer without a player object
     stream.type = LAYER_VLC_STREAM;
-    model.InsertLayer(&stream);
+    model.InsertLayer(LayerHolder(stream));
     ASSERT_EQ(model.GetLayerCount(), 6);
     ASSERT_TRUE(model.SwitchScene(L"B")); // A is now a stored scene of six layers
     host.messages.clear();
@@ -257,7 +248,7 @@ TEST_F(SceneModelTest, RemovingReleasesSourcesAndReportsUsers)
     model.DeleteScene(L"A");
     EXPECT_EQ(imagesDeleted, 1);
     EXPECT_EQ(slideshowsDeleted, 1);
-    EXPECT_EQ(texts[0]->fontSize, 14u); // text objects stay alive
+    EXPECT_EQ(textsDeleted, 1);
     // Sent once for each of the two users and the stream.
     EXPECT_EQ(host.messages, std::vector<Message>(3, Message{WM_SHAREWND_SOURCE_REMOVED, 0, 0, true}));
     EXPECT_FALSE(model.HasScene(L"A"));
@@ -272,7 +263,7 @@ TEST_F(SceneModelTest, RemovingTheLastLayerLeavesEverySlotEmpty)
 {
     int deleted = 0;
     LayerData image = CountedImageLayer(&deleted);
-    model.InsertLayer(&image);
+    model.InsertLayer(LayerHolder(image));
     model.SelectLayer(0);
     model.DeleteLayer(L"A", 0);
     EXPECT_EQ(deleted, 1);
@@ -392,7 +383,7 @@ TEST_F(SceneModelTest, FitAndResetSizes)
     ASSERT_TRUE(model.AddImageLayer(picture));
     model.AddRemoteUserLayer(5); // no picture entry: its rect stays
     LayerData placeholder = Named(L"p");
-    model.InsertLayer(&placeholder);
+    model.InsertLayer(LayerHolder(placeholder));
 
     struct FitCase {
         NormalizedRect rect;
@@ -444,7 +435,7 @@ TEST_F(SceneModelTest, WindowLayersTakeTheWindowsSize)
     LayerData window;
     window.type = LAYER_WINDOW;
     window.window = handle.Get();
-    model.InsertLayer(&window);
+    model.InsertLayer(LayerHolder(window));
     model.ResetLayerSize(L"A", 0);
     EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0, 0, 0.25, 0.25}));
 
@@ -464,7 +455,7 @@ TEST_F(SceneModelTest, ReplacingASourceKeepsTheFrame)
     LayerData user;
     user.type = LAYER_RTC_USER;
     user.uid = 77;
-    model.ReplaceLayerSource(0, &user);
+    model.ReplaceLayerSource(0, LayerHolder(user));
     const LayerData& layer = model.GetLayers()[0];
     EXPECT_EQ(layer.type, LAYER_RTC_USER);
     EXPECT_EQ(layer.uid, 77u);
@@ -476,30 +467,30 @@ TEST_F(SceneModelTest, ReplacingASourceKeepsTheFrame)
     EXPECT_EQ(layer.keepAspect, 1);
 
     LayerData image = CountedImageLayer(&imagesDeleted);
-    model.ReplaceLayerSource(0, &image);
+    model.ReplaceLayerSource(0, LayerHolder(image));
     EXPECT_EQ(layer.type, LAYER_IMAGE);
     EXPECT_EQ(layer.image, image.image);
 
     // The old picture goes when a slideshow takes its place; an unknown kind changes nothing.
     LayerData slideshow;
     slideshow.type = LAYER_SLIDESHOW;
-    slideshow.slideshow = model.CreateSlideshow({L"a.png"});
-    model.ReplaceLayerSource(0, &slideshow);
+    slideshow.slideshow = model.CreateSlideshow({L"a.png"}).release();
+    model.ReplaceLayerSource(0, LayerHolder(slideshow));
     EXPECT_EQ(imagesDeleted, 1);
     EXPECT_EQ(layer.type, LAYER_SLIDESHOW);
     EXPECT_EQ(layer.image, nullptr);
     EXPECT_EQ(layer.slideshow, slideshow.slideshow);
     LayerData player;
     player.type = LAYER_AV_PLAYER;
-    model.ReplaceLayerSource(0, &player);
+    model.ReplaceLayerSource(0, LayerHolder(player));
     EXPECT_EQ(layer.type, LAYER_SLIDESHOW);
     EXPECT_EQ(layer.slotTag, 2121);
     EXPECT_EQ(host.Count(WM_SHAREWND_LAYERS_CHANGED), 4);
 
     host.messages.clear();
-    model.ReplaceLayerSource(1, &user);
-    model.ReplaceLayerSource(-1, &user);
-    model.ReplaceLayerSource(0, nullptr);
+    model.ReplaceLayerSource(1, LayerHolder(user));
+    model.ReplaceLayerSource(-1, LayerHolder(user));
+    model.ReplaceLayerSource(0, LayerHolder());
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(model.CreateSlideshow({}), nullptr);
 }
@@ -549,7 +540,7 @@ TEST_F(SceneModelTest, ReplacingLetsGoOfOldCamerasAndSharedSourcesOnlyWhenTheyLe
     const LayerData& layer = model.GetLayers()[0];
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        model.ReplaceLayerSource(0, &step.source);
+        model.ReplaceLayerSource(0, LayerHolder(step.source));
         EXPECT_EQ(layer.type, step.type);
         EXPECT_EQ(layer.capturer, step.camera);
         EXPECT_EQ(layer.sharedSource, step.shared);
@@ -587,7 +578,7 @@ TEST_F(SceneModelTest, ADeletedCurrentSceneIsNeitherWrittenBackNorKeptLocked)
     model.DeleteScene(L"A");
     int deleted = 0;
     LayerData image = CountedImageLayer(&deleted);
-    ASSERT_TRUE(model.InsertLayer(&image));
+    ASSERT_TRUE(model.InsertLayer(LayerHolder(image)));
     EXPECT_TRUE(model.SwitchScene(L"B"));
     EXPECT_FALSE(model.HasScene(L"A"));
     EXPECT_EQ(model.GetLayerCount(), 0);
@@ -646,12 +637,12 @@ TEST(SceneModelLifetimeTest, DestructionReleasesEverySourceOnce)
         LayerData image;
         image.type = LAYER_IMAGE;
         image.image = new CountedImage(&imagesDeleted);
-        model.InsertLayer(&image);
+        model.InsertLayer(LayerHolder(image));
         model.SwitchScene(L"B"); // A's record now holds the image
         LayerData slideshow;
         slideshow.type = LAYER_SLIDESHOW;
         slideshow.slideshow = new CountedSlideshow(&slideshowsDeleted);
-        model.InsertLayer(&slideshow);
+        model.InsertLayer(LayerHolder(slideshow));
         model.SwitchScene(L"A"); // B's record holds the slideshow, A's a stale copy of the live table
     }
     EXPECT_EQ(imagesDeleted, 1);

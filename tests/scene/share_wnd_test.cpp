@@ -10,6 +10,7 @@
 #include "platform/rtcsdk/simulator.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/layer_sources.h"
+#include "scene/source_holder.h"
 #include "scene/video_frame_observer.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
@@ -103,14 +104,13 @@ TEST_F(CanvasTest, SelectionFrameAndHandlesFollowTheLock)
     image = Render();
     EXPECT_EQ(PixelAt(image, 400, 128), kOrange);
     EXPECT_EQ(PixelAt(image, 258, 130), RGB(0, 0, 255));
-    auto* text = new CLayerText;
+    SourceHolder<CLayerText> text(new CLayerText);
     text->text = L"T";
-    ASSERT_TRUE(canvas->AddTextLayer(text));
+    ASSERT_TRUE(canvas->AddTextLayer(std::move(text)));
     SetRect(0, 600, 300, 100, 50);
     canvas->SelectLayer(0);
     image = Render();
     EXPECT_EQ(PixelAt(image, 602, 302), kOrange);
-    delete text;
 }
 
 TEST_F(CanvasTest, SlideshowArrowsNeedTwoPictures)
@@ -363,14 +363,9 @@ TEST_F(CanvasTest, AGuestsFramesAppearInAUserLayer)
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(tvtest::WaitUntil([&] {
         simulator->StepFrames(1);
-        std::lock_guard<std::mutex> guard(entry->lock);
-        return entry->frameSerial > 0;
+        return entry->FrameSerial() > 0;
     }));
-    QColor guest;
-    {
-        std::lock_guard<std::mutex> guard(entry->lock);
-        guest = entry->bitmap.pixelColor(10, 10);
-    }
+    const QColor guest = entry->CopyPicture().pixelColor(10, 10);
 
     ASSERT_TRUE(withUsers->AddRemoteUserLayer(4242));
     withUsers->GetLayers()[0].rect = {0.0, 0.0, 0.5, 1.0}; // 512x512: the 4:3 picture is centred

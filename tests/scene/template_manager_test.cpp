@@ -1,5 +1,6 @@
 #include "scene/template_manager.h"
 
+#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ protected:
     {
         store.SetShareWnd(nullptr);
         store.SetLocalClockForTesting(nullptr);
-        delete text;
     }
 
     // The four kinds of layer a template stores, top first: user, text, image, slideshow.
@@ -36,15 +36,15 @@ protected:
         slideshow.type = LAYER_SLIDESHOW;
         slideshow.rect = {0, 0, 1, 1};
         slideshow.visible = 1;
-        slideshow.slideshow = model.CreateSlideshow({L"a.png", L"b.png"});
+        slideshow.slideshow = model.CreateSlideshow({L"a.png", L"b.png"}).release();
         SetLayerName(slideshow, L"图片幻灯片");
-        model.InsertLayer(&slideshow);
+        model.InsertLayer(LayerHolder(slideshow));
 
         LayerData image;
         image.type = LAYER_IMAGE;
         image.rect = {0.5, 0.5, 0.25, 0.25};
         SetLayerName(image, L"图片");
-        model.InsertLayer(&image);
+        model.InsertLayer(LayerHolder(image));
 
         text = new CLayerText;
         text->text = L"a<b & \"c\" 世界";
@@ -61,7 +61,7 @@ protected:
         caption.aspectMode = ASPECT_16_9;
         caption.slotTag = 2121;
         SetLayerName(caption, L"文字");
-        model.InsertLayer(&caption);
+        model.InsertLayer(LayerHolder(caption));
 
         model.AddRemoteUserLayer(4242);
         model.GetLayers()[0].rect = {0.1, 0, 0.5, 0.5};
@@ -70,18 +70,6 @@ protected:
     std::string Read(const char* name) { return tvtest::ReadFile(dir.file(name)); }
     void Write(const char* name, const std::string& content) { tvtest::WriteFile(dir.file(name), content); }
 
-    // Frees the text and slideshow objects of a record read from a file.
-    static void FreeSources(SceneData* scene)
-    {
-        for (int i = 0; scene && i < scene->count; ++i) {
-            delete scene->layers[i].text;
-            scene->layers[i].text = nullptr;
-            if (scene->layers[i].slideshow && scene->layers[i].slideshow->Release())
-                delete scene->layers[i].slideshow;
-            scene->layers[i].slideshow = nullptr;
-        }
-    }
-
     tvtest::TempDir dir;
     tvtest::ScopedCurrentDir cwd{dir.path()};
     scenetest::RecordingHost host;
@@ -89,10 +77,27 @@ protected:
     CSceneModel model{nullptr, host, box};
     CTemplateManager& store = CTemplateManager::GetInstance();
     std::tm now = tvtest::CivilTime(2026, 12, 14, 10, 20, 30);
-    CLayerText* text = nullptr;
+    CLayerText* text = nullptr; // the caption's object, owned by its layer
 };
 
-TEST_F(TemplateManagerTest, WritesTheExactFileForm)
+// The file is the same whatever the desktop's locale; a decimal comma must not reach it nor
+// change how it is read.
+class TemplateLocaleTest : public TemplateManagerTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        TemplateManagerTest::SetUp();
+        ASSERT_TRUE(locale.ok()) << GetParam() << " is missing (scripts/install-deps makes it)";
+        if (std::string(GetParam()) != "C") {
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        }
+    }
+    scenetest::ScopedLocale locale{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, TemplateLocaleTest, testing::Values("C", "de_DE.UTF-8"));
+
+TEST_P(TemplateLocaleTest, WritesTheExactFileForm)
 {
     BuildScene();
     ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
@@ -121,11 +126,11 @@ TEST_F(TemplateManagerTest, WritesTheExactFileForm)
     EXPECT_NE(Read("cache_template.xml").find("<Scene name=\"场景-1\""), std::string::npos);
 }
 
-TEST_F(TemplateManagerTest, LoadsWhatItSaved)
+TEST_P(TemplateLocaleTest, LoadsWhatItSaved)
 {
     BuildScene();
     ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
-    SceneData* scene = store.GetTemplate(L"模板");
+    const SceneData* scene = store.GetTemplate(L"模板");
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->count, 4);
     EXPECT_EQ(scene->locked, 0);
@@ -158,7 +163,85 @@ TEST_F(TemplateManagerTest, LoadsWhatItSaved)
     EXPECT_EQ(slides.slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
     EXPECT_EQ(slides.text, nullptr);
     EXPECT_TRUE(scenetest::IsEmptySlot(scene->layers[4]));
-    FreeSources(scene);
+}
+
+TEST_P(TemplateLocaleTest, ReadsTheDocumentedNumberForm)
+{
+    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"n\"><Frame x=\"0.10000000000000001\" "
+                              "y=\" +0.25\" width=\"1e-1\" height=\"0,5\" type=\"4\"/></Scene></Template>");
+    const SceneData* scene = store.GetTemplate(L"n");
+    ASSERT_NE(scene, nullptr);
+    // A comma is no decimal point in this format: "0,5" reads as its number before the comma.
+    EXPECT_EQ(scene->layers[0].rect, (NormalizedRect{0.1, 0.25, 0.1, 0.0}));
+}
+
+// Scenes handed out of the store belong to their taker: a refused add releases them with the
+// holders, a canvas that takes them releases them with its layers, and the store keeps only
+// records whose sources are its own.
+TEST_F(TemplateManagerTest, HandedOutScenesBelongToTheirTaker)
+{
+    BuildScene();
+    ASSERT_TRUE(store.Save(L"场景-1", L"模板", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"场景-1", true));
+
+    std::vector<LayerHolder> layers;
+    ASSERT_TRUE(store.TakeTemplate(L"模板", &layers));
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_NE(layers[1].Get().text, nullptr);
+    EXPECT_NE(layers[3].Get().slideshow, nullptr);
+    EXPECT_EQ(store.GetTemplateScenes().count(L"模板"), 0u);
+    EXPECT_FALSE(model.AddScene(L"场景-1", false)); // refused: the layers go with their holders
+    layers.clear();
+
+    ASSERT_TRUE(store.Load(true));
+    ASSERT_TRUE(store.TakeScene(L"场景-1", true, &layers));
+    EXPECT_TRUE(store.GetCacheScenes().empty());
+    ASSERT_TRUE(model.AddScene(L"恢复", false));
+    ASSERT_TRUE(model.SwitchScene(L"恢复"));
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        ASSERT_TRUE(model.InsertLayer(std::move(*it)));
+    for (const LayerHolder& layer : layers)
+        EXPECT_FALSE(layer.Holds());
+    ASSERT_EQ(model.GetLayerCount(), 4);
+    EXPECT_NE(model.GetLayers()[3].slideshow, nullptr);
+    model.DeleteScene(L"恢复"); // the canvas lets go of the layers it took
+
+    ASSERT_TRUE(store.Load(true));
+    const SceneData* cached = store.GetCacheScenes().at(L"场景-1").get();
+    ASSERT_NE(cached->layers[3].slideshow, nullptr);
+    EXPECT_EQ(cached->layers[3].slideshow->GetPaths(), (std::vector<std::wstring>{L"a.png", L"b.png"}));
+
+    // A full canvas refuses the layers one by one; each goes with its holder.
+    ASSERT_TRUE(store.TakeScene(L"场景-1", true, &layers));
+    for (int i = model.GetLayerCount(); i < kMaxLayers; ++i)
+        ASSERT_TRUE(model.AddRemoteUserLayer(static_cast<std::uint32_t>(i + 1)));
+    for (LayerHolder& layer : layers)
+        EXPECT_FALSE(model.InsertLayer(std::move(layer)));
+
+    EXPECT_FALSE(store.TakeScene(L"missing", true, &layers));
+    EXPECT_TRUE(layers.empty());
+    EXPECT_FALSE(store.TakeTemplate(L"", &layers));
+}
+
+// A frame naming its type twice: the first one decides the layer's kind and the sources built
+// for it alike, so whatever is built is what that kind releases.
+TEST_F(TemplateManagerTest, AFrameWithTwoTypesHoldsOnlyTheSourceOfItsKind)
+{
+    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"d\">"
+                              "<Frame x=\"0\" type=\"8\" type=\"7\" text=\"t\" enable=\"1\">a.png;</Frame>"
+                              "<Frame type=\"7\" type=\"8\" text=\"t\">a.png;</Frame></Scene></Template>");
+    std::vector<LayerHolder> layers;
+    ASSERT_TRUE(store.TakeTemplate(L"d", &layers));
+    ASSERT_EQ(layers.size(), 2u);
+    const LayerData& slides = layers[0].Get();
+    EXPECT_EQ(slides.type, LAYER_SLIDESHOW);
+    EXPECT_NE(slides.slideshow, nullptr);
+    EXPECT_EQ(slides.text, nullptr);
+    const LayerData& caption = layers[1].Get();
+    EXPECT_EQ(caption.type, LAYER_TEXT);
+    ASSERT_NE(caption.text, nullptr);
+    EXPECT_EQ(caption.text->text, L"t");
+    EXPECT_EQ(caption.slideshow, nullptr);
 }
 
 TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
@@ -177,13 +260,12 @@ TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
         SCOPED_TRACE(c.text);
         Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"s\"><Frame type=\"8\">" + c.text +
                                   "</Frame></Scene></Template>");
-        SceneData* scene = store.GetTemplate(L"s");
+        const SceneData* scene = store.GetTemplate(L"s");
         ASSERT_NE(scene, nullptr);
         ASSERT_NE(scene->layers[0].slideshow, nullptr);
         EXPECT_EQ(scene->layers[0].slideshow->GetPaths(), c.paths);
         EXPECT_EQ(scene->layers[0].slideshow->GetCount(), static_cast<int>(c.paths.size()));
-        FreeSources(scene);
-    }
+        }
 }
 
 TEST_F(TemplateManagerTest, DuplicateNamesListLoadFirstAndDeleteAll)
@@ -279,7 +361,7 @@ TEST_F(TemplateManagerTest, SavesOnlyScenesTheCanvasHas)
     model.AddRemoteUserLayer(5);
     ASSERT_TRUE(model.SwitchScene(L"B"));
     ASSERT_TRUE(store.Save(L"场景-1", L"stored", false));
-    SceneData* scene = store.GetTemplate(L"stored");
+    const SceneData* scene = store.GetTemplate(L"stored");
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->count, 1);
     EXPECT_EQ(scene->layers[0].uid, 5u);
@@ -303,7 +385,7 @@ TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
                               "name=\"" + longName + "\"/>text<Frame/></Scene>"
                               "<Scene name=\"many\">" + frames + "</Scene>"
                               "</Template>");
-    SceneData* odd = store.GetTemplate(L"odd");
+    const SceneData* odd = store.GetTemplate(L"odd");
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(odd->count, 2); // the text between the frames is no frame
     const LayerData& layer = odd->layers[0];
@@ -315,9 +397,8 @@ TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
     EXPECT_EQ(ArgbValue(layer.text->color), 0xFF2C0007u);
     EXPECT_EQ(layer.text->fontFamily, L"宋体");
     EXPECT_EQ(odd->layers[1].keepAspect, 1);
-    FreeSources(odd);
 
-    SceneData* many = store.GetTemplate(L"many");
+    const SceneData* many = store.GetTemplate(L"many");
     ASSERT_NE(many, nullptr);
     EXPECT_EQ(many->count, kMaxLayers);
     EXPECT_EQ(GetLayerName(many->layers[63]), L"f63");
@@ -334,7 +415,7 @@ TEST_F(TemplateManagerTest, KeepsOnlyHandlesOfLiveWindows)
     const auto value = reinterpret_cast<std::intptr_t>(window.Get());
     Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"w\"><Frame type=\"0\" wnd=\"" +
                               std::to_string(value) + "\"/></Scene></Template>");
-    SceneData* scene = store.GetTemplate(L"w");
+    const SceneData* scene = store.GetTemplate(L"w");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->layers[0].window, window.Get());
     window.Unregister();

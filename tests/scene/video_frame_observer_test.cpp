@@ -74,17 +74,14 @@ bool Near(const QColor& a, const QColor& b)
 // True when the whole picture of the entry has the colour (checked at its corners and centre).
 bool ShowsColour(UserVideoEntry& entry, const QColor& colour)
 {
-    std::lock_guard<std::mutex> guard(entry.lock);
-    const QImage& image = entry.bitmap;
-    if (image.isNull())
-        return false;
-    const int w = image.width() - 1;
-    const int h = image.height() - 1;
-    for (const QPoint& p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)}) {
-        if (!Near(image.pixelColor(p), colour))
-            return false;
-    }
-    return true;
+    bool shows = true;
+    const bool drawn = entry.DrawPicture([&](const QImage& image) {
+        const int w = image.width() - 1;
+        const int h = image.height() - 1;
+        for (const QPoint& p : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h), QPoint(w / 2, h / 2)})
+            shows = shows && Near(image.pixelColor(p), colour);
+    });
+    return drawn && shows;
 }
 
 class ObserverTest : public testing::Test {
@@ -109,7 +106,7 @@ TEST_F(ObserverTest, ConvertsAUniformFrameToItsColour)
     observer.AddUser(7, 33, 17);
     UserVideoEntry* entry = observer.FindUser(7);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->bitmap.format(), QImage::Format_BGR888);
+    EXPECT_EQ(entry->CopyPicture().format(), QImage::Format_BGR888);
     I420Frame red(33, 17, 81, 90, 240);
     agora::media::VideoFrame frame = red.Frame();
     EXPECT_TRUE(observer.onRenderVideoFrame(7, frame));
@@ -118,6 +115,22 @@ TEST_F(ObserverTest, ConvertsAUniformFrameToItsColour)
     // Frames of users without an entry are dropped; captured frames pass untouched.
     EXPECT_TRUE(observer.onRenderVideoFrame(8, frame));
     EXPECT_TRUE(observer.onCaptureVideoFrame(frame));
+}
+
+// A reader's copy is its own: the render thread's next frame does not reach into it.
+TEST_F(ObserverTest, ACopiedPictureKeepsItsPixelsWhileFramesArrive)
+{
+    observer.AddUser(7, 32, 16);
+    UserVideoEntry* entry = observer.FindUser(7);
+    ASSERT_NE(entry, nullptr);
+    I420Frame red(32, 16, 81, 90, 240), grey(32, 16, 126, 128, 128);
+    agora::media::VideoFrame first = red.Frame(), second = grey.Frame();
+    observer.onRenderVideoFrame(7, first);
+    const QImage copy = entry->CopyPicture();
+    observer.onRenderVideoFrame(7, second);
+    EXPECT_TRUE(ShowsColour(*entry, ExpectedColour(126, 128, 128)));
+    ASSERT_EQ(copy.size(), QSize(32, 16));
+    EXPECT_TRUE(Near(copy.pixelColor(5, 5), QColor(255, 0, 0)));
 }
 
 TEST_F(ObserverTest, FramesOfAnotherSizeStayInBounds)
@@ -137,7 +150,7 @@ TEST_F(ObserverTest, FramesOfAnotherSizeStayInBounds)
     entry->GetSize(&width, &height);
     EXPECT_EQ(width, 20);
     EXPECT_EQ(height, 10);
-    EXPECT_EQ(entry->bitmap.size(), QSize(20, 10));
+    EXPECT_EQ(entry->CopyPicture().size(), QSize(20, 10));
 
     // Smaller, larger and unreadable frames are not converted; a frame of the new size is.
     I420Frame smaller(19, 9, 81, 90, 240), larger(41, 31, 81, 90, 240), right(20, 10, 81, 90, 240);
@@ -155,7 +168,7 @@ TEST_F(ObserverTest, FramesOfAnotherSizeStayInBounds)
 
     // A size no picture can hold leaves the entry without one until a usable size comes.
     observer.ResizeUser(7, 0, 10);
-    EXPECT_TRUE(entry->bitmap.isNull());
+    EXPECT_TRUE(entry->CopyPicture().isNull());
     observer.onRenderVideoFrame(7, good);
     observer.ResizeUser(7, 20, 10);
     observer.onRenderVideoFrame(7, good);
@@ -182,9 +195,9 @@ TEST_F(ObserverTest, KeepsItsListAndLocalEntry)
     EXPECT_EQ(observer.GetLocalUser(), nullptr);
     UserVideoEntry* local = observer.SetLocalUser(5, 64, 48);
     EXPECT_EQ(observer.GetLocalUser(), local);
-    EXPECT_EQ(local->width, 64);
+    EXPECT_EQ(local->CopyPicture().size(), QSize(64, 48));
     observer.SetLocalUser(5, 32, 24); // the earlier entry is freed, not leaked
-    EXPECT_EQ(observer.GetLocalUser()->width, 32);
+    EXPECT_EQ(observer.GetLocalUser()->CopyPicture().size(), QSize(32, 24));
     EXPECT_EQ(observer.FindUser(5), nullptr); // the local entry is not in the list
 }
 
@@ -300,7 +313,7 @@ TEST_F(ObserverTest, TakesFramesFromTheEngineWhileUsersComeAndGo)
     auto allShown = [&] {
         for (const auto& [uid, size] : guests) {
             UserVideoEntry* entry = observer.FindUser(uid);
-            if (!entry || entry->bitmap.size() != size || !ShowsColour(*entry, colourOf(uid)))
+            if (!entry || entry->CopyPicture().size() != size || !ShowsColour(*entry, colourOf(uid)))
                 return false;
         }
         return true;
@@ -337,7 +350,7 @@ TEST_F(ObserverTest, TakesFramesFromTheEngineWhileUsersComeAndGo)
                 observer.ResizeUser(e.uid, e.width, e.height);
         }
         UserVideoEntry* entry = observer.FindUser(1002);
-        resized = entry && entry->bitmap.size() == QSize(50, 20) && ShowsColour(*entry, colourOf(1002));
+        resized = entry && entry->CopyPicture().size() == QSize(50, 20) && ShowsColour(*entry, colourOf(1002));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(resized);

@@ -132,7 +132,7 @@ TEST(AGButton, FramesAndFocusFollowTheStateAndTheEffect)
     EXPECT_EQ(Ink(plain, pink), QRect()) << "no frame and no focus rectangle without the effect";
 }
 
-TEST(AGButton, TextColourPerStateAndPushedOffset)
+TEST(AGButton, TextColourPerState)
 {
     const COLORREF dark = RGB(20, 20, 20);
     struct Case {
@@ -146,7 +146,6 @@ TEST(AGButton, TextColourPerStateAndPushedOffset)
         {false, ODS_SELECTED, RGB(255, 200, 100)},
         {false, ODS_DISABLED, RGB(204, 204, 204)},
     };
-    QRect normalInk;
     for (const Case& c : cases) {
         CAGButton button;
         button.setText(QStringLiteral("WWWW"));
@@ -160,15 +159,31 @@ TEST(AGButton, TextColourPerStateAndPushedOffset)
         ASSERT_FALSE(ink.isEmpty());
         EXPECT_NEAR(ink.center().x(), 50, 3);
         EXPECT_NEAR(ink.center().y(), 20, 4);
-        if (c.itemState == 0 && !c.hover)
-            normalInk = ink;
-        if (c.itemState == ODS_SELECTED) {
-            // The text box loses a pixel on the left and gains one at the bottom.
-            EXPECT_GE(ink.left() - normalInk.left(), 0);
-            EXPECT_LE(ink.left() - normalInk.left(), 1);
-            EXPECT_GE(ink.top() - normalInk.top(), 0);
-            EXPECT_LE(ink.top() - normalInk.top(), 1);
-            EXPECT_EQ(ink.size(), normalInk.size());
+    }
+}
+
+TEST(AGButton, PushedTextBoxMovesItsLeftAndBottomEdges)
+{
+    // Pushed, the text is centred in the item rectangle whose left edge moved one pixel right
+    // and bottom edge one pixel down: where a hovered button (the same text colour) one pixel
+    // narrower and taller centres it, one pixel further right. Two widths and two heights, so
+    // that an edge left in place shows whatever the size of the text.
+    const COLORREF dark = RGB(20, 20, 20);
+    const auto draw = [&](bool hover, UINT itemState, QSize size) {
+        CAGButton button;
+        button.setText(QStringLiteral("WWWW"));
+        button.SetBackColor(dark, dark, dark, dark);
+        button.EnableFrameEffect(FALSE);
+        if (hover)
+            Send(&button, QEvent::Enter);
+        return Ink(DrawButton(button, itemState, size), dark);
+    };
+    for (int width : {100, 101}) {
+        for (int height : {40, 41}) {
+            const QRect pushed = draw(false, ODS_SELECTED, QSize(width, height));
+            const QRect reference = draw(true, 0, QSize(width - 1, height + 1));
+            ASSERT_FALSE(reference.isEmpty());
+            EXPECT_EQ(pushed, reference.translated(1, 0)) << width << "x" << height;
         }
     }
 }

@@ -11,7 +11,7 @@
 #include "platform/ui/sysmetrics.h"
 #include "tests/widgets/widget_test_util.h"
 #include "widgets/bcg_key_helper.h"
-#include "widgets/menu_host.h"
+#include "platform/ui/menu_host.h"
 #include "widgets/menu_xp.h"
 
 using namespace widget_test;

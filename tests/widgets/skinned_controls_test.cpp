@@ -51,7 +51,7 @@ TEST(SliderExUI, StepAttributesAreReadWithBoundsChecks)
         LONG cx, cy;
     } cases[] = {
         {L"20,30", 20, 30}, {L" 7, 9", 7, 9},  {L"7 ,9", 5, 6}, {L"20", 5, 6},   {L"20,", 5, 6},
-        {L"", 5, 6},        {L"x,3", 5, 6},   {L"-4,8", -4, 8}, {L"99999999999,1", INT_MAX, 1},
+        {L"", 5, 6},        {L"x,3", 5, 6},   {L"-4,8", -4, 8}, {L"99999999999,1", kSkinNumberLimit, 1},
     };
     for (const auto& c : cases) {
         CSliderExUI slider;

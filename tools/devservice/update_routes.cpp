@@ -53,6 +53,8 @@ std::string ListJson(const UpdateRelease& release)
         item["size"] = file.content.size();
         item["sha256"] = file.listedSha256.empty() ? updater::Sha256Hex(file.content)
                                                    : file.listedSha256;
+        if (!file.mode.empty())
+            item["mode"] = file.mode;
         list["files"].push_back(item);
     }
     return list.dump(2);

@@ -21,6 +21,7 @@ struct UpdateReleaseFile {
     std::string name;
     std::string content;
     std::string listedSha256; // when not empty, listed in place of the real digest
+    std::string mode;         // listed when not empty ("755")
 };
 
 struct UpdateRelease {

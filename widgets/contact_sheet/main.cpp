@@ -15,7 +15,7 @@
 #include "widgets/ag_button.h"
 #include "widgets/ag_link_ctrl.h"
 #include "widgets/gdip_button.h"
-#include "widgets/menu_host.h"
+#include "platform/ui/menu_host.h"
 #include "widgets/menu_xp.h"
 #include "widgets/png_resource_image.h"
 #include "widgets/round_head_button_ui.h"

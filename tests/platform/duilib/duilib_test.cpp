@@ -1,8 +1,12 @@
 // The skinned-UI library against small skins written into a temporary resource folder.
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -455,7 +459,14 @@ TEST_F(DuiLibTest, OwnedPopupIsAWindowOfItsOwnThatGoesWithItsOwner)
     QWidget* widget = popup.GetWidget();
     EXPECT_TRUE(widget->isWindow());
     EXPECT_EQ(widget->parentWidget(), owner.GetWidget());
-    EXPECT_EQ(widget->size(), QSize(320, 240)); // the skin's size, not 0 x 0
+    // Created zero-sized: the skin's size does not replace it and, although its style is
+    // visible, nothing shows until it has an area; showing or hiding it meanwhile is kept.
+    EXPECT_EQ(widget->size(), QSize(0, 0));
+    EXPECT_TRUE(popup.IsShown());
+    EXPECT_FALSE(widget->isVisible());
+    popup.ShowWindow(true);
+    EXPECT_FALSE(widget->isVisible());
+    popup.ShowWindow(false);
 
     // Placed next to a control of the owner, in screen coordinates.
     POINT corner;
@@ -464,9 +475,24 @@ TEST_F(DuiLibTest, OwnedPopupIsAWindowOfItsOwnThatGoesWithItsOwner)
     const POINT screen = owner.ClientToScreen(corner);
     EXPECT_EQ(QPoint(screen.x, screen.y), owner.GetWidget()->mapToGlobal(QPoint(corner.x, corner.y)));
     popup.MoveWindow(screen.x - 50, screen.y - 30, 100, 30);
+    EXPECT_FALSE(widget->isVisible()) << "hidden before it was given its size";
     popup.ShowWindow(true, true);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_EQ(widget->geometry(), QRect(screen.x - 50, screen.y - 30, 100, 30));
+
+    // Shown while zero-sized, it appears as soon as it is given an area.
+    popup.MoveWindow(0, 0, 0, 0);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_TRUE(popup.IsShown());
+    popup.ResizeClient(80, 20);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->size(), QSize(80, 20));
+
+    // A window created with a size takes the skin's.
+    TestWindow sized(L"main.xml");
+    ASSERT_NE(sized.Create(owner.GetHWND(), nullptr, UI_WNDSTYLE_OWNED_POPUP, 0, 0, 0, 10, 10), nullptr);
+    EXPECT_EQ(sized.GetWidget()->size(), QSize(320, 240));
+    EXPECT_TRUE(sized.GetWidget()->isVisible());
 
     const HWND popupHandle = popup.GetHWND();
     owner.Close(1);
@@ -608,6 +634,287 @@ TEST(DuiLibResources, SkinFolderIsBesideTheExecutableUnlessOverridden)
     EXPECT_EQ(CPaintManagerUI::ResolveResource(L"img\\..\\..\\x"), "");
     EXPECT_EQ(CPaintManagerUI::ResolveResource(L"/abs/file.png"), "/abs/file.png");
     CPaintManagerUI::SetResourcePath(L"");
+}
+
+// ---- scrolling, clipping, late attributes, tool tips, hostile skins ----
+
+QColor PixelAt(WindowImplBase& window, int x, int y)
+{
+    return window.GetWidget()->grab().toImage().pixelColor(x, y);
+}
+
+void Wheel(WindowImplBase& window, QPoint at, int notches)
+{
+    QWheelEvent wheel(QPointF(at), QPointF(window.GetWidget()->mapToGlobal(at)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.GetWidget(), &wheel);
+}
+
+void MouseAt(WindowImplBase& window, QEvent::Type type, QPoint at)
+{
+    QWidget* widget = window.GetWidget();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Ten rows of 20 pixels in a list 100 pixels high: a range of 100, a thumb half the track.
+const char* const kScrollSkin = R"(<Window size="200,140" bkcolor="#FF171717"><VerticalLayout>
+    <Label name="above" height="20" bkcolor="#FFFF0000"/>
+    <List name="list" height="100" itemheight="20" vscrollbar="true" itembkcolor="#FF00FF00">
+      <ListLabelElement name="r0"/><ListLabelElement name="r1"/><ListLabelElement name="r2"/>
+      <ListLabelElement name="r3"/><ListLabelElement name="r4"/><ListLabelElement name="r5"/>
+      <ListLabelElement name="r6"/><ListLabelElement name="r7"/><ListLabelElement name="r8"/>
+      <ListLabelElement name="r9"/>
+    </List>
+    <Label name="below" bkcolor="#FF0000FF"/>
+  </VerticalLayout></Window>)";
+
+TEST_F(DuiLibTest, ScrollBarThumbFollowsWheelDragPageClicksAndKeys)
+{
+    skins.Write("scroll.xml", kScrollSkin);
+    TestWindow window(L"scroll.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* list = static_cast<CListUI*>(window.Find(L"list"));
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    window.GetPaintManager().UpdateLayout();
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_EQ(list->GetScrollRange().cy, 100);
+    EXPECT_EQ(bar->GetPos(), MakeRect(192, 20, 200, 120));
+    EXPECT_EQ(window.Find(L"r0")->GetPos().right, 192) << "the rows leave the bar its room";
+
+    const QColor thumb(0x4A, 0x4A, 0x4A), track(0x26, 0x26, 0x26);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int pos;
+    };
+    const Step steps[] = {
+        {"shown", [] {}, 0},
+        {"wheel down one notch", [&] { Wheel(window, QPoint(100, 60), -1); }, 30},
+        {"thumb dragged 10 pixels down",
+         [&] {
+             const RECT t = bar->GetThumbRect();
+             const QPoint grip(196, (t.top + t.bottom) / 2);
+             MouseAt(window, QEvent::MouseButtonPress, grip);
+             MouseAt(window, QEvent::MouseMove, grip + QPoint(0, 10));
+             MouseAt(window, QEvent::MouseButtonRelease, grip + QPoint(0, 10));
+             MouseAt(window, QEvent::MouseMove, QPoint(100, 130)); // off the bar: no hot thumb
+         },
+         50},
+        {"track clicked below the thumb pages down",
+         [&] {
+             MouseAt(window, QEvent::MouseButtonPress, QPoint(196, 110));
+             MouseAt(window, QEvent::MouseButtonRelease, QPoint(196, 110));
+         },
+         100},
+        {"track clicked above the thumb pages up",
+         [&] {
+             MouseAt(window, QEvent::MouseButtonPress, QPoint(196, 22));
+             MouseAt(window, QEvent::MouseButtonRelease, QPoint(196, 22));
+         },
+         0},
+        {"End key over the list", [&] {
+             MouseAt(window, QEvent::MouseMove, QPoint(100, 60));
+             duitest::PressKey(window.GetWidget(), Qt::Key_End);
+         }, 100},
+        {"Page Up", [&] { duitest::PressKey(window.GetWidget(), Qt::Key_PageUp); }, 0},
+        {"Down arrow", [&] { duitest::PressKey(window.GetWidget(), Qt::Key_Down); }, 30},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        window.GetPaintManager().UpdateLayout();
+        EXPECT_EQ(list->GetScrollPos().cy, step.pos) << step.what;
+        EXPECT_EQ(window.Find(L"r0")->GetPos().top, 20 - step.pos) << step.what;
+        // The thumb is half the track and moves over the other half with the position.
+        const int top = 20 + 50 * step.pos / 100;
+        EXPECT_EQ(bar->GetThumbRect(), MakeRect(192, top, 200, top + 50)) << step.what;
+        EXPECT_EQ(PixelAt(window, 196, top + 25), thumb) << step.what;
+        EXPECT_EQ(PixelAt(window, 196, step.pos < 50 ? top + 60 : top - 10), track) << step.what;
+    }
+
+    // A list whose rows fit shows no bar and gives the rows the whole width.
+    for (int i = 9; i >= 5; --i)
+        list->RemoveAt(i);
+    QApplication::processEvents();
+    window.GetPaintManager().UpdateLayout();
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_EQ(list->GetScrollRange().cy, 0);
+    EXPECT_EQ(window.Find(L"r0")->GetPos().right, 200);
+}
+
+TEST_F(DuiLibTest, ItemsScrolledPartlyOutOfTheirListAreClipped)
+{
+    skins.Write("clip.xml", R"(<Window size="200,140" bkcolor="#FF171717"><VerticalLayout>
+        <Label name="above" height="20" bkcolor="#FFFF0000"/>
+        <List name="list" height="100" vscrollbar="true">
+          <ListContainerElement height="40" bkcolor="#FF00FF00"><Edit name="edit0" text="第一"/></ListContainerElement>
+          <ListContainerElement height="40" bkcolor="#FF00FF00"><Edit name="edit1" text="第二"/></ListContainerElement>
+          <ListContainerElement height="40" bkcolor="#FF00FF00"><Edit name="edit2" text="第三"/></ListContainerElement>
+          <ListContainerElement height="40" bkcolor="#FF00FF00"><Edit name="edit3" text="第四"/></ListContainerElement>
+        </List>
+        <Label name="below" bkcolor="#FF0000FF"/>
+      </VerticalLayout></Window>)");
+    TestWindow window(L"clip.xml");
+    ASSERT_NE(Make(window), nullptr);
+    window.ShowWindow(true);
+    auto* list = static_cast<CListUI*>(window.Find(L"list"));
+    list->SetScrollPos(SIZE{0, 20});
+    window.GetPaintManager().UpdateLayout();
+
+    // The first row now starts 20 pixels above the list, its edit half out of view.
+    auto* edit = static_cast<CEditUI*>(window.Find(L"edit0"));
+    const QRect box = edit->GetEditor()->geometry();
+    ASSERT_LT(box.top(), 20);
+    ASSERT_GT(box.bottom(), 20);
+    EXPECT_TRUE(edit->GetEditor()->isVisible());
+    const QRect shown = edit->GetEditor()->mask().boundingRect().translated(box.topLeft());
+    EXPECT_EQ(shown, QRect(QPoint(box.left(), 20), box.bottomRight()));
+
+    // Nothing of the rows is painted over the label above, nor over the bar at the right.
+    EXPECT_EQ(PixelAt(window, 50, 10), QColor(Qt::red));
+    EXPECT_EQ(PixelAt(window, 50, 25), QColor(Qt::green));
+    EXPECT_EQ(PixelAt(window, 196, 115), QColor(0x26, 0x26, 0x26));
+    EXPECT_EQ(PixelAt(window, 50, 130), QColor(Qt::blue));
+    // Nor hit there.
+    EXPECT_EQ(window.GetPaintManager().FindControl(POINT{50, 10}), window.Find(L"above"));
+
+    // A row scrolled wholly out of view hides its editor; the last row is unmasked.
+    list->SetScrollPos(SIZE{0, 60});
+    window.GetPaintManager().UpdateLayout();
+    EXPECT_FALSE(edit->GetEditor()->isVisible());
+    auto* last = static_cast<CEditUI*>(window.Find(L"edit3"));
+    EXPECT_TRUE(last->GetEditor()->isVisible());
+    EXPECT_TRUE(last->GetEditor()->mask().isEmpty());
+}
+
+// The share of an editor's pixels that are close to the colour.
+int CountNear(const QImage& image, QColor color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 90)
+                ++n;
+        }
+    return n;
+}
+
+// The height of the rows that hold text pixels (anything but the background).
+int InkHeight(const QImage& image, QColor background)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(DuiLibTest, ColourAndFontSetOnAnEditAfterItsEditorExistsReachTheEditor)
+{
+    skins.Write("late.xml", R"(<Window size="300,80" bkcolor="#FF000000">
+        <Font id="0" name="微软雅黑" size="12" default="true"/><Font id="1" name="微软雅黑" size="40"/>
+        <VerticalLayout><Edit name="edit" text="HHHH" textcolor="#FFFFFFFF" bkcolor="#FF000000"/></VerticalLayout>
+      </Window>)");
+    TestWindow window(L"late.xml");
+    ASSERT_NE(Make(window), nullptr);
+    window.ShowWindow(true);
+    auto* edit = static_cast<CEditUI*>(window.Find(L"edit"));
+    // The editor as it shows over the window.
+    auto shot = [&] { return window.GetWidget()->grab().toImage().copy(edit->GetEditor()->geometry()); };
+    const QColor red(Qt::red);
+    EXPECT_EQ(CountNear(shot(), red), 0);
+    const int smallInk = InkHeight(shot(), QColor(Qt::black));
+    ASSERT_GT(smallInk, 0);
+
+    edit->SetAttribute(L"textcolor", L"#FFFF0000");
+    EXPECT_GT(CountNear(shot(), red), 0);
+    edit->SetFont(1);
+    EXPECT_GT(InkHeight(shot(), QColor(Qt::black)), 2 * smallInk);
+}
+
+TEST_F(DuiLibTest, ToolTipShowsOverItsControlOnly)
+{
+    skins.Write("tip.xml", R"(<Window size="200,60"><HorizontalLayout>
+        <Button name="tipped" tooltip="保存为模板"/><Button name="plain"/></HorizontalLayout></Window>)");
+    TestWindow window(L"tip.xml");
+    ASSERT_NE(Make(window), nullptr);
+    window.ShowWindow(true);
+    auto hover = [&](const wchar_t* name) {
+        const QPoint at = duitest::Centre(window.Find(name));
+        QHelpEvent help(QEvent::ToolTip, at, window.GetWidget()->mapToGlobal(at));
+        QApplication::sendEvent(window.GetWidget(), &help);
+    };
+    hover(L"tipped");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("保存为模板"));
+    hover(L"plain");
+    EXPECT_TRUE(duitest::WaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+std::string Nested(int levels)
+{
+    std::string xml = R"(<Window size="100,100">)";
+    for (int i = 0; i < levels; ++i)
+        xml += "<VerticalLayout>";
+    for (int i = 0; i < levels; ++i)
+        xml += "</VerticalLayout>";
+    return xml + "</Window>";
+}
+
+TEST_F(DuiLibTest, SkinsNestedBeyondTheBoundAreRefusedLikeUnreadableOnes)
+{
+    const struct {
+        int levels;
+        bool built;
+    } cases[] = {{kMaxSkinDepth, true}, {kMaxSkinDepth + 1, false}, {10000, false}};
+    for (const auto& c : cases) {
+        skins.Write("deep.xml", Nested(c.levels));
+        TestWindow window(L"deep.xml");
+        const HWND hwnd = Make(window);
+        EXPECT_EQ(hwnd != nullptr, c.built) << c.levels;
+        if (c.built) {
+            EXPECT_FALSE(window.GetWidget()->grab().toImage().isNull()) << c.levels;
+            continue;
+        }
+        EXPECT_EQ(window.GetWidget(), nullptr) << c.levels;
+        EXPECT_EQ(window.ShowModal(), static_cast<UINT>(IDCANCEL)) << c.levels;
+        EXPECT_EQ(CDialogBuilder().Create(L"deep.xml"), nullptr) << c.levels;
+    }
+}
+
+TEST_F(DuiLibTest, HugeSkinNumbersAreClampedAndLaidOutWithoutOverflow)
+{
+    EXPECT_EQ(ParseRect(L"0,1,9,-2147483648"), MakeRect(0, 1, 9, -kSkinNumberLimit));
+    EXPECT_EQ(ParseInt(L"99999999999999999999"), kSkinNumberLimit);
+    EXPECT_EQ(ParseInt(L" -7x"), -7);
+    EXPECT_EQ(ParseSize(L"+3,2147483647").cy, kSkinNumberLimit);
+
+    ASSERT_TRUE(Solid(Qt::red).save(QString::fromStdString(skins.File("a.png"))));
+    skins.Write("huge.xml", R"(<Window size="2147483647,-2147483648"><VerticalLayout inset="-2147483648,0,2147483647,0" childpadding="2147483647">
+        <Control name="dest" bkimage="file='a.png' dest='0,1,9,-2147483648'" height="30"/>
+        <Control name="wide" width="2147483647" height="2147483647" padding="2147483647,-2147483648,0,0"/>
+        <HorizontalLayout childpadding="-2147483648" height="-5">
+          <Control width="2147483647"/><Control width="2147483647"/><Control width="2147483647"/>
+        </HorizontalLayout>
+        <Control name="float" float="true" pos="2147483647,2147483647,-2147483648,-2147483648"/>
+      </VerticalLayout></Window>)");
+    TestWindow window(L"huge.xml");
+    ASSERT_NE(Make(window), nullptr);
+    EXPECT_FALSE(window.GetWidget()->grab().toImage().isNull());
+    for (const wchar_t* name : {L"dest", L"wide", L"float"}) {
+        const RECT& rc = window.Find(name)->GetPos();
+        EXPECT_GE(RectWidth(rc), 0) << name;
+        EXPECT_LE(std::abs(static_cast<long long>(rc.left)), 8LL * kSkinNumberLimit) << name;
+        EXPECT_LE(std::abs(static_cast<long long>(rc.bottom)), 8LL * kSkinNumberLimit) << name;
+    }
 }
 
 } // namespace

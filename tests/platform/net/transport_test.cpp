@@ -1,6 +1,7 @@
 #include "platform/net/transport.h"
 
 #include "platform/os/codepage.h"
+#include "tests/fixtures/big_replies.h"
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/silent_listener.h"
 
@@ -48,6 +49,41 @@ TEST(Transport, RepliesOfEveryKindArriveAsStatusAndUtf8Body)
         EXPECT_EQ(response.Header("content-type"), c.reply.contentType);
     }
     EXPECT_EQ(service.Requests().back().Header("Accept-Encoding"), "gzip");
+}
+
+TEST(Transport, BodiesAboveTheCapAreRefusedWithoutBeingHeld)
+{
+    DevService service;
+    ASSERT_TRUE(service.Start());
+    const std::size_t cap = 1 << 20;
+    const std::size_t inflated = std::size_t(256) << 20;
+    const std::string bomb = tvtest::GzipOfZeros(inflated);
+    ASSERT_LT(bomb.size(), cap); // small on the wire, far above the cap once inflated
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        bool refused;
+    } cases[] = {
+        {"at the cap", {200, "text/plain", std::string(cap, 'a'), {}, false}, false},
+        {"one byte over", {200, "text/plain", std::string(cap + 1, 'a'), {}, false}, true},
+        {"gzip at the cap", {200, "text/plain", std::string(cap, 'a'), {}, true}, false},
+        {"gzip inflating past the cap",
+         {200, "application/octet-stream", bomb, {{"Content-Encoding", "gzip"}}, false}, true},
+    };
+    const long peakBefore = tvtest::PeakResidentKb();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.Script("GET", "/big", c.reply);
+        net::HttpRequest request = Get(service, "/big");
+        request.maxBodyBytes = cap;
+        request.totalTimeoutMs = 60000;
+        const net::HttpResponse response = net::Perform(request);
+        EXPECT_EQ(response.status, c.refused ? -1 : 200);
+        EXPECT_EQ(response.body.size(), c.refused ? 0u : cap);
+        EXPECT_EQ(response.error, c.refused ? "reply body larger than 1048576 bytes" : "");
+    }
+    // Holding the inflated body would have raised the peak by 256 MiB.
+    EXPECT_LT(tvtest::PeakResidentKb() - peakBefore, 64 * 1024);
 }
 
 TEST(Transport, AHostThatNeverAnswersEndsWithinTheTimeOut)

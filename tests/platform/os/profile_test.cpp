@@ -122,6 +122,32 @@ TEST_F(Profile, LineBreaksInValuesCannotAddKeys)
     EXPECT_EQ(Read(L"Meeting", L"MeetingDesc"), L"title [Common]  Server=evil.example");
 }
 
+// Names the format cannot hold would be written but never found again, so every write would
+// add another copy: they are refused and the file stays as it was.
+TEST_F(Profile, NamesThatCannotBeReadBackAreRefused)
+{
+    ASSERT_TRUE(Write(L"Common", L"Server", L"a.example"));
+    const std::string before = ReadFile(path_);
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+    } cases[] = {
+        {L"a]b", L"Server"},  {L" Common", L"Server"}, {L"Common ", L"Server"}, {L"Common", L"k=v"},
+        {L"Common", L" Server"}, {L"Common", L"Server\t"}, {L"Common", L"Server\n"}, {L"Common", L"; note"},
+        {L"Common", L"[x]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(os::WideToUtf8(std::wstring(c.section) + L"/" + c.key));
+        EXPECT_FALSE(Write(c.section, c.key, L"1"));
+        EXPECT_FALSE(Write(c.section, c.key, L"1"));
+        EXPECT_EQ(ReadFile(path_), before);
+    }
+    // A key that opens a bracket is stored unless its value would close it into a header.
+    EXPECT_FALSE(Write(L"Common", L"[k", L"v]"));
+    ASSERT_TRUE(Write(L"Common", L"[k", L"v"));
+    EXPECT_EQ(Read(L"Common", L"[k"), L"v");
+}
+
 TEST_F(Profile, ByteOrderMarkIsKept)
 {
     WriteFile(path_, "\xEF\xBB\xBF[Common]\nServer=x\n");

@@ -1,5 +1,6 @@
 // The simulated RTC engine as the application sees it: errors before initialize, the causal
 // order of events, publishing answers, guest frames and the observer hand-over, parameters.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,10 @@ public:
     void onFirstRemoteVideoDecoded(uid_type uid, int width, int height, int) override
     {
         Add("decoded " + std::to_string(uid) + " " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void onFirstRemoteVideoFrame(uid_type uid, int width, int height, int) override
+    {
+        Add("first " + std::to_string(uid) + " " + std::to_string(width) + "x" + std::to_string(height));
     }
     void onVideoSizeChanged(uid_type uid, int width, int height, int) override
     {
@@ -328,12 +334,18 @@ TEST_F(SimulatorTest, GuestFramesComeBetweenDecodedAndOffline)
         "join ch 42", "user-joined 1001", "decoded 1001 319x241", "frame 1001 319x241", "frame 1001 319x241",
         "size 1001 160x90", "frame 1001 160x90", "offline 1001",
     };
+    const std::vector<std::string> lines = handler_.Lines();
     std::vector<std::string> timeline;
-    for (const std::string& line : handler_.Lines()) {
+    for (const std::string& line : lines) {
         if (line.rfind("first", 0) != 0)
             timeline.push_back(line);
     }
     EXPECT_EQ(timeline, expected);
+    // One first-frame event, after the first frame and before the guest went.
+    EXPECT_EQ(handler_.With("first"), std::vector<std::string>{"first 1001 319x241"});
+    const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    EXPECT_GT(at("first 1001 319x241"), at("frame 1001 319x241"));
+    EXPECT_LT(at("first 1001 319x241"), at("offline 1001"));
     EXPECT_EQ(observer.badFrames, 0);
     ASSERT_EQ(media->registerVideoFrameObserver(nullptr), 0);
     media->release();
@@ -475,6 +487,79 @@ TEST_F(SimulatorTest, ScenarioGuestsJoinAfterOurJoin)
     Join(42);
     EXPECT_EQ(handler_.With("decoded"), (std::vector<std::string>{"decoded 1001 640x360", "decoded 1002 319x241"}));
     EXPECT_EQ(sim_->Guests(), (std::vector<uid_type>{1001, 1002}));
+}
+
+TEST_F(SimulatorTest, AGuestJoiningLaterHoldsBackNoOtherEvent)
+{
+    tvtest::WriteFile(dir_.file("deploy.ini"), "[Simulator]\nGuests=1001:64x48\nGuestJoinDelayMs=600000\n");
+    Initialize();
+    ASSERT_EQ(engine_->joinChannel(nullptr, "ch", nullptr, 42), 0);
+    SetLayout();
+    sim_->ResizeGuest(1001, 32, 32); // waits for the guest's own join
+    sim_->AddGuest(1002, 16, 16);    // joins at once
+    ASSERT_EQ(engine_->addPublishStreamUrl("rtmp://push.example/live/a", true), 0);
+    sim_->RaiseError(17, "late");
+    ASSERT_TRUE(handler_.WaitFor("error 17 late"));
+    EXPECT_EQ(handler_.Lines(), (std::vector<std::string>{"join ch 42", "user-joined 1002", "decoded 1002 16x16",
+                                                          "published rtmp://push.example/live/a 0", "error 17 late"}));
+}
+
+TEST_F(SimulatorTest, EachGuestsEventsKeepTheirOrder)
+{
+    tvtest::WriteFile(dir_.file("deploy.ini"), "[Simulator]\nGuests=1001:64x48\nGuestJoinDelayMs=50\n");
+    Initialize();
+    ASSERT_EQ(engine_->joinChannel(nullptr, "ch", nullptr, 42), 0);
+    sim_->ResizeGuest(1001, 32, 32); // due at once, but after the guest's join
+    ASSERT_TRUE(sim_->WaitIdle());
+    EXPECT_EQ(handler_.Lines(), (std::vector<std::string>{"join ch 42", "user-joined 1001", "decoded 1001 64x48",
+                                                          "size 1001 32x32"}));
+}
+
+TEST_F(SimulatorTest, ScenarioValuesAreWholeIniValuesAndBadOnesAreReported)
+{
+    struct Case {
+        const char* what;
+        std::string ini;
+        std::vector<uid_type> guests;
+        std::vector<std::string> reported; // keys named on stderr
+    };
+    const Case cases[] = {
+        {"comments on lines of their own",
+         "[Simulator]\n; guests (uid:WIDTHxHEIGHT) that join after our join\nGuests=1001:640x360,1002:319x241\n"
+         "GuestJoinDelayMs=1\nPublishDelayMs=200\n; 0 = none\nStatisticsIntervalMs=0\nAutoFrames=0\n",
+         {1001, 1002}, {}},
+        {"comments after values are part of them",
+         "[Simulator]\nGuests=1001:640x360,1002:319x241   ; guests\nGuestJoinDelayMs=1\n"
+         "StatisticsIntervalMs=2000          ; 0 = none\nAutoFrames=1                       ; 0 = step\n",
+         {1001}, {"StatisticsIntervalMs", "AutoFrames", "Guests"}},
+        {"numbers out of range or not numbers",
+         "[Simulator]\nGuestJoinDelayMs=-1\nPublishDelayMs=fast\nStatisticsIntervalMs=3600001\nAutoFrames=2\n",
+         {}, {"GuestJoinDelayMs", "PublishDelayMs", "StatisticsIntervalMs", "AutoFrames"}},
+        {"malformed and repeated guests",
+         "[Simulator]\nGuests=1001:64x48,0:8x8,1003:0x5,1001:8x8,1004:64\nGuestJoinDelayMs=1\n", {1001},
+         {"Guests", "Guests", "Guests", "Guests"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WriteFile(dir_.file("deploy.ini"), c.ini);
+        IRtcEngine* engine = createRtcEngine();
+        RtcEngineContext context;
+        context.eventHandler = &handler_;
+        context.appId = "sim-app-id";
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(engine->initialize(context), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rtcsim::Simulator::Of(engine)->Guests(), c.guests);
+        std::vector<std::string> reported;
+        std::istringstream lines(errors);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string prefix = "rtc simulator: error: [Simulator] ";
+            ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+            reported.push_back(line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size()));
+        }
+        EXPECT_EQ(reported, c.reported) << errors;
+        engine->release(true);
+    }
 }
 
 TEST(SimulatorDefaults, StructuresStartWithTheirDocumentedValues)

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -131,7 +133,13 @@ TEST(UpdateList, RefusesSignedButMalformedLists)
         R"({"app":"live","version":"1.2","files":[{"name":"a.zip","url":"/f","size":-3,"sha256":")"
             + updater::Sha256Hex("abc") + "\"}]}",
     };
-    for (const std::string& text : lists) {
+    std::vector<std::string> badModes;
+    for (const char* mode : {R"("4755")", R"("789")", R"("")", R"(493)", R"("rwx")"})
+        badModes.push_back(R"({"app":"live","version":"1.2","files":[{"name":"a","url":"/f","size":3,"sha256":")"
+                           + updater::Sha256Hex("abc") + R"(","mode":)" + mode + "}]}");
+    std::vector<std::string> all(std::begin(lists), std::end(lists));
+    all.insert(all.end(), badModes.begin(), badModes.end());
+    for (const std::string& text : all) {
         UpdateList list;
         std::string error;
         EXPECT_FALSE(updater::ReadSignedUpdateList(updater::SignUpdateList(text, key.privateKey),

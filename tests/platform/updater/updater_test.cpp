@@ -4,6 +4,7 @@
 
 #include "platform/os/deploy.h"
 #include "platform/updater/update_signing.h"
+#include "tests/fixtures/big_replies.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/update_routes.h"
@@ -47,8 +48,8 @@ protected:
         devservice::UpdateRelease r;
         r.version = version;
         r.signingKey = key.privateKey;
-        r.files = {{"Tembrovale-" + version + ".zip", std::string(70000, 'z'), ""},
-                   {"skin/new skin.xml", "<Window/>", ""}};
+        r.files = {{"Tembrovale-" + version + ".zip", std::string(70000, 'z'), "", ""},
+                   {"skin/new skin.xml", "<Window/>", "", ""}};
         return r;
     }
 
@@ -156,6 +157,53 @@ TEST_F(UpdaterTest, AFailedCheckKeepsAnEarlierDownload)
     EXPECT_TRUE(check(forced));
     EXPECT_FALSE(fs::exists(work.file("update/Tembrovale-1.08.1300.zip")));
     EXPECT_TRUE(fs::exists(work.file("update/Tembrovale-1.08.1500.zip")));
+}
+
+TEST_F(UpdaterTest, RepliesAreCutAtTheSizeTheListDeclares)
+{
+    devservice::UpdateRelease r = release("1.08.1300");
+    r.files[1].content = std::string(1000, 'x');
+    devservice::SetUpdateRelease(service, r);
+    const std::string fileTarget = "/upgrade/files/skin/new skin.xml";
+    const std::size_t inflated = std::size_t(256) << 20;
+    struct Case {
+        const char* what;
+        devservice::ScriptedReply reply;
+    } cases[] = {
+        {"a byte more than listed", {200, "application/octet-stream", std::string(1001, 'x'), {}, false}},
+        {"gzip inflating far past the listed size",
+         {200, "application/octet-stream", tvtest::GzipOfZeros(inflated),
+          {{"Content-Encoding", "gzip"}}, false}},
+    };
+    const long peakBefore = tvtest::PeakResidentKb();
+    for (const Case& c : cases) {
+        service.Script("GET", fileTarget, c.reply);
+        bool forced = true;
+        EXPECT_FALSE(check(forced)) << c.what;
+        EXPECT_TRUE(nothingPlaced()) << c.what;
+    }
+    // Holding the inflated reply would have raised the peak by 256 MiB.
+    EXPECT_LT(tvtest::PeakResidentKb() - peakBefore, 64 * 1024);
+    ASSERT_EQ(service.Requests().back().path, fileTarget); // the scripts were what was fetched
+}
+
+TEST_F(UpdaterTest, FilesKeepTheListedModeOrThatOfTheFileTheyReplace)
+{
+    devservice::UpdateRelease r = release("1.08.1300");
+    r.files = {{"Tembrovale", "#!/bin/sh\n", "", ""},
+               {"Halvorin", "#!/bin/sh\n", "", "755"},
+               {"tool", "#!/bin/sh\n", "", "750"},
+               {"notes.txt", "text", "", ""}};
+    devservice::SetUpdateRelease(service, r);
+    tvtest::WriteFile(work.file("Tembrovale"), "old");
+    fs::permissions(work.file("Tembrovale"), fs::perms(0755));
+    bool forced = false;
+    ASSERT_TRUE(check(forced));
+    const std::pair<const char*, int> expected[] = {
+        {"update/Tembrovale", 0755}, {"update/Halvorin", 0755}, {"update/tool", 0750},
+        {"update/notes.txt", 0644}};
+    for (const auto& [name, mode] : expected)
+        EXPECT_EQ(static_cast<int>(fs::status(work.file(name)).permissions()), mode) << name;
 }
 
 TEST_F(UpdaterTest, AnUnreachableHostFailsWithinTheTimeOut)

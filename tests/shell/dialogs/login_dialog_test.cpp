@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "shell/dialogs/dui_message_box.h"
@@ -235,6 +236,28 @@ TEST_F(LoginTest, EnvironmentButtonsStoreTheConfiguredServers)
     }
 }
 
+TEST_F(LoginTest, ServersThatAreNotConfiguredCannotBeChosen)
+{
+    tvtest::WriteFile(dir.file("deploy.ini"), "[Server]\nProductionHost=\nTestHost=" + testService.HostPort() +
+                                                  "\nPreReleaseHost=" + std::string(61, 'p') + "\n");
+    settings().SetServer(L"before");
+    std::vector<bool> enabled;
+    duitest::ModalScript script;
+    script.Then([&](WindowImplBase& w) {
+        for (const wchar_t* name : {L"release_btn", L"debug_btn", L"release_debug_btn"}) {
+            CControlUI* button = w.GetPaintManager().FindControl(name);
+            enabled.push_back(button != nullptr && button->IsEnabled());
+        }
+        duitest::ClickNamed(w, L"release_btn");
+        duitest::ClickNamed(w, L"release_debug_btn");
+        EXPECT_EQ(settings().GetServer(), L"before");
+        duitest::ClickNamed(w, L"debug_btn");
+    });
+    EXPECT_EQ(RunEnvironment(), 1u);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(os::WideToUtf8(settings().GetServer()), testService.HostPort());
+}
+
 TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
 {
     struct Case {
@@ -255,6 +278,10 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
         {L"x.com:8080/path", false, true},
         {L"-x.com", false, true},
         {L"a..b", false, true},
+        {std::wstring(60, L'a'), true, false},        // "host:80" is 63 characters
+        {std::wstring(61, L'a'), false, true},        // one more than the transport takes
+        {std::wstring(59, L'a') + L":8080", false, true},
+        {std::wstring(58, L'a') + L":8080", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(os::WideToUtf8(c.typed));
@@ -271,7 +298,9 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
         EXPECT_EQ(RunEnvironment(), c.stored ? 1u : 2u);
         EXPECT_EQ(settings().GetServer(), c.stored ? c.typed : L"before");
         EXPECT_EQ(boxes, c.refused ? std::vector<std::wstring>{L"提示|服务器地址格式不正确"} : std::vector<std::wstring>{});
-        EXPECT_EQ(IsValidServerAddress(c.typed), c.stored);
+        std::string host;
+        int port = 0;
+        EXPECT_EQ(net::SplitServerAddress(os::WideToUtf8(c.typed), host, port), c.stored);
     }
 }
 

@@ -1,15 +1,18 @@
-#include "widgets/menu_host.h"
+#include "platform/ui/menu_host.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/gdi.h"
 #include "platform/ui/sysmetrics.h"
-#include "widgets/menu.h"
+#include "platform/ui/menu.h"
 
 // Owns the open levels and the local event loop of one tracked menu.
 class MenuTracker {
@@ -29,7 +32,10 @@ public:
 private:
     CPopupMenuWnd* LevelAt(QPoint global) const;
     CPopupMenuWnd* Deepest() const { return levels_.empty() ? nullptr : levels_.back().get(); }
-    void Open(CMenu* menu, QPoint at, int depth, const QRect& besideItem);
+    // Opens a level at the place that place gives for its size.
+    void Open(CMenu* menu, int depth, const std::function<QPoint(QSize)>& place);
+    // The pointer is on the item: it may choose it with a button release from now on.
+    void PointAt(CPopupMenuWnd* level, int position);
     void OpenSubMenu(CPopupMenuWnd* level, int position);
     // Opens the sub-menu from the keyboard, with its first selectable item hot.
     void EnterSubMenu(CPopupMenuWnd* level, int position);
@@ -45,6 +51,12 @@ private:
     QEventLoop loop_;
     UINT result_ = 0;
     bool finished_ = false;
+    // Where the pointer was when the menu opened; a move reported there is no movement.
+    QPoint openedAt_;
+    bool pointerMoved_ = false;
+    // The item the pointer was moved onto or pressed on; a release chooses only this one.
+    const CPopupMenuWnd* pointedLevel_ = nullptr;
+    int pointedItem_ = -1;
 };
 
 namespace {
@@ -57,18 +69,22 @@ QRect AvailableArea(QPoint at)
     return screen ? screen->availableGeometry() : QRect(at, QSize(1 << 14, 1 << 14));
 }
 
-// Keeps the rectangle on the screen, moving it left and up where it would stick out.
-QPoint KeepOnScreen(QRect r, const QRect& area)
+enum class Side { After, Before, Centre };
+
+// The start of a menu along one axis: after the point (starting at afterStart), before it
+// (ending at beforeEnd) or centred on afterStart. A menu that does not fit on its side goes to
+// the other when it fits there; what fits on neither is pushed back onto the area.
+int PlaceAxis(int afterStart, int beforeEnd, int length, Side side, int areaStart, int areaEnd)
 {
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    return r.topLeft();
+    int start = afterStart - length / 2;
+    if (side != Side::Centre) {
+        const bool fitsAfter = afterStart + length <= areaEnd;
+        const bool fitsBefore = beforeEnd - length >= areaStart;
+        const bool after = side == Side::After ? fitsAfter || !fitsBefore : !fitsBefore && fitsAfter;
+        start = after ? afterStart : beforeEnd - length;
+    }
+    start = std::min(start, areaEnd - length);
+    return std::max(start, areaStart);
 }
 
 UINT ItemState(const CMenu::Item& item, bool hot)
@@ -282,7 +298,8 @@ void CPopupMenuWnd::closeEvent(QCloseEvent* event)
 
 UINT MenuTracker::Run(CMenu* menu, QPoint at)
 {
-    Open(menu, at, 0, QRect());
+    openedAt_ = QCursor::pos();
+    Open(menu, 0, [&](QSize size) { return PlacePopupMenu(at, size, flags_, AvailableArea(at)); });
     if (!finished_)  // a level may already have been closed from outside while showing
         loop_.exec();
     CloseFrom(0);
@@ -290,22 +307,10 @@ UINT MenuTracker::Run(CMenu* menu, QPoint at)
     return result_;
 }
 
-void MenuTracker::Open(CMenu* menu, QPoint at, int depth, const QRect& besideItem)
+void MenuTracker::Open(CMenu* menu, int depth, const std::function<QPoint(QSize)>& place)
 {
     auto level = std::make_unique<CPopupMenuWnd>(menu, this, depth);
-    const QSize size = level->size();
-    const QRect area = AvailableArea(at);
-    QPoint topLeft = at;
-    if (besideItem.isNull()) {
-        if (flags_ & TPM_CENTERALIGN)
-            topLeft.rx() -= size.width() / 2;
-        else if (flags_ & TPM_RIGHTALIGN)
-            topLeft.rx() -= size.width();
-    } else if (topLeft.x() + size.width() > area.right()) {
-        // No room on the right: open on the left of the parent level.
-        topLeft.setX(besideItem.left() - size.width() + CPopupMenuWnd::kFrame);
-    }
-    level->move(KeepOnScreen(QRect(topLeft, size), area));
+    level->move(place(level->size()));
     level->show();
     levels_.push_back(std::move(level));
 }
@@ -316,10 +321,11 @@ void MenuTracker::OpenSubMenu(CPopupMenuWnd* level, int position)
     const CMenu::Item* item = level->Menu()->GetItem(position);
     if (!item || !item->subMenu || !item->subMenu->IsCreated())
         return;
+    const QRect parent = level->geometry();
     const QRect itemRect(level->mapToGlobal(level->ItemRect(position).topLeft()), level->ItemRect(position).size());
-    const QPoint at(level->mapToGlobal(QPoint(level->width() - CPopupMenuWnd::kFrame, 0)).x(),
-                    itemRect.top() - CPopupMenuWnd::kFrame);
-    Open(item->subMenu, at, level->Depth() + 1, QRect(level->mapToGlobal(QPoint(0, 0)), level->size()));
+    Open(item->subMenu, level->Depth() + 1, [&](QSize size) {
+        return PlaceSubMenu(parent, itemRect, size, AvailableArea(itemRect.center()));
+    });
 }
 
 void MenuTracker::EnterSubMenu(CPopupMenuWnd* level, int position)
@@ -347,12 +353,22 @@ CPopupMenuWnd* MenuTracker::LevelAt(QPoint global) const
     return nullptr;
 }
 
+void MenuTracker::PointAt(CPopupMenuWnd* level, int position)
+{
+    pointedLevel_ = level;
+    pointedItem_ = position;
+}
+
 void MenuTracker::MouseMove(QPoint global)
 {
+    if (!pointerMoved_ && global == openedAt_)
+        return;
+    pointerMoved_ = true;
     CPopupMenuWnd* level = LevelAt(global);
+    const int position = level ? level->ItemAt(level->mapFromGlobal(global)) : -1;
+    PointAt(level, position);
     if (!level)
         return;
-    const int position = level->ItemAt(level->mapFromGlobal(global));
     const bool changed = position != level->HotItem();
     level->SetHotItem(position >= 0 && level->IsSelectable(position) ? position : -1);
     if (!changed)
@@ -365,8 +381,12 @@ void MenuTracker::MouseMove(QPoint global)
 
 void MenuTracker::MousePress(QPoint global)
 {
-    if (!LevelAt(global))
+    CPopupMenuWnd* level = LevelAt(global);
+    if (!level) {
         Cancel();
+        return;
+    }
+    PointAt(level, level->ItemAt(level->mapFromGlobal(global)));
 }
 
 void MenuTracker::MouseRelease(QPoint global, Qt::MouseButton button)
@@ -377,6 +397,8 @@ void MenuTracker::MouseRelease(QPoint global, Qt::MouseButton button)
     if (!level)
         return;
     const int position = level->ItemAt(level->mapFromGlobal(global));
+    if (level != pointedLevel_ || position != pointedItem_)
+        return;  // never moved onto: the release of the click that opened the menu
     if (position >= 0 && level->IsEnabledCommand(position))
         Choose(level, position);
 }
@@ -441,4 +463,27 @@ UINT RunPopupMenu(CMenu* menu, UINT flags, QPoint at)
         return 0;
     MenuTracker tracker(flags);
     return tracker.Run(menu, at);
+}
+
+QPoint PlacePopupMenu(QPoint at, QSize size, UINT flags, const QRect& area)
+{
+    const Side horizontal = (flags & TPM_CENTERALIGN)  ? Side::Centre
+                            : (flags & TPM_RIGHTALIGN) ? Side::Before
+                                                       : Side::After;
+    const Side vertical = (flags & TPM_VCENTERALIGN)  ? Side::Centre
+                          : (flags & TPM_BOTTOMALIGN) ? Side::Before
+                                                      : Side::After;
+    return QPoint(PlaceAxis(at.x(), at.x(), size.width(), horizontal, area.left(), area.left() + area.width()),
+                  PlaceAxis(at.y(), at.y(), size.height(), vertical, area.top(), area.top() + area.height()));
+}
+
+QPoint PlaceSubMenu(const QRect& parent, const QRect& item, QSize size, const QRect& area)
+{
+    // The sub-menu overlaps its parent's frame so that its items line up with the parent item.
+    const int frame = CPopupMenuWnd::kFrame;
+    const int x = PlaceAxis(parent.left() + parent.width() - frame, parent.left() + frame, size.width(),
+                            Side::After, area.left(), area.left() + area.width());
+    const int y = PlaceAxis(item.top() - frame, item.top() + item.height() + frame, size.height(), Side::After,
+                            area.top(), area.top() + area.height());
+    return QPoint(x, y);
 }

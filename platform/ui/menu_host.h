@@ -5,10 +5,18 @@
 // menus take off) and to draw each item at every paint; after an item that opens a sub-menu
 // the host draws the sub-menu arrow in the item's right margin, as the platform does.
 //
+// Placement, as the platform does it: the tracking point stays at a corner of the menu (or at
+// the middle of an edge for the centring flags) and a menu that does not fit flips to the
+// other side of the point; a sub-menu opens on the right of its parent level with its first
+// item beside the parent item, flipping to the left and upwards likewise. Only what fits on
+// neither side is pushed back onto the screen.
+//
 // Input: the mouse hovers items (opening sub-menus), a button release on an enabled command
-// chooses it (the right button too with TPM_RIGHTBUTTON), a press outside every level
-// dismisses; keys Up/Down move, Right/Enter open a sub-menu, Left/Escape close a level (Escape
-// on the first dismisses), Enter/Space choose.
+// chooses it (the right button too with TPM_RIGHTBUTTON) when the pointer was moved onto that
+// item or pressed on it while the menu was open, so the release of the click that opened the
+// menu chooses nothing; a press outside every level dismisses; keys Up/Down move, Right/Enter
+// open a sub-menu, Left/Escape close a level (Escape on the first dismisses), Enter/Space
+// choose.
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -64,3 +72,10 @@ private:
 // Shows menu at the screen point with the TPM_ alignment and button flags, runs until it
 // closes and returns the chosen command id (0 when dismissed).
 UINT RunPopupMenu(CMenu* menu, UINT flags, QPoint at);
+
+// The top-left corner of a menu of the given size tracked at the point with the TPM_
+// alignment flags, on the screen area.
+QPoint PlacePopupMenu(QPoint at, QSize size, UINT flags, const QRect& area);
+// The top-left corner of a sub-menu of the given size opened from the item (screen rectangle)
+// of the parent level (screen rectangle), on the screen area.
+QPoint PlaceSubMenu(const QRect& parent, const QRect& item, QSize size, const QRect& area);

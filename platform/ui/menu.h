@@ -1,6 +1,6 @@
 #pragma once
-// Popup menus: a list of items (commands, separators, sub-menus), each with flags, an id and a
-// data word, shown by our own popup host. Owner-drawn items are measured and drawn by the
+// Popup menus, the platform's menu handles: a list of items (commands, separators, sub-menus),
+// each with flags, an id and a data word, shown by our own popup host (menu_host.h). Owner-drawn items are measured and drawn by the
 // menu's MeasureItem and DrawItem, which derived menus replace. The chosen command reaches the
 // owner window as a posted WM_COMMAND with the id in the low word of wParam.
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "platform/os/types.h"
 #include "platform/ui/window.h"
-#include "widgets/owner_draw.h"
+#include "platform/ui/owner_draw.h"
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
@@ -26,6 +26,9 @@ constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 constexpr UINT TPM_CENTERALIGN = 0x0004;
 constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
@@ -78,7 +81,8 @@ public:
     CMenu* GetSubMenu(int position) const;
     const Item* GetItem(int position) const;
 
-    // Shows the menu at the screen point (x, y) and waits until it closes. The chosen command
+    // Shows the menu at the screen point (x, y) (placed as PlacePopupMenu says) and waits until
+    // it closes. The chosen command
     // is posted to owner as WM_COMMAND; with TPM_RETURNCMD it is returned instead. Returns the
     // command with TPM_RETURNCMD (0 when nothing was chosen), otherwise TRUE when the menu was
     // shown.

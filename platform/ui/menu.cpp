@@ -1,7 +1,7 @@
-#include "widgets/menu.h"
+#include "platform/ui/menu.h"
 
 #include "platform/ui/messages.h"
-#include "widgets/menu_host.h"
+#include "platform/ui/menu_host.h"
 
 CMenu::~CMenu()
 {
