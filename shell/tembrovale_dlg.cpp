@@ -16,6 +16,9 @@
 #include "rtc/ag_engine_object.h"
 #include "scene/template_manager.h"
 #include "scene/videos/vlc_player.h"
+#include "shell/dialogs/confirm_quit_dialog.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/pushflow_info_dialog.h"
 
 bool CTembrovaleDlg::s_bJoinedOnce = false;
 int CTembrovaleDlg::s_nPresetCounter = 1;
@@ -55,6 +58,9 @@ const MessageEntry kMessageMap[] = {
     {EngineEventMessage(EID_FIRST_LOCAL_VIDEO_FRAME), &CTembrovaleDlg::OnEIDFirstLocalFrame},
     {EngineEventMessage(EID_USER_JOINED), &CTembrovaleDlg::OnEIDUserJoined},
     // live session (tembrovale_dlg_live.cpp)
+    {EngineEventMessage(EID_STREAM_PUBLISHED), &CTembrovaleDlg::OnEIDStreamPublished},
+    {EngineEventMessage(EID_STREAM_UNPUBLISHED), &CTembrovaleDlg::OnEIDStreamUnpublished},
+    {WM_START_PUBLISH, &CTembrovaleDlg::OnStartPublish},
     // scene, tree and canvas messages (tembrovale_dlg_scenes.cpp)
 };
 
@@ -69,6 +75,9 @@ const CommandEntry kCommandMap[] = {
     {IDC_BUTTON_MIN, &CTembrovaleDlg::OnBnClickedButtonMin},
     {IDC_BUTTON_CLOSE, &CTembrovaleDlg::OnBnClickedButtonClose},
     // live session (tembrovale_dlg_live.cpp)
+    {IDC_BTN_UPDATE_SCENE, &CTembrovaleDlg::UpdateScene},
+    {IDC_BTN_STOP_LIVE, &CTembrovaleDlg::OnBnClickedBtnStopLive},
+    {IDC_BTN_PUSHFLOW_INFO, &CTembrovaleDlg::OnBnClickedBtnPushflowInfo},
     // scene and template commands (tembrovale_dlg_scenes.cpp)
     // layer and source commands (tembrovale_dlg_layers.cpp)
 };
@@ -213,6 +222,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
     ResizeLayout();
+    StartLive(false);
     {
         business server;
         acl::string error;
@@ -301,6 +311,17 @@ void CTembrovaleDlg::CreateCanvas()
 // The skinned child windows, each made only when it has no window yet.
 void CTembrovaleDlg::CreateSkinnedWindows()
 {
+    if (!m_pControlerPanel)
+        m_pControlerPanel = MakeMember<CDuiControlerPanel>(L"controler_panel.xml");
+    if (m_pControlerPanel->GetHWND() == nullptr)
+        m_pControlerPanel->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_CHILD, 0, 0, 0, 800, 140);
+    m_pControlerPanel->ShowWindow(false);
+    if (!m_pPushFlowDlg)
+        m_pPushFlowDlg = MakeMember<CDuiPushFlowInfoDialog>(L"pushflow_info_dialog.xml");
+    if (m_pPushFlowDlg->GetHWND() == nullptr)
+        m_pPushFlowDlg->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 640, 460);
+    m_pPushFlowDlg->CenterWindow();
+    m_pPushFlowDlg->ShowWindow(false);
 }
 
 // ---------------------------------------------------------------- timers
@@ -312,6 +333,7 @@ void CTembrovaleDlg::OnTimer(UINT_PTR id)
         KillTimer(GetSafeHwnd(), TIMER_FIRST_SCENE);
     } else if (id == TIMER_VIDEO_DIALOG) {
         KillTimer(GetSafeHwnd(), TIMER_VIDEO_DIALOG);
+        SelectPanelRebroadcast(false);
     }
 }
 
@@ -342,6 +364,8 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
 {
     WRITE_LOG(LOG_DEBUG, "Enter %s", "CTembrovaleDlg::OnBnClickedButtonClose");
     if (m_nJoinState == 1 || m_nJoinState == 2 || s_bJoinedOnce) {
+        if (m_bLiveStarted && !ConfirmQuit())
+            return;
         if (m_bPublishActive) {
             const std::string url = os::WideToAnsi(m_strLivePushUrl);
             CAGEngineObject::GetEngine()->removePublishStreamUrl(url.c_str());
@@ -355,6 +379,16 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
     }
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnBnClickedButtonClose");
     EndDialog(IDCANCEL);
+}
+
+bool CTembrovaleDlg::ConfirmQuit()
+{
+    CDuiConfirmQuitDialog dialog(L"confirm_quit_dialog.xml");
+    if (dialog.GetHWND() == nullptr)
+        dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 310);
+    dialog.SetOwner(this);
+    dialog.CenterWindow();
+    return dialog.ShowModal() != IDCANCEL;
 }
 
 void CTembrovaleDlg::RemoveFirstCloudPlayer()

@@ -246,6 +246,11 @@ public:
     CShareWnd& GetShareWnd() { return m_wndShare; }
     CSceneTreeCtrl& GetSceneTree() { return m_treeScene; }
     QRGenerateProc GetQrEntry() const { return m_pfnQRGenerate; }
+    bool IsLiveStarted() const { return m_bLiveStarted; }
+    bool IsPublishActive() const { return m_bPublishActive; }
+    bool IsPublishReady() const { return m_bPublishReady; }
+    bool IsPreviewPush() const { return m_bPreviewPush; }
+    CDuiControlerPanel* GetControlerPanel() const { return m_pControlerPanel.get(); }
 
     // Process-wide values.
     static bool s_bJoinedOnce;        // set by the join-success event
@@ -280,12 +285,21 @@ private:
     // thread and crash-archive worker joined. Runs again harmlessly.
     void Teardown();
     void RemoveFirstCloudPlayer();
+    // The confirm-quit dialog, run modally; false when the director cancelled.
+    bool ConfirmQuit();
 
     // ---- the controller panel as the engine events drive it (tembrovale_dlg_engine.cpp);
     // nothing while the panel has no window
     void ShowPanelGuestButton(bool show);
     void SelectPanelRebroadcast(bool on);
     void OnJoinedPanel();
+
+    // ---- live session (tembrovale_dlg_live.cpp)
+    // Hands the scene's layout to the canvas, asking for pushUrl while nothing is published.
+    void RequestTranscoding(const std::wstring& pushUrl);
+    void OnPushSucceeded(const std::string& url);
+    void OnPushFailed(int error);
+    void ReportLeave();
 
     // ---- layout (tembrovale_dlg_layout.cpp)
     MainLayoutState CurrentLayoutState() const;
@@ -334,6 +348,7 @@ private:
     std::uint32_t m_nOwnUid = 0;
     bool m_bPreviewPush = false;
     bool m_bPublishReady = true;
+    std::string m_strPushAddress; // the push asked for or published last (ANSI), "" when none
     CAGLinkCtrl m_linkSaveAs;
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;

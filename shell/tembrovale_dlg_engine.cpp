@@ -6,6 +6,7 @@
 #include "platform/ui/dialog_service.h"
 #include "rtc/ag_engine_object.h"
 #include "shell/app_version.h"
+#include "shell/dialogs/controler_panel.h"
 #include "shell/tembrovale_dlg.h"
 
 namespace {
@@ -147,14 +148,18 @@ void CTembrovaleDlg::MuteRemoteAudio(std::uint32_t uid, bool mute)
 
 void CTembrovaleDlg::ShowPanelGuestButton(bool show)
 {
-    (void)show;
+    if (m_pControlerPanel && m_pControlerPanel->GetHWND() != nullptr)
+        m_pControlerPanel->ShowGuestButton(show);
 }
 
 void CTembrovaleDlg::SelectPanelRebroadcast(bool on)
 {
-    (void)on;
+    if (m_pControlerPanel && m_pControlerPanel->GetHWND() != nullptr)
+        m_pControlerPanel->SetRebroadcastSelected(on);
 }
 
 void CTembrovaleDlg::OnJoinedPanel()
 {
+    if (m_pControlerPanel && m_pControlerPanel->GetHWND() != nullptr)
+        m_pControlerPanel->ShowRebroadcastOption(true);
 }

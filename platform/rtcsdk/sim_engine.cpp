@@ -138,6 +138,7 @@ void SimulatedEngine::StartThreads()
 
 void SimulatedEngine::StopThreads()
 {
+    cloudPlayers_.Stop();
     events_.Stop();
     {
         std::lock_guard<std::mutex> lock(renderMutex_);
@@ -178,10 +179,13 @@ int SimulatedEngine::initialize(const RtcEngineContext& context)
     ReadScenario();
     StartThreads();
     handler_.Replace(context.eventHandler);
-    std::lock_guard<std::mutex> lock(state_);
-    appId_ = context.appId;
-    initialized_ = true;
-    shared_->parameters.WriteLog("initialize");
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        appId_ = context.appId;
+        initialized_ = true;
+        shared_->parameters.WriteLog("initialize");
+    }
+    cloudPlayers_.Start(ScenarioInt(L"CloudPlayerPollMs", 0, 3600000));
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtcsdk/callback_gate.h"
+#include "platform/rtcsdk/cloud_player_watch.h"
 #include "platform/rtcsdk/event_thread.h"
 #include "platform/rtcsdk/guest_picture.h"
 #include "platform/rtcsdk/parameter_store.h"
@@ -196,6 +197,8 @@ private:
     std::uint64_t statsTicket_ = 0;
     std::mutex frameRound_; // held for a whole round of frames
     std::map<uid_type, GuestPicture> pictures_;
+
+    CloudPlayerWatch cloudPlayers_{*this};
 };
 
 } // namespace detail

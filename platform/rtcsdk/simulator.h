@@ -42,6 +42,7 @@
 //   PublishDelayMs=300                 delay of a successful publish answer (default 200)
 //   StatisticsIntervalMs=2000          period of the statistics, 0 = none (default 2000)
 //   AutoFrames=1                       0: frames only through StepFrames (default 1)
+//   CloudPlayerPollMs=1000             cloud players join as guests (cloud_player_watch.h)
 // A value that does not read (a number out of range, a malformed or repeated guest) is reported
 // on stderr as an error naming its key; the default is used, a bad guest entry is left out.
 #include <cstdint>

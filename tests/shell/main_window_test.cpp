@@ -9,11 +9,13 @@
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "protocol/business.h"
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/qt_wait.h"
+#include "tests/platform/duilib/dui_driver.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 
@@ -27,11 +29,17 @@ protected:
     {
         devservice::Options options;
         options.cloudPlayerCredential = kCredential;
+        options.accessKey = "window-ak";
+        options.secretKey = "window-sk";
         service = std::make_unique<devservice::DevService>(options);
         ASSERT_TRUE(service->Start());
         tvtest::WriteFile(folder.file("deploy.ini"),
                           "[Rtc]\nTestAppId=app-under-test\n[CloudPlayer]\nHost=" + service->HostPort() +
-                              "\nCredential=" + kCredential + "\n[Simulator]\nAutoFrames=0\nStatisticsIntervalMs=0\n");
+                              "\nCredential=" + kCredential +
+                              "\n[Simulator]\nAutoFrames=0\nStatisticsIntervalMs=0\nPublishDelayMs=10\n"
+                              "[Storage]\nAccessKey=window-ak\nSecretKey=window-sk\nUploadHost=" +
+                              service->HostPort() + "\nManageHost=" + service->HostPort() + "\nPublicBase=http://" +
+                              service->HostPort() + "/public\n");
         os::SetDeployFilePath(folder.file("deploy.ini"));
         SetLogFile(folder.file("test.log").c_str());
         CVLCPlayer::SetInstanceArguments({"--aout=dummy", "--vout=dummy"});
@@ -70,6 +78,48 @@ protected:
     {
         ASSERT_TRUE(CAGEngineObject::GetInstance()->JoinChannel(L"channel-under-test", uid));
         ASSERT_TRUE(tvtest::WaitUntil([this] { return dialog->GetJoinState() == 2; }));
+    }
+
+    // What the sign-in of the host code 880001 leaves in the settings (meeting, uid, addresses).
+    void SignIn()
+    {
+        business server;
+        acl::string error;
+        ASSERT_TRUE(server.live_code_query("880001", error));
+        CSetting::GetInstance().SetString(L"Flow", L"flag", L"");
+    }
+
+    // Opens the window, which joins the meeting's channel, and goes live.
+    void GoLive()
+    {
+        SignIn();
+        Open();
+        ASSERT_TRUE(tvtest::WaitUntil([this] {
+            FlushEvents();
+            return dialog->GetJoinState() == 2;
+        }));
+        CTembrovaleDlg::s_nLastUpdateTick = 0;
+        dialog->UpdateScene();
+        ASSERT_TRUE(tvtest::WaitUntil([this] {
+            FlushEvents();
+            return dialog->IsLiveStarted() && dialog->IsPublishActive();
+        }));
+    }
+
+    // The calls of the close: the live-code calls and the cloud-player calls of the window,
+    // without the simulated engine's own watch of the cloud players.
+    std::vector<std::string> CloseCallsSince(size_t first) const
+    {
+        std::vector<std::string> calls;
+        const auto requests = service->Requests();
+        for (size_t i = first; i < requests.size(); ++i) {
+            const auto& r = requests[i];
+            const bool engineWatch = r.path.find("cloud-player") != std::string::npos && !r.HasHeader("Content-Type");
+            if (!engineWatch && (r.path.find("/liveCode/") != std::string::npos ||
+                                 r.path.find("cloud-player") != std::string::npos))
+                calls.push_back(r.method + " " + r.path);
+        }
+        return calls;
     }
 
     void FlushEvents()
@@ -123,11 +173,16 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
     EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), dialog->GetSafeHwnd());
     EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1281, 724));
-    // Push addresses fetched for the live code, then the join report.
-    const auto paths = PathsRequestedSince(0);
-    ASSERT_GE(paths.size(), 2u);
-    EXPECT_EQ(paths[0], "GET /meeting/nologin/liveCode/getPushflowInfo/880001/none");
-    EXPECT_EQ(paths[1], "GET /meeting/nologin/liveCode/joinMeeting/880001");
+    // Push addresses fetched for the live code, the join (meeting not paused), then the join report.
+    std::vector<std::string> liveCodeCalls;
+    for (const std::string& path : PathsRequestedSince(0)) {
+        if (path.find("/liveCode/") != std::string::npos)
+            liveCodeCalls.push_back(path);
+    }
+    const std::vector<std::string> expectedCalls = {"GET /meeting/nologin/liveCode/getPushflowInfo/880001/none",
+                                                    "GET /meeting/nologin/liveCode/pauseMeeting/880001/0",
+                                                    "GET /meeting/nologin/liveCode/joinMeeting/880001"};
+    EXPECT_EQ(liveCodeCalls, expectedCalls);
 }
 
 TEST_F(MainWindowTest, QrLibraryIsOnlyLookedForBesideTheExecutable)
@@ -254,6 +309,67 @@ TEST_F(MainWindowTest, ClosePaths)
         dialog.reset();
         FlushEvents();
     }
+}
+
+TEST_F(MainWindowTest, CloseAfterGoingLiveAsksFirstAndCancelKeepsTheBroadcast)
+{
+    GoLive();
+    const size_t before = service->Requests().size();
+    duitest::ModalScript script;
+    script.Then([](DuiLib::WindowImplBase& confirm) { duitest::ClickNamed(confirm, L"cancelbtn"); });
+    dialog->OnBnClickedButtonClose();
+    EXPECT_EQ(script.Runs(), 1);
+    EXPECT_TRUE(CloseCallsSince(before).empty());
+    EXPECT_TRUE(sim->IsJoined());
+    EXPECT_TRUE(dialog->IsPublishActive());
+    EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
+}
+
+TEST_F(MainWindowTest, CloseAfterGoingLiveConfirmedRemovesThePushAndLeaves)
+{
+    GoLive();
+    ASSERT_FALSE(sim->PublishedUrls().empty());
+    const size_t before = service->Requests().size();
+    duitest::ModalScript script;
+    script.Then([](DuiLib::WindowImplBase& confirm) {
+        duitest::ClickNamed(confirm, L"finish_live_btn");
+        duitest::ClickNamed(confirm, L"okbtn");
+    });
+    dialog->OnBnClickedButtonClose();
+    const std::vector<std::string> expected = {"GET /meeting/nologin/liveCode/hangUpMeeting/880001",
+                                               "GET /v1/projects/app-under-test/cloud-player/players",
+                                               "GET /meeting/nologin/liveCode/pauseMeeting/880001/1"};
+    EXPECT_EQ(CloseCallsSince(before), expected);
+    EXPECT_TRUE(sim->PublishedUrls().empty());
+    EXPECT_FALSE(sim->IsJoined());
+    EXPECT_FALSE(dialog->IsPublishActive());
+    EXPECT_EQ(sim->FrameObserver(), nullptr);
+}
+
+TEST_F(MainWindowTest, ClosePublishingWithoutLiveStartedAsksForTheCloudPlayerTwice)
+{
+    SignIn();
+    Open();
+    ASSERT_TRUE(tvtest::WaitUntil([this] {
+        FlushEvents();
+        return dialog->GetJoinState() == 2;
+    }));
+    {
+        duitest::ModalScript closesTheQrPreview;
+        dialog->StartLiveCode();
+    }
+    ASSERT_TRUE(tvtest::WaitUntil([this] {
+        FlushEvents();
+        return dialog->IsPublishActive();
+    }));
+    EXPECT_FALSE(dialog->IsLiveStarted());
+    const size_t before = service->Requests().size();
+    dialog->OnBnClickedButtonClose();
+    const std::vector<std::string> expected = {"GET /v1/projects/app-under-test/cloud-player/players",
+                                               "GET /v1/projects/app-under-test/cloud-player/players",
+                                               "GET /meeting/nologin/liveCode/pauseMeeting/880001/1"};
+    EXPECT_EQ(CloseCallsSince(before), expected);
+    EXPECT_FALSE(sim->IsJoined());
 }
 
 TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)

@@ -38,6 +38,17 @@ bool IsValidCreateBody(const Json& body)
     return true;
 }
 
+// A player as the list shows it: its id and what it was created with (the channel it pulls
+// into, its uid and its stream), so that the simulated engine can let it join.
+Json ListEntry(const CloudPlayer& player)
+{
+    const Json created = Json::parse(player.body, nullptr, false)["player"];
+    Json entry{{"id", player.id}, {"status", "running"}};
+    for (const char* name : {"channelName", "uid", "streamUrl"})
+        entry[name] = created[name];
+    return entry;
+}
+
 } // namespace
 
 void AddCloudPlayerRoutes(DevService& service)
@@ -63,7 +74,7 @@ void AddCloudPlayerRoutes(DevService& service)
             std::lock_guard<std::mutex> lock(service.stateMutex());
             for (const auto& player : service.players()) {
                 if (player.appId == request.matches[1].str())
-                    list.push_back({{"id", player.id}, {"status", "running"}});
+                    list.push_back(ListEntry(player));
             }
         }
         Json reply;

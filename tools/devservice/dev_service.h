@@ -113,6 +113,10 @@ public:
     std::vector<CloudPlayer>& players() { return players_; }
     // Ids are never handed out twice, also after a delete.
     std::string NewPlayerId() { return "player-" + std::to_string(++playerSerial_); }
+    // The RTC uid of a cloud player, as text: never one of a sample meeting's directors, never
+    // handed out twice.
+    std::string NewCloudPlayerUid() { return std::to_string(kFirstCloudPlayerUid + cloudPlayerUids_++); }
+    static constexpr unsigned long long kFirstCloudPlayerUid = 30001;
     std::optional<StoredObject> Object(const std::string& key); // in the configured bucket
 
 private:
@@ -135,6 +139,7 @@ private:
     std::map<std::string, StoredObject> objects_;
     std::vector<CloudPlayer> players_;
     unsigned long long playerSerial_ = 0;
+    unsigned long long cloudPlayerUids_ = 0;
 };
 
 // Writes a JSON reply.

@@ -89,8 +89,14 @@ void AddMeetingRoutes(DevService& service)
                 ForMeeting([](const SampleMeeting& meeting, auto&, auto& response) {
                     Success(response, PushAddresses(meeting));
                 }));
-    service.Get(kLiveCode + "getAgoraUserId/" + code, ForMeeting([](const SampleMeeting& meeting, auto&, auto& response) {
-                    Success(response, meeting.agoraUserId);
+    // The sign-in asks with the application's User-Agent and gets the director's uid; the second
+    // look-up, made for a cloud player, comes without one and gets a uid of its own each time.
+    service.Get(kLiveCode + "getAgoraUserId/" + code,
+                ForMeeting([&service](const SampleMeeting& meeting, const httplib::Request& request, auto& response) {
+                    if (request.has_header("User-Agent"))
+                        return Success(response, meeting.agoraUserId);
+                    std::lock_guard<std::mutex> lock(service.stateMutex());
+                    Success(response, service.NewCloudPlayerUid());
                 }));
     service.Get(kLiveCode + "queryMeetingData/" + code,
                 ForMeeting([](const SampleMeeting&, auto&, auto& response) { Success(response, Json::object()); }));

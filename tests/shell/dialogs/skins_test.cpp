@@ -43,11 +43,27 @@ const std::map<std::wstring, SkinNeeds>& Needs()
           [](CPaintManagerUI& pm, CControlUI*) {
               return dynamic_cast<CEditUI*>(pm.FindControl(L"ipEdit")) != nullptr ? "" : "ipEdit must be an edit";
           }}},
-        {L"confirm_quit_dialog.xml", {{L"finish_live_btn", L"leave_live_btn", L"okbtn", L"cancelbtn"}, {}}},
+        {L"confirm_quit_dialog.xml",
+         {{L"finish_live_btn", L"leave_live_btn", L"okbtn", L"cancelbtn"},
+          [](CPaintManagerUI& pm, CControlUI*) {
+              return dynamic_cast<COptionUI*>(pm.FindControl(L"finish_live_btn")) != nullptr &&
+                             dynamic_cast<COptionUI*>(pm.FindControl(L"leave_live_btn")) != nullptr
+                         ? ""
+                         : "finish_live_btn and leave_live_btn must be options";
+          }}},
         {L"pushflow_info_dialog.xml",
          {{L"rtmp_pushflow_edit", L"rtmp_play_edit", L"hls_play_edit", L"rtmp_push_option", L"rtmp_play_option",
            L"hls_play_option", L"liveStatusOption", L"cancelbtn"},
-          {}}},
+          [](CPaintManagerUI& pm, CControlUI*) {
+              for (const wchar_t* name : {L"rtmp_pushflow_edit", L"rtmp_play_edit", L"hls_play_edit"})
+                  if (dynamic_cast<CEditUI*>(pm.FindControl(name)) == nullptr)
+                      return "the three addresses must be edits";
+              for (const wchar_t* name : {L"rtmp_push_option", L"rtmp_play_option", L"hls_play_option",
+                                          L"liveStatusOption"})
+                  if (dynamic_cast<COptionUI*>(pm.FindControl(name)) == nullptr)
+                      return "the copy and status controls must be options";
+              return "";
+          }}},
         {L"add_scene_dialog.xml",
          {{L"scene_edit", L"kejian_option_16_9", L"kejian_option_4_3", L"default_option", L"template_option",
            L"template_layout", L"template_combo", L"okbtn", L"cancelbtn"},
@@ -86,8 +102,20 @@ const std::map<std::wstring, SkinNeeds>& Needs()
          {{L"source_layout", L"monitorButton", L"windowButton", L"cameraButton", L"imageButton", L"videoButton",
            L"textButton", L"rebroadcastOption", L"stat_live_btn", L"update_scene_btn", L"preview_btn",
            L"bkcolorButton", L"publish_stream_btn", L"720P", L"1080P", L"cycleImageButton", L"qiehuanButton",
-           L"backgroundImageButton", L"refresh_btn", L"cut_point"},
-          {}}},
+           L"backgroundImageButton", L"refresh_btn", L"cut_point", L"qrcode_btn"},
+          [](CPaintManagerUI& pm, CControlUI*) {
+              for (const wchar_t* name : {L"rebroadcastOption", L"cut_point"})
+                  if (dynamic_cast<COptionUI*>(pm.FindControl(name)) == nullptr)
+                      return "rebroadcastOption and cut_point must be options";
+              return "";
+          }}},
+        {L"qrcode_preview.xml",
+         {{L"qrcode_image", L"closebtn"},
+          [](CPaintManagerUI& pm, CControlUI*) {
+              return pm.FindControl(L"qrcode_image")->GetBkImage() == L"qr_preview.bmp"
+                         ? ""
+                         : "qrcode_image must show qr_preview.bmp";
+          }}},
     };
     return needs;
 }

@@ -1,7 +1,11 @@
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/sample_data.h"
 
+#include "core/setting.h"
+#include "platform/os/codepage.h"
 #include "platform/storage/auth.h"
+#include "protocol/business.h"
+#include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -136,6 +140,10 @@ TEST(DevService, CloudPlayerCallsNeedTheBasicCredential)
     EXPECT_EQ(client.Post("/cn/v1/projects/app/cloud-player/players", auth, body, "application/json")->status, 200);
     const auto list = nlohmann::json::parse(client.Get("/v1/projects/app/cloud-player/players", auth)->body);
     ASSERT_EQ(list["totalSize"], 1);
+    // What the player was created with, for the simulated engine to let it join.
+    EXPECT_EQ(list["players"][0]["channelName"], "c");
+    EXPECT_EQ(list["players"][0]["uid"], "7");
+    EXPECT_EQ(list["players"][0]["streamUrl"], "rtmp://127.0.0.1/s");
     const std::string id = list["players"][0]["id"];
     EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 200);
     EXPECT_EQ(client.Delete(("/cn/v1/projects/app/cloud-player/players/" + id).c_str(), auth)->status, 404);
@@ -154,6 +162,33 @@ TEST(DevService, CloudPlayerCallsNeedTheBasicCredential)
     for (const auto& player : after["players"])
         ids.insert(player["id"].get<std::string>());
     EXPECT_EQ(ids.size(), 3u);
+}
+
+// The sign-in's look-up (the application's User-Agent) gets the director's uid; the second
+// look-up, made for a cloud player, gets a new uid every time.
+TEST(DevService, CloudPlayerUidLookupsGetUidsOfTheirOwn)
+{
+    tvtest::TempDir dir;
+    tvtest::ScopedCurrentDir cwd(dir.path());
+    DevService service;
+    ASSERT_TRUE(service.Start());
+    CSetting& settings = CSetting::GetInstance();
+    settings.SetServer(os::Utf8ToWide(service.HostPort()));
+
+    business server;
+    const std::string host = service.HostPort();
+    const std::string first = server.http_get_agora_user_id(host.c_str(), "880001");
+    EXPECT_EQ(server.live_code_get_agora_user_id("880001"), "");
+    const std::string second = server.http_get_agora_user_id(host.c_str(), "880002");
+    EXPECT_EQ(settings.GetAgoraUserID(), std::stoi(devservice::FindMeetingByCode("880001")->agoraUserId));
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const auto& meeting : devservice::SampleMeetings()) {
+        EXPECT_NE(first, meeting.agoraUserId);
+        EXPECT_NE(second, meeting.agoraUserId);
+    }
+    EXPECT_EQ(server.http_get_agora_user_id(host.c_str(), "990000"), ""); // unknown code: data is null
 }
 
 } // namespace

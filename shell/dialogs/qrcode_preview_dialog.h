@@ -1,0 +1,16 @@
+#pragma once
+// Shows the QR code of the preview play address: its skin ("qrcode_preview.xml") shows the
+// bitmap "qr_preview.bmp" of the skin folder, which the main window writes just before it
+// runs the dialog modally; the picture is read from the file each time the dialog is shown.
+// The skin's close button ends the run. UI thread.
+#include "shell/dialogs/dui_frame_window.h"
+
+class CDuiQrcodePreviewDialog : public CDuiFrameWindow {
+public:
+    explicit CDuiQrcodePreviewDialog(const DuiLib::CDuiString& skinFile);
+    ~CDuiQrcodePreviewDialog() override;
+};
+
+// The file the QR code is written to and the dialog's skin shows: "qr_preview.bmp" in the skin
+// folder.
+std::wstring QrPreviewBitmapPath();

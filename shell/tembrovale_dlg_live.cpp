@@ -1,0 +1,329 @@
+// The live session of the main window: joining and going live, the scene update, the preview
+// push with its QR code, stopping, playback of the pushed stream, the rebroadcast of a network
+// stream through the cloud player, cut points, the push-flow information and the two
+// push-result events.
+#include "shell/tembrovale_dlg.h"
+
+#include <QLabel>
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/setting.h"
+#include "platform/os/codepage.h"
+#include "platform/ui/dialog_service.h"
+#include "protocol/business.h"
+#include "rtc/ag_engine_object.h"
+#include "scene/share_wnd.h"
+#include "scene/videos/vlc_player.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/dui_message_box.h"
+#include "shell/dialogs/live_code.h"
+#include "shell/dialogs/pushflow_info_dialog.h"
+#include "shell/dialogs/qrcode_preview_dialog.h"
+#include "shell/live_rules.h"
+
+namespace {
+
+constexpr int kPreviewQrSize = 200;
+constexpr int kInvalidPushArgument = 2; // the engine's error for an unusable push request
+
+std::wstring Flow(const wchar_t* key) { return CSetting::GetInstance().GetString(L"Flow", key); }
+
+std::string AppIdForServer() { return os::WideToAnsi(CSetting::GetInstance().GetAppId()); }
+
+// Removes the first cloud player of the App ID, when there is one.
+void RemoveCloudPlayer()
+{
+    const std::string appId = AppIdForServer();
+    business server;
+    const std::string playerId = server.query_cloud_player(appId.c_str());
+    if (!playerId.empty())
+        server.delete_cloud_player(appId.c_str(), playerId.c_str());
+}
+
+void MuteOwnVideo()
+{
+    RtcEngineParameters(CAGEngineObject::GetEngine()).muteLocalVideoStream(true);
+}
+
+} // namespace
+
+// ---- going live -----------------------------------------------------------------------------
+
+bool CTembrovaleDlg::StartLive(bool)
+{
+    if (m_pControlerPanel)
+        m_pControlerPanel->SetIdleState();
+    business().live_code_pause_meeting(LiveCodeForServer().c_str(), 0);
+    CSetting& settings = CSetting::GetInstance();
+    m_strChannelName = settings.GetMeetingID();
+    m_nOwnUid = static_cast<std::uint32_t>(settings.GetAgoraUserID());
+    if (m_nJoinState == 0) {
+        WRITE_LOG(LOG_INFO, "Tembrovale StartLive JoinChannel");
+        if (CAGEngineObject::GetInstance()->JoinChannel(m_strChannelName.c_str(), m_nOwnUid)) {
+            WRITE_LOG(LOG_INFO, "Tembrovale StartLive JoinChannel ok");
+            m_nJoinState = 1;
+        }
+    }
+    if (m_frameObserver.HasUsers() && m_pControlerPanel)
+        m_pControlerPanel->ShowGuestButton(true);
+    return true;
+}
+
+void CTembrovaleDlg::UpdateScene()
+{
+    if (!AcceptSceneUpdate(s_nLastUpdateTick, TickCount()))
+        return;
+    if (!m_bPublishReady && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole)
+        return; // a push request still waits for the engine's answer
+    WRITE_LOG(LOG_DEBUG, "Enter UpdateScene");
+    RtcEngineParameters parameters(CAGEngineObject::GetEngine());
+    parameters.muteLocalVideoStream(true);
+    parameters.muteLocalAudioStream(true);
+    RequestTranscoding(Flow(L"rtmpPublishUrl"));
+    WRITE_LOG(LOG_DEBUG, "Leave UpdateScene");
+}
+
+// Hands the scene's layout to the engine, with the push address while nothing is published.
+// An empty address cannot be pushed: the request ends at once as the engine's argument error
+// would end it, instead of holding every later update back.
+void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
+{
+    const bool requestsPush = !m_wndShare.IsPublishing();
+    if (requestsPush && pushUrl.empty() && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole) {
+        WRITE_LOG(LOG_ERROR, "no push address to publish to");
+        OnPushFailed(kInvalidPushArgument);
+        return;
+    }
+    if (requestsPush) {
+        m_bPublishReady = false;
+        m_strPushAddress = os::WideToAnsi(pushUrl);
+    }
+    m_wndShare.UpdateTranscoding(pushUrl);
+}
+
+void CTembrovaleDlg::OnPublishStream()
+{
+    if (m_bPublishReady) {
+        m_wndShare.UpdateTranscoding(Flow(L"rtmpPublishUrl"));
+        m_bPublishReady = false;
+    }
+}
+
+LRESULT CTembrovaleDlg::OnStartPublish(WPARAM, LPARAM)
+{
+    if (m_wndShare.IsPublishing())
+        m_wndShare.UpdateTranscoding(Flow(L"rtmpPublishUrl"));
+    return 0;
+}
+
+// ---- push results ---------------------------------------------------------------------------
+
+LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
+{
+    m_bPublishReady = true;
+    const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
+    const std::string url = record != nullptr && record->url ? record->url.get() : "";
+    const int error = static_cast<int>(lParam);
+    if (error == 0)
+        OnPushSucceeded(url);
+    else
+        OnPushFailed(error);
+    ResizeLayout();
+    return 0;
+}
+
+void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
+{
+    m_strPushAddress = url;
+    const std::string masked = MaskPushAddress(url);
+    if (os::AnsiToWide(url) == m_strPreviewPushUrl) {
+        WRITE_LOG(LOG_INFO, "预览地址推流成功:%s", masked.c_str());
+    } else {
+        m_bPublishActive = true;
+        WRITE_LOG(LOG_INFO, "正式地址推流成功:%s", masked.c_str());
+        ResizeLayout();
+    }
+    m_bPublishActive = true;
+    PlayPushedStream();
+    m_wndShare.SetPublishing(true);
+    const std::string code = LiveCodeForServer();
+    business().live_code_report_logger(code.c_str(), "succeed", true);
+    SetLiveStatus();
+    business().live_code_start_pushflow(code.c_str());
+}
+
+void CTembrovaleDlg::OnPushFailed(int error)
+{
+    m_bPublishReady = true;
+    if (!m_wndShare.IsPublishing()) {
+        const std::wstring text = L"推流失败，" + PushErrorReason(error);
+        ui::GetDialogService().MessageBox(GetSafeHwnd(), text, L"错误", MB_OK);
+    }
+    char content[128];
+    std::snprintf(content, sizeof content, "pushlish stream is failed , error code : %d", error);
+    business().live_code_report_logger(LiveCodeForServer().c_str(), content, false);
+}
+
+bool CTembrovaleDlg::SetLiveStatus()
+{
+    if (!IsLiveCodeHost() || m_bPreviewPush)
+        return true;
+    acl::string error;
+    if (!business().live_code_start_meeting(LiveCodeForServer().c_str(), error)) {
+        ui::GetDialogService().MessageBox(GetSafeHwnd(), os::AnsiToWide(error.c_str()), L"Tembrovale", MB_OK);
+        return false;
+    }
+    m_bLiveStarted = true;
+    return true;
+}
+
+// Only the end of the push that was requested or published counts: a late event for another
+// address (the preview's, after the live push started) leaves the running push alone.
+LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
+{
+    const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
+    const std::string url = record != nullptr && record->url ? record->url.get() : "";
+    if (!url.empty() && !m_strPushAddress.empty() && url != m_strPushAddress) {
+        WRITE_LOG(LOG_INFO, "a push that is not ours ended: %s", MaskPushAddress(url).c_str());
+        return 0;
+    }
+    m_strPushAddress.clear();
+    m_bPublishReady = true;
+    if (!url.empty())
+        WRITE_LOG(LOG_INFO, "停止推流");
+    m_wndShare.SetPublishing(false);
+    m_bPublishActive = false;
+    business().live_code_stop_pushflow(LiveCodeForServer().c_str());
+    return 0;
+}
+
+bool CTembrovaleDlg::PlayPushedStream()
+{
+    m_pPlayer->Release();
+    const std::string address = os::WideToAnsi(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"));
+    return m_pPlayer->Play(address.c_str(), GetWindowHandle(m_pLiveWnd), true);
+}
+
+// ---- preview push ---------------------------------------------------------------------------
+
+void CTembrovaleDlg::StartLiveCode()
+{
+    if (!m_bPreviewPush) {
+        if (m_pControlerPanel)
+            m_pControlerPanel->SetPreviewState();
+        m_bPreviewPush = true;
+        MuteOwnVideo();
+        RequestTranscoding(Flow(L"testRtmpPublishUrl"));
+        GeneratePreviewQrCode(os::WideToAnsi(Flow(L"testRtmpPlayUrl")), kPreviewQrSize);
+        ShowQrCode();
+    } else {
+        m_bPreviewPush = false;
+        if (m_pControlerPanel)
+            m_pControlerPanel->SetIdleState();
+        if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
+            engine->removePublishStreamUrl(os::WideToAnsi(Flow(L"testRtmpPublishUrl")).c_str());
+        RemoveCloudPlayer();
+        m_pPlayer->Release();
+    }
+    WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::StartLiveCode");
+}
+
+// The old picture goes first, so a failed generation never leaves the code of another address.
+int CTembrovaleDlg::GeneratePreviewQrCode(const std::string& text, int size)
+{
+    const std::wstring path = QrPreviewBitmapPath();
+    std::remove(os::WideToUtf8(path).c_str());
+    if (m_pfnQRGenerate == nullptr)
+        return -1;
+    return m_pfnQRGenerate(text.c_str(), os::WideToAnsi(path).c_str(), size);
+}
+
+void CTembrovaleDlg::ShowQrCode()
+{
+    CDuiQrcodePreviewDialog dialog(L"qrcode_preview.xml");
+    dialog.Create(GetSafeHwnd(), L"login_qrcode_dialog", DuiLib::UI_WNDSTYLE_DIALOG, 0, 400, 460, 100, 54);
+    dialog.CenterWindow();
+    dialog.ShowModal();
+}
+
+// ---- stopping -------------------------------------------------------------------------------
+
+void CTembrovaleDlg::OnBnClickedBtnStopLive()
+{
+    const bool panel = m_pControlerPanel && m_pControlerPanel->GetHWND() != nullptr;
+    if (m_nJoinState == 0) {
+        if (panel)
+            m_pControlerPanel->ShowGuestButton(false);
+        return;
+    }
+    if (m_bPublishActive) {
+        if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
+            engine->removePublishStreamUrl(os::WideToAnsi(m_strLivePushUrl).c_str());
+        RemoveCloudPlayer();
+    }
+    m_bPublishActive = false;
+    m_wndShare.SetPublishing(false);
+    m_pPlayer->Release();
+    ReportLeave();
+    m_strChannelName = CSetting::GetInstance().GetFullUserId();
+    ResizeLayout();
+    if (panel)
+        m_pControlerPanel->SetIdleState();
+    business().live_code_pause_meeting(LiveCodeForServer().c_str(), 1);
+    if (panel)
+        m_pControlerPanel->ShowGuestButton(false);
+}
+
+// The leave report of the stop, for a host signed in with [Common] LoginType 11.
+void CTembrovaleDlg::ReportLeave()
+{
+    CSetting& settings = CSetting::GetInstance();
+    if (settings.GetLoginType() != kLiveCodeUserType || settings.GetLiveCodeRole() != kLiveCodeHostRole)
+        return;
+    acl::string error;
+    if (!business().live_code_leave_meeting(LiveCodeForServer().c_str(), error))
+        CDuiMessageBox::Run(GetSafeHwnd(), L"退出会议", os::AnsiToWide(error.c_str()), 0, 400, 200);
+}
+
+// ---- rebroadcast, cut points, push-flow information -----------------------------------------
+
+void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
+{
+    CSetting& settings = CSetting::GetInstance();
+    const std::string appId = AppIdForServer();
+    const std::string server = os::WideToAnsi(settings.GetServer());
+    const std::string code = LiveCodeForServer();
+    const std::string channel = os::WideToAnsi(settings.GetMeetingID());
+    RemoveCloudPlayer();
+    business client;
+    const std::string uid = client.http_get_agora_user_id(server.c_str(), code.c_str());
+    settings.SetCloudPlayerUID(static_cast<int>(LeadingUid(uid)));
+    const std::string address = os::WideToAnsi(streamAddress);
+    client.create_cloud_player(appId.c_str(), address.c_str(), channel.c_str(), "", uid.c_str());
+    if (m_pControlerPanel) {
+        m_pControlerPanel->SetRebroadcastSelected(false);
+        m_pControlerPanel->SetRebroadcastUrl(address.c_str());
+    }
+}
+
+void CTembrovaleDlg::StopRebroadcast(const std::string& streamAddress)
+{
+    if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
+        engine->removeInjectStreamUrl(streamAddress.c_str());
+    RemoveCloudPlayer();
+}
+
+void CTembrovaleDlg::CutPoint(const char* which)
+{
+    business().live_cutpoint_byget(LiveCodeForServer().c_str(), which);
+}
+
+void CTembrovaleDlg::OnBnClickedBtnPushflowInfo()
+{
+    if (!m_pPushFlowDlg)
+        return;
+    m_pPushFlowDlg->CenterWindow();
+    m_pPushFlowDlg->Refresh();
+    m_pPushFlowDlg->ShowWindow(true);
+}
