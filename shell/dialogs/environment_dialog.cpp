@@ -14,15 +14,14 @@ namespace {
 
 const wchar_t* const kServerKeys[] = {L"ProductionHost", L"TestHost", L"PreReleaseHost"};
 
-// A server every later call can reach: the transport's own check of the address.
-bool IsUsableServer(const std::wstring& server)
+} // namespace
+
+bool IsValidServerAddress(const std::wstring& server)
 {
     std::string host;
     int port = 0;
     return net::SplitServerAddress(os::WideToUtf8(server), host, port);
 }
-
-} // namespace
 
 CDuiEnvironmentDialog::CDuiEnvironmentDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
 
@@ -39,7 +38,7 @@ void CDuiEnvironmentDialog::InitWindow()
     CControlUI* const configured[] = {m_pReleaseBtn, m_pDebugBtn, m_pReleaseDebugBtn};
     for (size_t i = 0; i < std::size(configured); ++i) {
         if (configured[i] != nullptr)
-            configured[i]->SetEnabled(IsUsableServer(os::ReadDeployString(L"Server", kServerKeys[i])));
+            configured[i]->SetEnabled(IsValidServerAddress(os::ReadDeployString(L"Server", kServerKeys[i])));
     }
 }
 
@@ -69,7 +68,7 @@ void CDuiEnvironmentDialog::Notify(TNotifyUI& msg)
 void CDuiEnvironmentDialog::ChooseConfigured(const wchar_t* deployKey)
 {
     const std::wstring server = os::ReadDeployString(L"Server", deployKey);
-    if (!IsUsableServer(server))
+    if (!IsValidServerAddress(server))
         return; // its button is disabled
     CSetting::GetInstance().SetServer(server);
     Close(IDOK);
@@ -82,7 +81,7 @@ void CDuiEnvironmentDialog::ChooseTyped()
     const CDuiString host = m_pIpEdit->GetText();
     if (host.empty())
         return;
-    if (!IsUsableServer(host)) {
+    if (!IsValidServerAddress(host)) {
         CDuiMessageBox::Run(GetHWND(), L"提示", L"服务器地址格式不正确", 0, 320, 200);
         return;
     }

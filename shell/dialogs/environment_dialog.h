@@ -26,3 +26,7 @@ private:
     DuiLib::CControlUI* m_pInputIpButton = nullptr;
     DuiLib::CEditUI* m_pIpEdit = nullptr;
 };
+
+// True for a server address, as [Common] Server keeps it, that the transport takes: its one
+// check (net::SplitServerAddress) on wide text.
+bool IsValidServerAddress(const std::wstring& server);
