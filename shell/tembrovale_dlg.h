@@ -49,6 +49,7 @@
 #include "scene/share_wnd.h"
 #include "scene/video_frame_observer.h"
 #include "shell/dialogs/add_scene_dialog.h"
+#include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/remote_user_dialog.h"
 #include "shell/dialogs/save_as_window.h"
 #include "shell/dialogs/save_template_dialog.h"
@@ -130,6 +131,7 @@ class CTembrovaleDlg : public QDialog,
                        public ITemplateMenuOwner,
                        public IRemoteUserOwner,
                        public IRebroadcastOwner,
+                       public IControlerPanelOwner,
                        public ISceneCommandHost {
     Q_OBJECT
 public:
@@ -307,7 +309,7 @@ private:
     void SetUpEngine();
     void CreateCanvas();
     void CreateSkinnedWindows();
-    // The add-scene dialog and the save-as window (tembrovale_dlg_scenes.cpp).
+    // The add-scene dialog and the save-as window, and the panel's owner (tembrovale_dlg_scenes.cpp).
     void CreateSceneWindows();
     void SetUpButtons();
     LRESULT DispatchCommand(UINT id);
