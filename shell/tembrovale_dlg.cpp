@@ -62,6 +62,15 @@ const MessageEntry kMessageMap[] = {
     {EngineEventMessage(EID_STREAM_UNPUBLISHED), &CTembrovaleDlg::OnEIDStreamUnpublished},
     {WM_START_PUBLISH, &CTembrovaleDlg::OnStartPublish},
     // scene, tree and canvas messages (tembrovale_dlg_scenes.cpp)
+    {WM_SHAREWND_SELECT, &CTembrovaleDlg::OnShareWndSelect},
+    {WM_SHAREWND_SCENE_CHANGED, &CTembrovaleDlg::OnShareWndSceneChanged},
+    {WM_SHAREWND_LAYERS_CHANGED, &CTembrovaleDlg::OnShareWndLayersChanged},
+    {WM_SCENE_VISIABLE, &CTembrovaleDlg::OnSceneVisiable},
+    {WM_SCENE_PLAY, &CTembrovaleDlg::OnScenePlay},
+    {WM_SCENE_DELETE, &CTembrovaleDlg::OnSceneDelete},
+    {WM_TREE_SELECT_CHANGED, &CTembrovaleDlg::OnTreeSelectChanged},
+    {WM_UPDATE_TREE, &CTembrovaleDlg::OnUpdateTree},
+    {WM_USER_ADD_SCENE, &CTembrovaleDlg::OnUserAddScene},
 };
 
 using CommandHandler = void (CTembrovaleDlg::*)();
@@ -79,7 +88,27 @@ const CommandEntry kCommandMap[] = {
     {IDC_BTN_STOP_LIVE, &CTembrovaleDlg::OnBnClickedBtnStopLive},
     {IDC_BTN_PUSHFLOW_INFO, &CTembrovaleDlg::OnBnClickedBtnPushflowInfo},
     // scene and template commands (tembrovale_dlg_scenes.cpp)
+    {ID_SAVE_AS_TEMPLATE, &CTembrovaleDlg::OnSaveTemplate},
+    {ID_MANAGE_TEMPLATE, &CTembrovaleDlg::OnManageTemplate},
+    {ID_DELETE_SCENE, &CTembrovaleDlg::OnDeleteScene},
+    {IDC_BTN_ADD_SCENE, &CTembrovaleDlg::OnBnClickedBtnAddScene},
+    {IDC_BTN_TEMPLATE, &CTembrovaleDlg::OnBnClickedBtnTemplate},
     // layer and source commands (tembrovale_dlg_layers.cpp)
+    {ID_SHAREWND_MATCHSCREEN, &CTembrovaleDlg::OnShareWndMatchScreen},
+    {ID_SHAREWND_RESET, &CTembrovaleDlg::OnShareWndReset},
+    {ID_SHAREWND_TOP, &CTembrovaleDlg::OnShareWndTop},
+    {ID_SHAREWND_UP, &CTembrovaleDlg::OnShareWndUp},
+    {ID_SHAREWND_DOWN, &CTembrovaleDlg::OnShareWndDown},
+    {ID_SHAREWND_DELETE, &CTembrovaleDlg::OnShareWndDelete},
+    {ID_SHAREWND_BOTTOM, &CTembrovaleDlg::OnShareWndBottom},
+    {ID_REPLACE_IMAGE, &CTembrovaleDlg::OnReplaceWithImage},
+    {ID_REPLACE_REMOTE_USER, &CTembrovaleDlg::OnReplaceWithRemoteUser},
+    {ID_SHAREWND_KEEP_ASPECT, &CTembrovaleDlg::OnShareWndKeepAspect},
+    {ID_SHAREWND_ASPECT_FREE, &CTembrovaleDlg::OnShareWndAspectFree},
+    {ID_SHAREWND_ASPECT_16_9, &CTembrovaleDlg::OnShareWndAspect16x9},
+    {ID_SHAREWND_ASPECT_4_3, &CTembrovaleDlg::OnShareWndAspect4x3},
+    {ID_SHARE_IMAGE, &CTembrovaleDlg::OnShareImage},
+    {IDC_BTN_GUEST, &CTembrovaleDlg::OnBnClickedBtnGuest},
 };
 
 bool IsEngineEvent(UINT msg)
@@ -221,6 +250,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
     m_strChannelName = settings.GetFullUserId();
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
+    LoadCacheTemplate();
     ResizeLayout();
     StartLive(false);
     {
@@ -322,6 +352,7 @@ void CTembrovaleDlg::CreateSkinnedWindows()
         m_pPushFlowDlg->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 640, 460);
     m_pPushFlowDlg->CenterWindow();
     m_pPushFlowDlg->ShowWindow(false);
+    CreateSceneWindows();
 }
 
 // ---------------------------------------------------------------- timers
@@ -331,6 +362,7 @@ void CTembrovaleDlg::OnTimer(UINT_PTR id)
     if (id == TIMER_FIRST_SCENE) {
         show();
         KillTimer(GetSafeHwnd(), TIMER_FIRST_SCENE);
+        OnBnClickedBtnAddScene();
     } else if (id == TIMER_VIDEO_DIALOG) {
         KillTimer(GetSafeHwnd(), TIMER_VIDEO_DIALOG);
         SelectPanelRebroadcast(false);

@@ -48,8 +48,15 @@
 #include "scene/scene_tree_ctrl.h"
 #include "scene/share_wnd.h"
 #include "scene/video_frame_observer.h"
+#include "shell/dialogs/add_scene_dialog.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/remote_user_dialog.h"
+#include "shell/dialogs/save_as_window.h"
+#include "shell/dialogs/save_template_dialog.h"
+#include "shell/dialogs/video_dialog.h"
 #include "shell/main_window_geometry.h"
 #include "shell/quality_monitor.h"
+#include "shell/scene_commands.h"
 #include "widgets/ag_button.h"
 #include "widgets/ag_link_ctrl.h"
 #include "widgets/gdip_button.h"
@@ -57,9 +64,7 @@
 class QAbstractButton;
 class QLabel;
 class CVLCPlayer;
-class CDuiSaveAsWindow;
 class CDuiControlerPanel;
-class CDuiAddSceneDialog;
 class CDuiPushFlowInfoDialog;
 // A member object whose class the header only names: the deleter is bound where the object is
 // made (MakeMember), so a member's class need not be complete where the window is destroyed.
@@ -92,6 +97,16 @@ constexpr UINT IDC_STATIC_LIVE = 1056;
 constexpr UINT_PTR TIMER_FIRST_SCENE = 10086;
 constexpr UINT_PTR TIMER_VIDEO_DIALOG = 20001;
 
+// Commands of the template menu, and layer commands no menu issues (accepted all the same).
+constexpr UINT ID_SAVE_AS_TEMPLATE = 40015;
+constexpr UINT ID_MANAGE_TEMPLATE = 40016;
+constexpr UINT ID_SHAREWND_RESET = 32780;
+constexpr UINT ID_SHARE_IMAGE = 32792;
+constexpr UINT ID_SHAREWND_KEEP_ASPECT = 40018;
+constexpr UINT ID_SHAREWND_ASPECT_FREE = 40019;
+constexpr UINT ID_SHAREWND_ASPECT_16_9 = 40020;
+constexpr UINT ID_SHAREWND_ASPECT_4_3 = 40021;
+
 // Messages of the main window besides the engine events and the canvas messages.
 constexpr UINT WM_START_PUBLISH = WM_USER + 2227; // 3251
 constexpr UINT WM_UPDATE_TREE = 3029;
@@ -109,7 +124,15 @@ struct LayerItemRef {
     int layerIndex = 0;
 };
 
-class CTembrovaleDlg : public QDialog, public IMessageTarget {
+class CTembrovaleDlg : public QDialog,
+                       public IMessageTarget,
+                       public IAddSceneOwner,
+                       public ISaveTemplateOwner,
+                       public ITemplateMenuOwner,
+                       public IRemoteUserOwner,
+                       public IRebroadcastOwner,
+                       public IControlerPanelOwner,
+                       public ISceneCommandHost {
     Q_OBJECT
 public:
     explicit CTembrovaleDlg(QWidget* parent = nullptr);
@@ -210,6 +233,13 @@ public:
     LRESULT OnTreeSelectChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateTree(WPARAM wParam, LPARAM lParam);
     LRESULT OnUserAddScene(WPARAM wParam, LPARAM lParam);
+    // What the commands ask of the window (ISceneCommandHost; ResizeLayout, GetLayoutPreset and
+    // MuteRemoteAudio are the sections' own).
+    void Invalidate() override;
+    void ShowPanel(bool show) override;
+    void ShowSlideshowButton(bool normal) override;
+    void StartFirstSceneTimer() override;
+    std::uint32_t GetOwnUid() const override;
 
     // ================================================================ layer and source commands
     // (tembrovale_dlg_layers.cpp)
@@ -234,6 +264,9 @@ public:
     void OnShareWndAspectFree();
     void OnShareWndAspect16x9();
     void OnShareWndAspect4x3();
+    // The remote-user dialog in add mode (the observer's users and the local stream) or in
+    // replace mode (the users only).
+    void RunRemoteUserDialog(bool replace);
 
     // ================================================================ state read by tests and
     // the other sections
@@ -276,6 +309,8 @@ private:
     void SetUpEngine();
     void CreateCanvas();
     void CreateSkinnedWindows();
+    // The add-scene dialog and the save-as window, and the panel's owner (tembrovale_dlg_scenes.cpp).
+    void CreateSceneWindows();
     void SetUpButtons();
     LRESULT DispatchCommand(UINT id);
     // Clicks of a button reach the command map as WM_COMMAND with its id.
@@ -353,6 +388,10 @@ private:
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;
     QLabel* m_pLiveWnd = nullptr; // child of the window
+    MemberPtr<CDuiVideoDialog> m_pVideoDlg{nullptr, nullptr}; // made once, reused
+    CSceneCommands m_commands{m_wndShare,          m_treeScene,          *this,
+                              m_frameObserver,     m_strCurrentSceneName, m_mapSceneItems,
+                              {&SceneNameCounter, &s_nBackgroundCounter}};
     QualityMonitor m_monitor;     // stopped and joined by the teardown
     std::thread m_crashArchiveWorker; // joined by the teardown
 

@@ -13,7 +13,6 @@
 #include "platform/ui/dialog_service.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
-#include "scene/share_wnd.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/dui_message_box.h"
@@ -138,10 +137,10 @@ void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
     m_strPushAddress = url;
     const std::string masked = MaskPushAddress(url);
     if (os::AnsiToWide(url) == m_strPreviewPushUrl) {
-        WRITE_LOG(LOG_INFO, "预览地址推流成功:%s", masked.c_str());
+        WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"预览地址推流成功:").c_str(), masked.c_str());
     } else {
         m_bPublishActive = true;
-        WRITE_LOG(LOG_INFO, "正式地址推流成功:%s", masked.c_str());
+        WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"正式地址推流成功:").c_str(), masked.c_str());
         ResizeLayout();
     }
     m_bPublishActive = true;
@@ -191,7 +190,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     m_strPushAddress.clear();
     m_bPublishReady = true;
     if (!url.empty())
-        WRITE_LOG(LOG_INFO, "停止推流");
+        WRITE_LOG(LOG_INFO, "%s", os::WideToAnsi(L"停止推流").c_str());
     m_wndShare.SetPublishing(false);
     m_bPublishActive = false;
     business().live_code_stop_pushflow(LiveCodeForServer().c_str());

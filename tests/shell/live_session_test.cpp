@@ -16,6 +16,7 @@
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
 #include "rtc/engine_events.h"
+#include "scene/share_wnd.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/qrcode_preview_dialog.h"
 #include "shell/tembrovale_dlg.h"
@@ -62,7 +63,10 @@ protected:
     {
         CAGEngineObject::GetInstance()->LeaveChannel();
         rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
+        // The engine outlives the test: initialised again without the scenario, it stops asking
+        // this service for cloud players.
         os::SetDeployFilePath("");
+        CAGEngineObject::GetInstance(L"live-app");
     }
 
     // What the sign-in leaves in the settings for the live code 880001, a host.
@@ -102,6 +106,41 @@ protected:
         rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
         QApplication::processEvents();
         QApplication::processEvents();
+    }
+
+    // A push-result event as the engine's event handler posts it, handled by the window.
+    static void PushResult(CTembrovaleDlg& dlg, int eventId, const std::string& url, int error)
+    {
+        auto* record = new StreamPublishEvent;
+        record->url.reset(new char[url.size() + 1]);
+        std::copy(url.c_str(), url.c_str() + url.size() + 1, record->url.get());
+        record->error = error;
+        dlg.HandleMessage(EngineEventMessage(eventId), reinterpret_cast<WPARAM>(record), error);
+    }
+
+    // The window after its start, joined to the channel, with the service's log cleared.
+    void Start(CTembrovaleDlg& dlg)
+    {
+        dlg.OnInitDialog();
+        ASSERT_TRUE(duitest::WaitFor([&] {
+            DeliverEngineEvents();
+            return dlg.GetJoinState() == 2;
+        }));
+        TakePaths();
+    }
+
+    // Waits for the engine's answer to a push request and hands it to the window.
+    bool WaitForPushAnswer(CTembrovaleDlg& dlg)
+    {
+        return duitest::WaitFor([&] {
+            DeliverEngineEvents();
+            return dlg.IsPublishReady();
+        });
+    }
+
+    static std::string Flow(const wchar_t* key)
+    {
+        return os::WideToAnsi(CSetting::GetInstance().GetString(L"Flow", key));
     }
 
     tvtest::WorkingFolder folder;
@@ -172,6 +211,151 @@ TEST_F(LiveSessionTest, RebroadcastReplacesTheCloudPlayerAndFollowsItsUidInTheCh
     }));
     EXPECT_EQ(TakePaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
                                                      "DELETE " + players + "/player-2"}));
+}
+
+
+TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    const auto isStorage = [](const std::string& path) {
+        return path == "POST /" || path.rfind("POST /lifecycle/", 0) == 0 || path.rfind("GET /public/", 0) == 0;
+    };
+    // The paths without the background's upload, which the canvas makes for every update.
+    const auto serverPaths = [&] {
+        std::vector<std::string> paths;
+        for (const std::string& path : TakePaths())
+            if (!isStorage(path))
+                paths.push_back(path);
+        return paths;
+    };
+
+    EXPECT_TRUE(dlg.StartLive(false));
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_FALSE(dlg.IsPublishReady());
+    dlg.UpdateScene(); // within the guard and waiting for the answer: ignored
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "pauseMeeting/880001/0"}));
+
+    ASSERT_TRUE(WaitForPushAnswer(dlg));
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
+    EXPECT_TRUE(dlg.IsLiveStarted());
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "reportLogger",
+                                                       "GET " + kCalls + "startMeeting/880001",
+                                                       "GET " + kCalls + "startPushflow/880001"}));
+
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene(); // publishing: only the layout changes
+    EXPECT_TRUE(dlg.IsPublishReady());
+    EXPECT_EQ(serverPaths(), std::vector<std::string>{});
+
+    dlg.OnBnClickedBtnStopLive();
+    EXPECT_FALSE(dlg.IsPublishActive());
+    EXPECT_FALSE(dlg.GetShareWnd().IsPublishing());
+    EXPECT_EQ(dlg.GetJoinState(), 2);
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET /v1/projects/live-app/cloud-player/players",
+                                                       "GET " + kCalls + "pauseMeeting/880001/1"}));
+    DeliverEngineEvents();
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "stopPushflow/880001"}));
+    EXPECT_TRUE(prompts.prompts.empty());
+}
+
+TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
+{
+    struct Case {
+        int error;
+        bool publishing;
+        std::wstring shown; // "" when no box
+    };
+    const std::vector<Case> cases = {
+        {1, false, L"推流失败，推流失败"},     {2, false, L"推流失败，推流参数错误"},
+        {10, false, L"推流失败，推流超时未成功"}, {19, false, L"推流失败，推流地址已经在推流"},
+        {3, false, L"推流失败，原因未知"},     {19, true, L""},
+    };
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        dlg.GetShareWnd().SetPublishing(c.publishing);
+        prompts.prompts.clear();
+        service.ClearRequests();
+        PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), c.error);
+        EXPECT_TRUE(dlg.IsPublishReady());
+        EXPECT_FALSE(dlg.IsPublishActive());
+        ASSERT_EQ(prompts.prompts.size(), c.shown.empty() ? 0u : 1u);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(prompts.prompts[0].text, c.shown);
+            EXPECT_EQ(prompts.prompts[0].caption, L"错误");
+        }
+        const auto reports = service.RequestsTo(kCalls + "reportLogger");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Param("reportType"), "pushflow_fail");
+        EXPECT_EQ(reports[0].Param("content"), "pushlish stream is failed , error code : " + std::to_string(c.error));
+    }
+}
+
+TEST_F(LiveSessionTest, AnEmptyPushAddressEndsTheRequestAtOnce)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    CSetting::GetInstance().SetString(L"Flow", L"rtmpPublishUrl", L"");
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_TRUE(dlg.IsPublishReady()); // a later update asks again
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"推流失败，推流参数错误");
+    ASSERT_EQ(service.RequestsTo(kCalls + "reportLogger").size(), 1u);
+    EXPECT_EQ(service.RequestsTo(kCalls + "reportLogger")[0].Param("reportType"), "pushflow_fail");
+}
+
+TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    const std::string bitmap = os::WideToUtf8(QrPreviewBitmapPath());
+    tvtest::WriteFile(bitmap, "the code of an earlier address");
+    bool qrShown = false;
+    duitest::ModalScript script;
+    script.Then([&](WindowImplBase& window) {
+        qrShown = dynamic_cast<CDuiQrcodePreviewDialog*>(&window) != nullptr;
+        // Without the QR library no code is written, and the old one is gone.
+        EXPECT_FALSE(tvtest::FileExists(bitmap));
+        duitest::ClickNamed(window, L"closebtn");
+    });
+
+    dlg.StartLiveCode();
+    EXPECT_TRUE(qrShown);
+    EXPECT_TRUE(dlg.IsPreviewPush());
+    ASSERT_TRUE(WaitForPushAnswer(dlg));
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"testRtmpPublishUrl")});
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_FALSE(dlg.IsLiveStarted());
+    EXPECT_TRUE(service.RequestsTo(kCalls + "startMeeting/880001").empty());
+    EXPECT_EQ(service.RequestsTo(kCalls + "startPushflow/880001").size(), 1u);
+    const std::string log = tvtest::ReadFile(folder.file("live.log"));
+    EXPECT_NE(log.find(os::WideToAnsi(L"预览地址推流成功:rtmp://127.0.0.1/preview/***")), std::string::npos);
+    EXPECT_EQ(log.find("devsign"), std::string::npos); // no stream key in the log
+
+    // A late end of some other push leaves the running one alone.
+    PushResult(dlg, EID_STREAM_UNPUBLISHED, Flow(L"rtmpPublishUrl"), 0);
+    EXPECT_TRUE(dlg.IsPublishActive());
+    EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
+
+    dlg.StartLiveCode();
+    EXPECT_FALSE(dlg.IsPreviewPush());
+    EXPECT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return !dlg.GetShareWnd().IsPublishing();
+    }));
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+    EXPECT_FALSE(dlg.IsPublishActive());
+    EXPECT_EQ(service.RequestsTo(kCalls + "stopPushflow/880001").size(), 1u);
+    EXPECT_EQ(script.Runs(), 1);
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+// The layer and source half of the commands.
+#include <QImage>
+#include <QPainter>
+
+#include "platform/duilib/ui_manager.h"
+#include "scene/layer_sources.h"
+#include "scene/video_frame_observer.h"
+#include "shell/scene_commands.h"
+
+namespace {
+
+// The record that replaces a layer's source with a slideshow.
+LayerHolder SlideshowRecord(SourceHolder<CCycleImageViewer> slideshow)
+{
+    LayerData record = EmptyLayer();
+    record.type = LAYER_SLIDESHOW;
+    record.slideshow = slideshow.release();
+    return LayerHolder(record);
+}
+
+// Measures the text as drawing it into an empty rectangle does.
+void MeasureText(CLayerText& text)
+{
+    QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&surface);
+    text.Draw(painter, 0, 0, 0, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- adding sources
+
+bool CSceneCommands::AddText(CLayerText* text)
+{
+    SourceHolder<CLayerText> held(text);
+    if (!held)
+        return false;
+    MeasureText(*held);
+    if (!canvas_.AddTextLayer(std::move(held)))
+        return false;
+    AddItem(L"文字", true);
+    return true;
+}
+
+bool CSceneCommands::AddImage(const std::wstring& path)
+{
+    if (!canvas_.AddImageLayer(path))
+        return false;
+    AddItem(L"图片", true);
+    return true;
+}
+
+bool CSceneCommands::AddSlideshow(const std::vector<std::wstring>& paths)
+{
+    if (!canvas_.AddSlideshowLayer(paths))
+        return false;
+    AddItem(L"图片幻灯片", true);
+    return true;
+}
+
+bool CSceneCommands::AddRemoteUser(std::uint32_t uid)
+{
+    std::wstring text;
+    if (uid == host_.GetOwnUid()) {
+        if (observer_.GetLocalUser() == nullptr)
+            return false;
+        text = L"本地流" + std::to_wstring(uid);
+    } else {
+        const UserVideoEntry* entry = observer_.FindUser(uid);
+        if (entry == nullptr)
+            return false;
+        text = !entry->displayName.empty() ? entry->displayName : L"用户" + std::to_wstring(uid);
+    }
+    if (!canvas_.AddRemoteUserLayer(uid))
+        return false;
+    AddItem(text, true);
+    host_.MuteRemoteAudio(uid, false);
+    return true;
+}
+
+// ---------------------------------------------------------------- replacing sources
+
+void CSceneCommands::ReplaceRemoteUser(std::uint32_t uid)
+{
+    host_.MuteRemoteAudio(uid, false);
+    LayerData record = EmptyLayer();
+    record.type = LAYER_RTC_USER;
+    record.uid = uid;
+    canvas_.ReplaceLayerSource(tree_.GetSelectedLayerIndex(), LayerHolder(record));
+    const UserVideoEntry* entry = observer_.FindUser(uid);
+    tree_.SetLayerItemText(L"远程用户:" + (entry != nullptr ? entry->displayName : std::to_wstring(uid)));
+}
+
+bool CSceneCommands::ReplaceWithImages(const std::vector<std::wstring>& paths)
+{
+    SourceHolder<CCycleImageViewer> slideshow = canvas_.CreateSlideshow(paths);
+    const int index = tree_.GetSelectedLayerIndex();
+    if (!slideshow || index < 0 || index >= canvas_.GetLayerCount())
+        return false;
+    canvas_.ReplaceLayerSource(index, SlideshowRecord(std::move(slideshow)));
+    tree_.SetLayerItemText(L"图片");
+    return true;
+}
+
+void CSceneCommands::ChangeBackground()
+{
+    const int n = *counters_.background % 4;
+    ++*counters_.background;
+    if (canvas_.GetSceneFlag() == 0)
+        return;
+    const LayerData* layers = canvas_.GetLayers();
+    int index = canvas_.GetLayerCount() - 1;
+    while (index >= 1 && layers[index].type != LAYER_SLIDESHOW)
+        --index;
+    if (index < 1)
+        return;
+    const std::wstring path =
+        DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg" + std::to_wstring(n) + L".png";
+    if (SourceHolder<CCycleImageViewer> slideshow = canvas_.CreateSlideshow({path}))
+        canvas_.ReplaceLayerSource(index, SlideshowRecord(std::move(slideshow)));
+}
+
+// ---------------------------------------------------------------- layer menu commands
+
+void CSceneCommands::MatchScreen()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    canvas_.MatchScreen(scene, tree_.GetSelectedLayerIndex());
+    SaveChangedScene(scene);
+}
+
+void CSceneCommands::ResetSize()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    canvas_.ResetLayerSize(scene, tree_.GetSelectedLayerIndex());
+    SaveChangedScene(scene);
+}
+
+void CSceneCommands::MoveTop()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    const int index = tree_.GetSelectedLayerIndex();
+    if (scene == currentScene_) {
+        canvas_.MoveLayerToTop(index);
+        canvas_.SelectLayer(0);
+    } else {
+        // A row of a scene that is not on the canvas: the scene's own layer moves with it.
+        for (int i = index; i > 0; --i)
+            canvas_.MoveLayerUp(scene, i);
+        SaveChangedScene(scene);
+    }
+    tree_.MoveItemToTop();
+}
+
+void CSceneCommands::MoveBottom()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    const int index = tree_.GetSelectedLayerIndex();
+    if (scene == currentScene_) {
+        canvas_.MoveLayerToBottom(index);
+        canvas_.SelectLayer(0);
+    } else {
+        int count = 0;
+        canvas_.FindSceneLayers(scene, &count);
+        for (int i = index; i >= 0 && i < count - 1; ++i)
+            canvas_.MoveLayerDown(scene, i);
+        SaveChangedScene(scene);
+    }
+    tree_.MoveItemToBottom();
+}
+
+void CSceneCommands::MoveUp()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    const int index = tree_.GetSelectedLayerIndex();
+    canvas_.MoveLayerUp(scene, index);
+    if (scene == currentScene_)
+        canvas_.SelectLayer(index - 1);
+    tree_.MoveItemUp();
+    SaveChangedScene(scene);
+}
+
+void CSceneCommands::MoveDown()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    canvas_.MoveLayerDown(scene, tree_.GetSelectedLayerIndex());
+    tree_.MoveItemDown();
+    SaveChangedScene(scene);
+}
+
+void CSceneCommands::DeleteLayer()
+{
+    const std::wstring scene = tree_.GetCurrentSceneName();
+    canvas_.DeleteLayer(scene, tree_.GetSelectedLayerIndex());
+    tree_.DeleteSelectedItem();
+    SaveChangedScene(scene);
+}
+
+void CSceneCommands::ToggleKeepAspect() { canvas_.ToggleKeepAspect(); }
+
+void CSceneCommands::SetAspectMode(int mode) { canvas_.SetAspectMode(mode); }

@@ -1,0 +1,534 @@
+// The scene, template and layer commands over the real scene model, scene tree, template files
+// in a temporary folder and frame observer; the window is a recording host.
+#include "shell/scene_commands.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/setting.h"
+#include "platform/duilib/ui_manager.h"
+#include "platform/os/codepage.h"
+#include "scene/template_manager.h"
+#include "scene/video_frame_observer.h"
+#include "shell/main_window_geometry.h"
+#include "tests/fixtures/civil_time.h"
+#include "tests/scene/canvas_fixtures.h"
+#include "tests/scene/scene_fixtures.h"
+#include "tests/shell/dialogs/dialog_fakes.h"
+#include "tools/devservice/dev_service.h"
+
+namespace {
+
+using Names = std::vector<std::wstring>;
+
+class RecordingWindow : public ISceneCommandHost {
+public:
+    void ResizeLayout() override { calls.push_back(L"resize"); }
+    void Invalidate() override { calls.push_back(L"invalidate"); }
+    void ShowPanel(bool show) override { calls.push_back(show ? L"panel shown" : L"panel hidden"); }
+    void ShowSlideshowButton(bool normal) override { calls.push_back(normal ? L"normal buttons" : L"courseware buttons"); }
+    void StartFirstSceneTimer() override { calls.push_back(L"first-scene timer"); }
+    const LayoutPreset& GetLayoutPreset(int n) const override { return kLayoutPresetTable[n & 3]; }
+    void MuteRemoteAudio(std::uint32_t uid, bool mute) override
+    {
+        calls.push_back((mute ? L"mute " : L"unmute ") + std::to_wstring(uid));
+    }
+    std::uint32_t GetOwnUid() const override { return ownUid; }
+
+    std::vector<std::wstring> calls;
+    std::uint32_t ownUid = 7;
+};
+
+class SceneCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.Start());
+        CSetting::GetInstance().SetServer(os::Utf8ToWide(service.HostPort()));
+        store.SetShareWnd(&model);
+        store.SetLocalClockForTesting([this] { return now; });
+        parent.resize(400, 900);
+        tree->setGeometry(0, 0, 300, 900);
+        parent.show();
+    }
+    void TearDown() override
+    {
+        store.SetShareWnd(nullptr);
+        store.SetLocalClockForTesting(nullptr);
+    }
+
+    // The canvas's layer names of a scene, top first.
+    Names Layers(const std::wstring& scene)
+    {
+        int count = 0;
+        const LayerData* layers = model.FindSceneLayers(scene, &count);
+        Names names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(GetLayerName(layers[i]));
+        return names;
+    }
+    // The layer names of the scene's cache entry, top first; "-" for no entry.
+    Names Cached(const std::wstring& scene)
+    {
+        if (!store.Load(true))
+            return {L"-"};
+        const auto found = store.GetCacheScenes().find(scene);
+        if (found == store.GetCacheScenes().end() || !found->second)
+            return {L"-"};
+        Names names;
+        for (int i = 0; i < found->second->count; ++i)
+            names.push_back(GetLayerName(found->second->layers[i]));
+        return names;
+    }
+    // The scene rows, top first.
+    Names Scenes() const
+    {
+        Names names;
+        for (int i = 0; tree->GetRootItem(i) != nullptr; ++i)
+            names.push_back(tree->GetItemText(tree->GetRootItem(i)));
+        return names;
+    }
+    Names Rows(const std::wstring& scene) const { return tree->GetLayerItemTexts(scene); }
+    // A right click on a row, as the director opens the tree's menu (closed again at once).
+    void RightClick(HTREEITEM row)
+    {
+        tree->ExpandItem(tree->GetParentItem(row) != nullptr ? tree->GetParentItem(row) : row);
+        QTimer::singleShot(50, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        const RECT r = tree->GetItemRect(row);
+        scenetest::Mouse(tree->viewport(), QEvent::MouseButtonPress, Qt::RightButton,
+                         QPoint(100, (r.top + r.bottom) / 2));
+    }
+    void RightClickLayer(const std::wstring& scene, int index)
+    {
+        RightClick(tree->GetChildItem(sceneRows.at(scene), index));
+    }
+    // Delivers what the tree posted, as the window's message loop does.
+    void DeliverTree()
+    {
+        scenetest::RecordingParent::Deliver();
+        for (const auto& m : parent.messages)
+            if (m.msg == WM_SCENE_PLAY)
+                commands.OnScenePlay(m.record.sceneName);
+        parent.messages.clear();
+    }
+    // Delivers the canvas's posted "layers changed" messages, as the window's message loop does.
+    void DeliverPosted()
+    {
+        const auto posted = host.messages;
+        host.messages.clear();
+        for (const scenetest::Message& m : posted)
+            if (m.msg == WM_SHAREWND_LAYERS_CHANGED && !m.sent)
+                commands.OnShareWndLayersChanged();
+    }
+    // A plain scene with named placeholder layers, top first, and their rows.
+    void PlainScene(const std::wstring& name, const Names& layers)
+    {
+        commands.AddScene(name, 0, L"");
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+            LayerData layer = EmptyLayer();
+            layer.type = LAYER_PLACEHOLDER;
+            layer.visible = 1;
+            layer.rect = {0.1, 0.1, 0.2, 0.2};
+            SetLayerName(layer, *it);
+            ASSERT_TRUE(model.InsertLayer(LayerHolder(layer)));
+            commands.AddItem(*it, false);
+        }
+        host.messages.clear();
+    }
+
+    tvtest::TempDir dir;
+    tvtest::ScopedCurrentDir cwd{dir.path()};
+    devservice::DevService service;
+    dialogtest::ScriptedPrompts prompts;
+    std::tm now = tvtest::CivilTime(2026, 12, 14, 9, 30, 0);
+    scenetest::RecordingHost host;
+    scenetest::RecordingMessageBox box;
+    CVideoFrameObserver observer;
+    CSceneModel model{&observer, host, box};
+    CTemplateManager& store = CTemplateManager::GetInstance();
+    scenetest::RecordingParent parent;
+    CSceneTreeCtrl* tree = new CSceneTreeCtrl(&parent); // the parent's child
+    RecordingWindow window;
+    std::wstring current;
+    std::map<std::wstring, HTREEITEM> sceneRows;
+    int sceneCounter = 1;
+    int backgroundCounter = 1;
+    CSceneCommands commands{model, *tree, window, observer, current, sceneRows, {&sceneCounter, &backgroundCounter}};
+};
+
+TEST_F(SceneCommandsTest, AddSceneByMode)
+{
+    PlainScene(L"源", {L"文字", L"图片"});
+    ASSERT_TRUE(store.Save(L"源", L"模板", false));
+    struct Row {
+        const char* what;
+        std::wstring name;
+        int mode;
+        std::wstring templateName;
+        std::wstring currentAfter;
+        Names layers;
+        std::vector<std::wstring> calls;
+    };
+    const Row rows[] = {
+        {"plain", L"甲", 0, L"", L"甲", {}, {L"normal buttons", L"resize"}},
+        {"from a template", L"乙", 2, L"模板", L"乙", {L"文字", L"图片"}, {L"normal buttons", L"resize"}},
+        {"unknown template", L"丙", 2, L"无", L"乙", {}, {L"normal buttons", L"resize"}},
+        {"taken name", L"甲", 0, L"", L"乙", {}, {L"normal buttons", L"resize"}},
+        {"no such mode", L"丁", 3, L"", L"乙", {}, {L"resize"}},
+        {"empty name", L"", 0, L"", L"乙", {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        window.calls.clear();
+        const Names scenesBefore = Scenes();
+        commands.AddScene(row.name, row.mode, row.templateName);
+        EXPECT_EQ(window.calls, row.calls);
+        EXPECT_EQ(current, row.currentAfter);
+        EXPECT_EQ(tree->GetCurrentSceneName(), row.currentAfter);
+        EXPECT_EQ(model.GetCurrentSceneName(), row.currentAfter);
+        if (row.currentAfter == row.name) {
+            EXPECT_EQ(Scenes().front(), row.name);
+            EXPECT_EQ(Layers(row.name), row.layers);
+            EXPECT_EQ(Rows(row.name), row.layers);
+            EXPECT_EQ(Cached(row.name), Names{L"-"}); // cached at the first layer change
+        } else {
+            EXPECT_EQ(Scenes(), scenesBefore);
+        }
+    }
+}
+
+TEST_F(SceneCommandsTest, ACoursewareSceneHoldsTheTwoSlotsOverTheBackgroundAndIsCached)
+{
+    commands.AddScene(L"课件", 1, L"");
+    EXPECT_EQ(window.calls, (std::vector<std::wstring>{L"courseware buttons", L"resize"}));
+    EXPECT_EQ(model.GetSceneFlag(), 1);
+    ASSERT_EQ(model.GetLayerCount(), 3);
+    const LayerData* layers = model.GetLayers();
+    const LayoutPreset& preset = kLayoutPresetTable[0];
+    EXPECT_EQ(layers[0].type, LAYER_PLACEHOLDER);
+    EXPECT_EQ(layers[0].slotTag, 2122);
+    EXPECT_EQ(layers[0].aspectMode, ASPECT_16_9);
+    EXPECT_DOUBLE_EQ(layers[0].rect.x, preset.b.x);
+    EXPECT_DOUBLE_EQ(layers[0].rect.width, preset.b.width);
+    EXPECT_EQ(layers[1].slotTag, 2121);
+    EXPECT_EQ(layers[1].aspectMode, ASPECT_4_3);
+    EXPECT_DOUBLE_EQ(layers[1].rect.y, preset.a.y);
+    EXPECT_EQ(layers[2].type, LAYER_SLIDESHOW);
+    EXPECT_EQ(GetLayerName(layers[2]), L"背景");
+    EXPECT_DOUBLE_EQ(layers[2].rect.width, 1.0);
+    EXPECT_DOUBLE_EQ(layers[2].rect.height, 1.0);
+    ASSERT_NE(layers[2].slideshow, nullptr);
+    EXPECT_EQ(layers[2].slideshow->GetPaths(),
+              Names{DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg0.png"});
+    EXPECT_EQ(Rows(L"课件"), (Names{L"未命名", L"未命名", L"背景"}));
+    EXPECT_EQ(Cached(L"课件"), Layers(L"课件"));
+}
+
+TEST_F(SceneCommandsTest, RestoringTheCacheListsTheScenesNewestFirstAndLeavesTheLastCurrent)
+{
+    commands.LoadCacheTemplate();
+    EXPECT_EQ(window.calls, std::vector<std::wstring>{L"first-scene timer"});
+
+    PlainScene(L"A", {L"a1", L"a2"});
+    commands.SaveCacheTemplate(L"A");
+    PlainScene(L"B", {L"b1"});
+    commands.SaveCacheTemplate(L"B");
+
+    scenetest::RecordingHost host2;
+    CSceneModel model2{&observer, host2, box};
+    store.SetShareWnd(&model2);
+    auto* tree2 = new CSceneTreeCtrl(&parent);
+    RecordingWindow window2;
+    std::wstring current2;
+    std::map<std::wstring, HTREEITEM> rows2;
+    CSceneCommands restart{model2, *tree2, window2, observer, current2, rows2, {&sceneCounter, &backgroundCounter}};
+    restart.LoadCacheTemplate();
+    EXPECT_EQ(window2.calls, std::vector<std::wstring>{L"normal buttons"});
+    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(0)), L"B");
+    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(1)), L"A");
+    EXPECT_EQ(current2, L"B");
+    EXPECT_EQ(model2.GetCurrentSceneName(), L"B");
+    EXPECT_EQ(tree2->GetLayerItemTexts(L"A"), (Names{L"a1", L"a2"}));
+    int count = 0;
+    model2.FindSceneLayers(L"A", &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetLayerName(model2.GetLayers()[0]), L"b1");
+    store.SetShareWnd(&model);
+}
+
+TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
+{
+    PlainScene(L"场景-1", {L"x"});
+    ASSERT_TRUE(commands.SaveTemplate(L"T", true));
+    const std::string first = tvtest::ReadFile(dir.file("template.xml"));
+    EXPECT_TRUE(prompts.boxes.empty());
+
+    now = tvtest::CivilTime(2026, 12, 15, 8, 0, 0);
+    prompts.answers = {IDCANCEL};
+    EXPECT_FALSE(commands.SaveTemplate(L"T", true));
+    EXPECT_EQ(prompts.boxes, std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1"});
+    EXPECT_EQ(tvtest::ReadFile(dir.file("template.xml")), first);
+
+    prompts.answers = {IDOK};
+    EXPECT_TRUE(commands.SaveTemplate(L"T", true));
+    const auto listed = store.List(false);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(tvtest::ReadFile(dir.file("template.xml")), first);
+
+    EXPECT_TRUE(commands.SaveTemplate(L"T", false)); // without asking
+    EXPECT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(store.List(false).size(), 1u);
+}
+
+TEST_F(SceneCommandsTest, TheProposedNameSkipsTakenNames)
+{
+    commands.AddScene(L"场景-1", 0, L"");
+    commands.AddScene(L"场景-2", 0, L"");
+    EXPECT_EQ(commands.ProposeSceneName(), L"场景-3");
+    EXPECT_EQ(sceneCounter, 3);
+    sceneCounter = 5;
+    EXPECT_EQ(commands.ProposeSceneName(), L"场景-5");
+}
+
+TEST_F(SceneCommandsTest, DeletingScenes)
+{
+    PlainScene(L"A", {L"a1"});
+    commands.SaveCacheTemplate(L"A");
+    PlainScene(L"B", {L"b1"});
+    commands.SaveCacheTemplate(L"B");
+    PlainScene(L"C", {L"c1"});
+
+    // Not the current one: the current scene stays.
+    RightClick(sceneRows.at(L"A"));
+    commands.DeleteScene();
+    DeliverTree();
+    EXPECT_EQ(current, L"C");
+    EXPECT_EQ(Scenes(), (Names{L"C", L"B"}));
+    EXPECT_EQ(sceneRows.count(L"A"), 0u);
+    EXPECT_EQ(Cached(L"A"), Names{L"-"});
+    EXPECT_EQ(Cached(L"B"), Names{L"b1"});
+
+    // The current one: the canvas goes on with a remaining scene, and all three agree.
+    RightClick(sceneRows.at(L"C"));
+    commands.DeleteScene();
+    DeliverTree();
+    EXPECT_EQ(current, L"B");
+    EXPECT_EQ(model.GetCurrentSceneName(), L"B");
+    EXPECT_EQ(tree->GetCurrentSceneName(), L"B");
+    EXPECT_EQ(Layers(L"B"), Names{L"b1"});
+
+    // The last one: nothing is current.
+    window.calls.clear();
+    RightClick(sceneRows.at(L"B"));
+    commands.DeleteScene();
+    DeliverTree();
+    EXPECT_EQ(current, L"");
+    EXPECT_TRUE(model.HasNoScene());
+    EXPECT_EQ(window.calls, std::vector<std::wstring>{L"resize"});
+    EXPECT_TRUE(store.List(true).empty());
+
+    // A new scene of a deleted scene's name gets its rows under its own new row.
+    commands.AddScene(L"B", 0, L"");
+    commands.AddItem(L"新", false);
+    EXPECT_EQ(tree->GetParentItem(tree->GetChildItem(sceneRows.at(L"B"), 0)), sceneRows.at(L"B"));
+    EXPECT_EQ(Rows(L"B"), Names{L"新"});
+}
+
+TEST_F(SceneCommandsTest, LayerHandlers)
+{
+    struct Row {
+        const char* what;
+        void (CSceneCommands::*handler)();
+        int index;
+        Names order;
+        int selectionAfter;
+        bool cached;
+    };
+    const Names start{L"L0", L"L1", L"L2", L"L3"};
+    const Row rows[] = {
+        {"up", &CSceneCommands::MoveUp, 3, {L"L0", L"L1", L"L3", L"L2"}, 2, true},
+        {"down", &CSceneCommands::MoveDown, 1, {L"L0", L"L2", L"L1", L"L3"}, 1, true},
+        {"top", &CSceneCommands::MoveTop, 2, {L"L2", L"L0", L"L1", L"L3"}, 0, false},
+        {"bottom", &CSceneCommands::MoveBottom, 1, {L"L0", L"L2", L"L3", L"L1"}, 0, false},
+        {"delete", &CSceneCommands::DeleteLayer, 1, {L"L0", L"L2", L"L3"}, 1, true},
+        {"match screen", &CSceneCommands::MatchScreen, 1, start, 1, true},
+        {"reset size", &CSceneCommands::ResetSize, 1, start, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring scene = QString(row.what).toStdWString();
+        PlainScene(scene, start);
+        commands.SaveCacheTemplate(scene);
+        commands.OnShareWndSelect(row.index);
+        model.SelectLayer(row.index);
+        (commands.*row.handler)();
+        DeliverPosted();
+        EXPECT_EQ(Layers(scene), row.order);
+        EXPECT_EQ(Rows(scene), row.order);
+        EXPECT_EQ(model.GetSelectedLayer(), row.selectionAfter);
+        EXPECT_EQ(Cached(scene), row.cached ? row.order : start);
+    }
+}
+
+TEST_F(SceneCommandsTest, TreeEditsOfAnotherSceneReachThatScenesCacheEntry)
+{
+    PlainScene(L"A", {L"a1", L"a2", L"a3"});
+    commands.SaveCacheTemplate(L"A");
+    PlainScene(L"B", {L"b1"});
+    commands.SaveCacheTemplate(L"B");
+
+    RightClickLayer(L"A", 2);
+    ASSERT_EQ(tree->GetCurrentSceneName(), L"A");
+    commands.MoveTop();
+    DeliverPosted();
+    EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a1", L"a2"}));
+    EXPECT_EQ(Rows(L"A"), Layers(L"A"));
+    EXPECT_EQ(Cached(L"A"), Layers(L"A"));
+    EXPECT_EQ(Layers(L"B"), Names{L"b1"});
+
+    // The delete icon of a row of A: the tree removed its row before posting.
+    RightClickLayer(L"A", 1);
+    tree->DeleteLayerItem(L"A", 1);
+    commands.OnSceneDelete(L"A");
+    DeliverPosted();
+    EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a2"}));
+    EXPECT_EQ(Cached(L"A"), Layers(L"A"));
+    EXPECT_EQ(Cached(L"B"), Names{L"b1"});
+}
+
+TEST_F(SceneCommandsTest, ACanvasSelectionTakesTheCanvasMenuBackToTheCanvasScene)
+{
+    PlainScene(L"A", {L"a1", L"a2"});
+    PlainScene(L"B", {L"b1", L"b2"});
+    RightClickLayer(L"A", 0); // a right click on a row of another scene
+    commands.OnShareWndSelect(1);
+    commands.DeleteLayer();
+    EXPECT_EQ(Layers(L"A"), (Names{L"a1", L"a2"}));
+    EXPECT_EQ(Layers(L"B"), Names{L"b1"});
+    EXPECT_EQ(Rows(L"B"), Names{L"b1"});
+}
+
+TEST_F(SceneCommandsTest, TreeSelectionAndVisibility)
+{
+    PlainScene(L"A", {L"a1"});
+    PlainScene(L"B", {L"b1", L"b2"});
+    commands.OnTreeSelectChanged(L"B", 1);
+    EXPECT_EQ(model.GetSelectedLayer(), 1);
+    commands.OnTreeSelectChanged(L"A", 0);
+    EXPECT_EQ(model.GetSelectedLayer(), -1);
+
+    commands.SaveCacheTemplate(L"B");
+    tree->SelectLayerItem(L"B", 0);
+    commands.OnSceneVisiable(L"B");
+    EXPECT_EQ(model.GetLayers()[0].visible, 0);
+    DeliverPosted();
+    EXPECT_EQ(Cached(L"B"), (Names{L"b1", L"b2"})); // visibility alone is not saved
+
+    commands.OnScenePlay(L"A");
+    EXPECT_EQ(current, L"A");
+    EXPECT_EQ(model.GetCurrentSceneName(), L"A");
+    EXPECT_EQ(window.calls.back(), L"invalidate");
+}
+
+TEST_F(SceneCommandsTest, AddingAndReplacingChannelUsers)
+{
+    PlainScene(L"A", {L"a1"});
+    observer.AddUser(8, 640, 360);
+    observer.FindUser(8)->displayName = L"张三";
+    observer.AddUser(9, 640, 360);
+    observer.FindUser(9)->displayName.clear();
+    struct Row {
+        std::uint32_t uid;
+        bool withLocalEntry;
+        bool added;
+        std::wstring rowText;
+    };
+    const Row rows[] = {
+        {7, false, false, L""},
+        {7, true, true, L"本地流7"},
+        {8, true, true, L"张三"},
+        {9, true, true, L"用户9"},
+        {10, true, false, L""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.uid);
+        if (row.withLocalEntry && observer.GetLocalUser() == nullptr)
+            observer.SetLocalUser(7, 640, 360);
+        window.calls.clear();
+        const Names before = Rows(L"A");
+        EXPECT_EQ(commands.AddRemoteUser(row.uid), row.added);
+        if (row.added) {
+            EXPECT_EQ(Rows(L"A").front(), row.rowText);
+            EXPECT_EQ(model.GetLayers()[0].uid, row.uid);
+            EXPECT_EQ(window.calls, std::vector<std::wstring>{L"unmute " + std::to_wstring(row.uid)});
+        } else {
+            EXPECT_EQ(Rows(L"A"), before);
+        }
+        EXPECT_EQ(static_cast<size_t>(model.GetLayerCount()), Rows(L"A").size());
+    }
+
+    const NormalizedRect rect = model.GetLayers()[3].rect;
+    for (const auto& [uid, text] : {std::pair<std::uint32_t, std::wstring>{8, L"远程用户:张三"},
+                                    std::pair<std::uint32_t, std::wstring>{11, L"远程用户:11"}}) {
+        window.calls.clear();
+        tree->SelectLayerItem(L"A", 3);
+        commands.ReplaceRemoteUser(uid);
+        EXPECT_EQ(Rows(L"A")[3], text);
+        EXPECT_EQ(model.GetLayers()[3].type, LAYER_RTC_USER);
+        EXPECT_EQ(model.GetLayers()[3].uid, uid);
+        EXPECT_EQ(GetLayerName(model.GetLayers()[3]), L"a1");
+        EXPECT_DOUBLE_EQ(model.GetLayers()[3].rect.x, rect.x);
+        EXPECT_EQ(window.calls, std::vector<std::wstring>{L"unmute " + std::to_wstring(uid)});
+    }
+}
+
+TEST_F(SceneCommandsTest, TheBackgroundButtonCyclesTheCoursewareBackgrounds)
+{
+    const std::wstring images = DuiLib::CPaintManagerUI::GetInstancePath() + L"images/";
+    PlainScene(L"普通", {L"p"});
+    commands.ChangeBackground(); // a plain scene: only the number moves on
+    EXPECT_EQ(model.GetLayers()[0].type, LAYER_PLACEHOLDER);
+    commands.AddScene(L"课件", 1, L"");
+    Names shown;
+    for (int press = 0; press < 4; ++press) {
+        commands.ChangeBackground();
+        shown.push_back(model.GetLayers()[2].slideshow->GetPaths().front());
+    }
+    EXPECT_EQ(shown, (Names{images + L"bg2.png", images + L"bg3.png", images + L"bg0.png", images + L"bg1.png"}));
+    EXPECT_EQ(GetLayerName(model.GetLayers()[2]), L"背景");
+    EXPECT_EQ(model.GetLayers()[0].slotTag, 2122);
+}
+
+TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
+{
+    PlainScene(L"A", {});
+    for (int i = 0; i < kMaxLayers; ++i)
+        ASSERT_TRUE(commands.AddSlideshow({L"a.png"}));
+    ASSERT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
+
+    int deleted = 0;
+    EXPECT_FALSE(commands.AddText(new scenetest::Counted<CLayerText>(&deleted)));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
+    EXPECT_FALSE(commands.AddSlideshow({L"b.png"}));
+    EXPECT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
+
+    PlainScene(L"B", {});
+    EXPECT_FALSE(commands.AddImage(L"/no/such/picture.png"));
+    EXPECT_TRUE(Rows(L"B").empty());
+    EXPECT_TRUE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
+    EXPECT_TRUE(commands.AddText(new CLayerText));
+    EXPECT_EQ(Rows(L"B"), (Names{L"文字", L"图片"}));
+    EXPECT_EQ(Cached(L"B"), (Names{L"文字", L"图片"}));
+}
+
+} // namespace
