@@ -20,26 +20,25 @@ benchscene::Scene& Shared()
     return scene;
 }
 
-QImage Render()
+// The render as UploadBackground does it: into the kept 1280x720 picture.
+const QImage& Render()
 {
-    QImage picture(CShareWnd::kLiveWidth, CShareWnd::kLiveHeight, QImage::Format_RGB32);
+    static QImage picture(CShareWnd::kLiveWidth, CShareWnd::kLiveHeight, QImage::Format_RGB32);
     Shared().Canvas().RenderScene(picture, RenderTarget::LiveBackground);
     return picture;
 }
 
 void BM_LiveRender(benchmark::State& state)
 {
-    for (auto _ : state) {
-        QImage picture = Render();
-        benchmark::DoNotOptimize(picture.constBits());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Render().constBits());
 }
 BENCHMARK(BM_LiveRender)->Unit(benchmark::kMillisecond);
 
 void BM_LiveRenderPng(benchmark::State& state)
 {
     for (auto _ : state) {
-        const QImage picture = Render();
+        const QImage& picture = Render();
         Shared().Canvas().SaveBitmapFile(picture, L"tempimage/bench.bmp");
         benchmark::DoNotOptimize(WritePngFile(picture, "tempimage/bench.png"));
     }
@@ -48,7 +47,7 @@ BENCHMARK(BM_LiveRenderPng)->Unit(benchmark::kMillisecond);
 
 void BM_PngQtDefault(benchmark::State& state)
 {
-    const QImage picture = Render();
+    const QImage picture = Render().copy();
     for (auto _ : state)
         benchmark::DoNotOptimize(picture.save(QStringLiteral("tempimage/qt.png"), "PNG"));
 }
@@ -57,7 +56,7 @@ BENCHMARK(BM_PngQtDefault)->Unit(benchmark::kMillisecond);
 // The PNG encoding alone, to set against BM_PngQtDefault.
 void BM_PngFast(benchmark::State& state)
 {
-    const QImage picture = Render();
+    const QImage picture = Render().copy();
     for (auto _ : state)
         benchmark::DoNotOptimize(WritePngFile(picture, "tempimage/fast.png"));
 }

@@ -13,6 +13,15 @@ if(TV_SANITIZE)
   add_link_options(-fsanitize=${TV_SANITIZERS})
 endif()
 
+# The fuzz tree (scripts/build fuzz, clang only): every library instrumented for libFuzzer's
+# coverage under the same sanitizers, any finding fatal; tests/fuzz links the fuzz targets.
+option(TV_FUZZ "Build the libFuzzer targets of tests/fuzz (clang) instead of the suites" OFF)
+if(TV_FUZZ)
+  add_compile_options(-fsanitize=${TV_SANITIZERS},fuzzer-no-link -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${TV_SANITIZERS})
+endif()
+
 # Source paths in __FILE__ become repository-relative ("core/log.cpp"); the logger's macro
 # turns them into the backslash form its records carry.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)

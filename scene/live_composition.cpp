@@ -117,9 +117,12 @@ bool CShareWnd::SaveBitmapFile(const QImage& bitmap, const std::wstring& path)
 
 void CShareWnd::UploadBackground()
 {
-    QImage picture(kLiveWidth, kLiveHeight, QImage::Format_RGB32);
-    RenderScene(picture, RenderTarget::LiveBackground);
-    liveRender_ = picture;
+    // The picture is kept and drawn over again by the next render.
+    const QSize size(kLiveWidth, kLiveHeight);
+    if (liveRender_.size() != size || liveRender_.format() != QImage::Format_RGB32)
+        liveRender_ = QImage(size, QImage::Format_RGB32);
+    RenderScene(liveRender_, RenderTarget::LiveBackground);
+    const QImage& picture = liveRender_;
 
     const std::string folder = os::GetCurrentDirectory() + "/tempimage/";
     const std::string code = FileNamePart(CSetting::GetInstance().GetLoginCode());
@@ -135,13 +138,12 @@ void CShareWnd::UploadBackground()
     const std::string ansiPath = os::WideToAnsi(os::Utf8ToWide(pngPath));
     const std::string error = uploader_->Upload(key.c_str(), ansiPath.c_str(), 0);
     if (error.empty()) {
-        backgroundUrl_ = os::AnsiToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
+        backgroundUrl_ = os::Utf8ToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);
         return;
     }
-    wchar_t text[1024];
-    std::swprintf(text, sizeof text / sizeof text[0], L"上传图片%ls失败，原因:%ls", os::Utf8ToWide(pngPath).c_str(),
-                  os::AnsiToWide(error).c_str());
+    const std::wstring text =
+        L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
     ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A fast PNG writer for the live background picture: 8-bit RGB, one "Sub" filter for every row
-// and the fastest deflate level. The files are standard PNG that any decoder reads back to the
+// and the fastest deflate level, streamed to the file in 64 KiB chunks. The files are standard PNG that any decoder reads back to the
 // same pixels; they are larger than a thoroughly compressed file, which matters less than the
 // time the director waits before a go-live.
 #include <QImage>

@@ -118,7 +118,8 @@ public:
     bool SaveBitmapFile(const QImage& bitmap, const std::wstring& path);
     const std::wstring& GetBackgroundUrl() const { return backgroundUrl_; }
     const std::string& GetDateStamp() const { return dateStamp_; }
-    // The picture of the last render (1280x720), null before the first.
+    // The picture of the last render (1280x720), null before the first; the next render draws
+    // over it.
     const QImage& LastRender() const { return liveRender_; }
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

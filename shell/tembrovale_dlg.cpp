@@ -366,6 +366,7 @@ void CTembrovaleDlg::OnTimer(UINT_PTR id)
         OnBnClickedBtnAddScene();
     } else if (id == TIMER_VIDEO_DIALOG) {
         KillTimer(GetSafeHwnd(), TIMER_VIDEO_DIALOG);
+        SelectPanelRebroadcast(false);
     }
 }
 

@@ -309,7 +309,7 @@ private:
     void SetUpEngine();
     void CreateCanvas();
     void CreateSkinnedWindows();
-    // The add-scene dialog and the save-as window (tembrovale_dlg_scenes.cpp).
+    // The add-scene dialog and the save-as window, and the panel's owner (tembrovale_dlg_scenes.cpp).
     void CreateSceneWindows();
     void SetUpButtons();
     LRESULT DispatchCommand(UINT id);

@@ -24,6 +24,9 @@ const SceneTreeItem* TreeRecord(LPARAM lParam) { return reinterpret_cast<const S
 
 void CTembrovaleDlg::CreateSceneWindows()
 {
+    // The panel's source buttons run the layer commands.
+    if (m_pControlerPanel != nullptr)
+        m_pControlerPanel->SetOwner(static_cast<IControlerPanelOwner*>(this));
     if (m_pAddSceneDlg == nullptr)
         m_pAddSceneDlg = MakeMember<CDuiAddSceneDialog>(L"add_scene_dialog.xml");
     if (m_pAddSceneDlg->GetHWND() == nullptr) {

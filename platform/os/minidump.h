@@ -66,7 +66,7 @@ struct MiniDumpProcess {
 
 // Writes the dump of the own process into the open file: header, the exception's signal,
 // registers and stack (when there is an exception and the callback includes the thread), then
-// every module the callback includes. TRUE when the end record was reached; a short write
-// (a full disk) leaves a shorter dump.
+// every module the callback includes. TRUE when every byte was written; after a failed write
+// (a full disk) the dump stays short and FALSE is answered.
 BOOL MiniDumpWriteDump(int file, const MiniDumpProcess& process, const ExceptionPointers* exception,
                        const MiniDumpCallbackInformation* callback);

@@ -84,7 +84,9 @@ public:
             if (end == std::wstring::npos)
                 end = text.size();
             std::wstring line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == L'\r')
+            // Every carriage return before the line end goes: the file is written back with
+            // plain line ends, and a rewrite must not change a line that was already read.
+            while (!line.empty() && line.back() == L'\r')
                 line.pop_back();
             doc.lines_.push_back(std::move(line));
             start = end + 1;

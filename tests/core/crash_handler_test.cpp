@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -286,3 +287,41 @@ TEST(CrashDump, ChildLeavesAWellFormedDumpBesideItsExecutable)
 }
 
 } // namespace
+
+// The platform's writer asks the callback it is given, and only that one: without a routine
+// every module keeps its data segments; a callback that leaves modules out leaves them out.
+TEST(CrashDump, WriterFollowsTheCallbackItIsGiven)
+{
+    tvtest::TempDir dir;
+    const MiniDumpProcess process {"/opt/app/Tembrovale", 3600};
+    const auto write = [&](const MiniDumpCallbackInformation* callback) {
+        const std::string path = dir.file("d.dmp");
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_TRUE(MiniDumpWriteDump(fd, process, nullptr, callback));
+        close(fd);
+        Dump dump;
+        EXPECT_TRUE(ParseDump(tvtest::ReadFile(path), dump));
+        return dump;
+    };
+
+    const Dump full = write(nullptr);
+    EXPECT_EQ(full.exePath, "/opt/app/Tembrovale");
+    ASSERT_FALSE(full.modules.empty());
+    int dataRecords = 0;
+    for (const Module& module : full.modules) {
+        EXPECT_TRUE(module.flags & ModuleWriteDataSeg) << module.path;
+        dataRecords += module.dataRecords;
+    }
+    EXPECT_GT(dataRecords, 0);
+
+    const MiniDumpCallbackInformation noModules {
+        [](void*, const MiniDumpCallbackInput* input, MiniDumpCallbackOutput*) -> BOOL {
+            return input->callbackType != IncludeModuleCallback;
+        },
+        nullptr};
+    EXPECT_TRUE(write(&noModules).modules.empty());
+
+    const MiniDumpCallbackInformation program {MiniDumpCallback, nullptr};
+    for (const Module& module : write(&program).modules)
+        EXPECT_EQ(module.dataRecords, 0) << module.path;
+}

@@ -193,7 +193,8 @@ TEST(DragTest, MovesAndResizesAsTheZoneAndShiftSay)
         NormalizedRect after;
     };
     const Case cases[] = {
-        {"bottom-right keeps the shape", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_RIGHT, {600, 250}, false, {0.2, 0.2, 0.6, 0.3}},
+        {"bottom-right keeps the shape", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_RIGHT, {600, 250}, false,
+         {0.2, 0.2, 0.6, 0.3}},
         {"top-left keeps the shape and the bottom-right corner", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_LEFT, {0, 150},
          false, {0.4, 0.3, 0.2, 0.1}},
         {"top-right", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_RIGHT, {0, 50}, false, {0.2, 0.1, 0.6, 0.3}},

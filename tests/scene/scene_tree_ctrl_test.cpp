@@ -104,8 +104,9 @@ TEST_F(TreeTest, ClicksOnALayerRowDispatchByBox)
         ASSERT_EQ(got.size(), 1u) << c.what;
         EXPECT_EQ(got[0].msg, c.msg) << c.what;
         EXPECT_EQ(tree->GetSelectedLayerIndex(), 1) << c.what;
-        if (c.msg == WM_TREE_SELECT_CHANGED)
+        if (c.msg == WM_TREE_SELECT_CHANGED) {
             EXPECT_EQ(got[0].record.layerIndex, 1) << c.what;
+        }
     }
 }
 

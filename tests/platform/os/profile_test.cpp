@@ -148,6 +148,18 @@ TEST_F(Profile, NamesThatCannotBeReadBackAreRefused)
     EXPECT_EQ(Read(L"Common", L"[k"), L"v");
 }
 
+// A rewrite of a file read before changes only what the write asks for, also where lines
+// end in several carriage returns.
+TEST_F(Profile, RepeatedWriteLeavesTheFileAsItWas)
+{
+    WriteFile(path_, "[S]\r\r\nA=1\r\r\r\n; note\r\r\n");
+    ASSERT_TRUE(Write(L"S", L"K", L"v"));
+    const std::string once = ReadFile(path_);
+    EXPECT_EQ(once, "[S]\nA=1\nK=v\n; note\n");
+    ASSERT_TRUE(Write(L"S", L"K", L"v"));
+    EXPECT_EQ(ReadFile(path_), once);
+}
+
 TEST_F(Profile, ByteOrderMarkIsKept)
 {
     WriteFile(path_, "\xEF\xBB\xBF[Common]\nServer=x\n");
