@@ -40,10 +40,7 @@ void RemoveCloudPlayer()
         server.delete_cloud_player(appId.c_str(), playerId.c_str());
 }
 
-void MuteOwnVideo()
-{
-    RtcEngineParameters(CAGEngineObject::GetEngine()).muteLocalVideoStream(true);
-}
+void MuteOwnVideo() { RtcEngineParameters(CAGEngineObject::GetEngine()).muteLocalVideoStream(true); }
 
 } // namespace
 
@@ -313,10 +310,7 @@ void CTembrovaleDlg::StopRebroadcast(const std::string& streamAddress)
     RemoveCloudPlayer();
 }
 
-void CTembrovaleDlg::CutPoint(const char* which)
-{
-    business().live_cutpoint_byget(LiveCodeForServer().c_str(), which);
-}
+void CTembrovaleDlg::CutPoint(const char* which) { business().live_cutpoint_byget(LiveCodeForServer().c_str(), which); }
 
 void CTembrovaleDlg::OnBnClickedBtnPushflowInfo()
 {

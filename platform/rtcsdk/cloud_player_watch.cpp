@@ -34,8 +34,8 @@ std::string AskForPlayers(const std::string& appId)
 {
     const http::Request request("http://" + DeployText(L"CloudPlayer", L"Host") + "/v1/projects/" +
                                 net::PercentEncode(appId) + "/cloud-player/players");
-    const http::Response response = request.send(
-        "GET", {}, {"Authorization: Basic " + DeployText(L"CloudPlayer", L"Credential")});
+    const http::Response response =
+        request.send("GET", {}, {"Authorization: Basic " + DeployText(L"CloudPlayer", L"Credential")});
     if (response.status != 200)
         throw http::RequestError("status " + std::to_string(response.status));
     return std::string(response.body.begin(), response.body.end());

@@ -34,7 +34,7 @@ std::vector<ListedCloudPlayer> ParseCloudPlayerList(const std::string& reply);
 
 class CloudPlayerWatch {
 public:
-    explicit CloudPlayerWatch(Simulator& engine) : engine_(engine) {}
+    explicit CloudPlayerWatch(Simulator& engine) : engine_(engine) { }
     ~CloudPlayerWatch() { Stop(); }
     CloudPlayerWatch(const CloudPlayerWatch&) = delete;
     CloudPlayerWatch& operator=(const CloudPlayerWatch&) = delete;

@@ -11,7 +11,7 @@ bool IsSelected(const COptionUI* option) { return option != nullptr && option->I
 
 } // namespace
 
-CDuiConfirmQuitDialog::CDuiConfirmQuitDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiConfirmQuitDialog::CDuiConfirmQuitDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiConfirmQuitDialog::~CDuiConfirmQuitDialog() = default;
 

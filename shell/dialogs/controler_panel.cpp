@@ -14,7 +14,7 @@ void Show(CControlUI* control, bool show)
 
 } // namespace
 
-CDuiControlerPanel::CDuiControlerPanel(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiControlerPanel::CDuiControlerPanel(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiControlerPanel::~CDuiControlerPanel() = default;
 

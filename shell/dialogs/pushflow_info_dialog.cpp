@@ -24,7 +24,7 @@ void SetText(CEditUI* edit, const std::wstring& text)
 
 } // namespace
 
-CDuiPushFlowInfoDialog::CDuiPushFlowInfoDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiPushFlowInfoDialog::CDuiPushFlowInfoDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiPushFlowInfoDialog::~CDuiPushFlowInfoDialog() = default;
 

@@ -2,7 +2,7 @@
 
 using namespace DuiLib;
 
-CDuiQrcodePreviewDialog::CDuiQrcodePreviewDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiQrcodePreviewDialog::CDuiQrcodePreviewDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiQrcodePreviewDialog::~CDuiQrcodePreviewDialog() = default;
 

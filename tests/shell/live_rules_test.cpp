@@ -51,9 +51,8 @@ TEST(LiveRules, PushErrorReasons)
 TEST(LiveRules, CloudPlayerUidIsTheTextsLeadingDigits)
 {
     const std::vector<std::pair<std::string, std::uint32_t>> cases = {
-        {"30001", 30001},   {"30001abc", 30001},      {"", 0},           {"abc", 0},
-        {" 12", 0},         {"4294967295", 4294967295u}, {"4294967296", 0}, {"-5", 0},
-        {"0007", 7},
+        {"30001", 30001},  {"30001abc", 30001}, {"", 0},     {"abc", 0}, {" 12", 0}, {"4294967295", 4294967295u},
+        {"4294967296", 0}, {"-5", 0},           {"0007", 7},
     };
     for (const auto& [text, uid] : cases)
         EXPECT_EQ(LeadingUid(text), uid) << text;

@@ -51,7 +51,8 @@ protected:
         tvtest::WriteFile(folder.file("deploy.ini"),
                           "[Rtc]\nTestAppId=live-app\n"
                           "[Simulator]\nStatisticsIntervalMs=0\nPublishDelayMs=10\nCloudPlayerPollMs=20\n"
-                          "[CloudPlayer]\nHost=" + host + "\nCredential=" + kCredential +
+                          "[CloudPlayer]\nHost=" +
+                              host + "\nCredential=" + kCredential +
                               "\n[Storage]\nAccessKey=live-ak\nSecretKey=live-sk\nUploadHost=" + host +
                               "\nManageHost=" + host + "\nPublicBase=http://" + host + "/public\n");
         os::SetDeployFilePath(folder.file("deploy.ini"));
@@ -89,8 +90,8 @@ protected:
     {
         std::vector<std::string> paths;
         for (const auto& request : service.Requests()) {
-            const bool watch = request.path == "/v1/projects/live-app/cloud-player/players" &&
-                               !request.HasHeader("Content-Type");
+            const bool watch =
+                request.path == "/v1/projects/live-app/cloud-player/players" && !request.HasHeader("Content-Type");
             const bool nameLookUp = request.path.rfind("/meeting/user/agoraUser/", 0) == 0;
             if (watch || nameLookUp)
                 continue;
@@ -213,7 +214,6 @@ TEST_F(LiveSessionTest, RebroadcastReplacesTheCloudPlayerAndFollowsItsUidInTheCh
                                                      "DELETE " + players + "/player-2"}));
 }
 
-
 TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
 {
     CTembrovaleDlg dlg;
@@ -249,9 +249,9 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
     EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
     EXPECT_TRUE(dlg.IsLiveStarted());
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
-    EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "reportLogger",
-                                                       "GET " + kCalls + "startMeeting/880001",
-                                                       "GET " + kCalls + "startPushflow/880001"}));
+    EXPECT_EQ(serverPaths(),
+              (std::vector<std::string>{"GET " + kCalls + "reportLogger", "GET " + kCalls + "startMeeting/880001",
+                                        "GET " + kCalls + "startPushflow/880001"}));
 
     CTembrovaleDlg::s_nLastUpdateTick = 0;
     ASSERT_TRUE(duitest::ClickNamed(*panel, L"update_scene_btn")); // publishing: only the layout
@@ -279,9 +279,9 @@ TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
         std::wstring shown; // "" when no box
     };
     const std::vector<Case> cases = {
-        {1, false, L"推流失败，推流失败"},     {2, false, L"推流失败，推流参数错误"},
+        {1, false, L"推流失败，推流失败"},        {2, false, L"推流失败，推流参数错误"},
         {10, false, L"推流失败，推流超时未成功"}, {19, false, L"推流失败，推流地址已经在推流"},
-        {3, false, L"推流失败，原因未知"},     {19, true, L""},
+        {3, false, L"推流失败，原因未知"},        {19, true, L""},
     };
     CTembrovaleDlg dlg;
     Start(dlg);

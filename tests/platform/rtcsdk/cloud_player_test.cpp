@@ -100,8 +100,8 @@ TEST(CloudPlayers, ACreatedPlayerJoinsTheChannelItPullsIntoAndADeletedOneLeaves)
     const auto create = [&](const std::string& app, const std::string& channel, const std::string& uid) {
         const std::string body = R"({"player":{"channelName":")" + channel +
                                  R"(","streamUrl":"rtmp://127.0.0.1/s","token":"","uid":")" + uid + R"("}})";
-        const auto reply = client.Post(("/cn/v1/projects/" + app + "/cloud-player/players").c_str(), auth, body,
-                                       "application/json");
+        const auto reply =
+            client.Post(("/cn/v1/projects/" + app + "/cloud-player/players").c_str(), auth, body, "application/json");
         return reply && reply->status == 200 ? nlohmann::json::parse(reply->body)["player"]["id"].get<std::string>()
                                              : std::string();
     };

@@ -180,7 +180,7 @@ TEST_F(PanelTest, BroadcastStatesShowTheirButtons)
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"idle", true, "100001"},    {"idle", false, "100000"}, {"preview", true, "011011"},
+        {"idle", true, "100001"},     {"idle", false, "100000"}, {"preview", true, "011011"},
         {"preview", false, "011000"}, {"live", true, "011001"},  {"live", false, "011001"},
     };
     for (const Case& c : cases) {
@@ -207,8 +207,8 @@ TEST_F(PanelTest, StartUpHidesTheOptionalButtonsAndShowsPreviewToAHostOnly)
         CDuiControlerPanel fresh(L"controler_panel.xml");
         ASSERT_NE(fresh.Create(nullptr, nullptr, UI_WNDSTYLE_DIALOG, 0, 0, 0, 800, 140), nullptr);
         CPaintManagerUI& pm = fresh.GetPaintManager();
-        for (const wchar_t* name : {L"rebroadcastOption", L"setting_btn", L"console_btn", L"publish_stream_btn",
-                                    L"qrcode_btn"})
+        for (const wchar_t* name :
+             {L"rebroadcastOption", L"setting_btn", L"console_btn", L"publish_stream_btn", L"qrcode_btn"})
             EXPECT_FALSE(pm.FindControl(name)->IsVisible()) << QString::fromWCharArray(name).toStdString();
         EXPECT_EQ(pm.FindControl(L"preview_btn")->IsVisible(), host);
     }
@@ -216,8 +216,9 @@ TEST_F(PanelTest, StartUpHidesTheOptionalButtonsAndShowsPreviewToAHostOnly)
 
 TEST_F(PanelTest, SourceButtonSetsAndSingleSwitches)
 {
-    const wchar_t* const sources[] = {L"monitorButton", L"windowButton",     L"cameraButton",         L"imageButton",
-                                      L"videoButton",   L"cycleImageButton", L"qiehuanButton", L"backgroundImageButton"};
+    const wchar_t* const sources[] = {L"monitorButton", L"windowButton",         L"cameraButton",
+                                      L"imageButton",   L"videoButton",          L"cycleImageButton",
+                                      L"qiehuanButton", L"backgroundImageButton"};
     const auto shown = [&] {
         std::string s;
         for (const wchar_t* name : sources)

@@ -133,8 +133,7 @@ protected:
     {
         return {Text(L"rtmp_pushflow_edit"), Text(L"rtmp_play_edit"), Text(L"hls_play_edit")};
     }
-    void SetFlow(const std::wstring& flag, const std::wstring& push, const std::wstring& play,
-                 const std::wstring& hls)
+    void SetFlow(const std::wstring& flag, const std::wstring& push, const std::wstring& play, const std::wstring& hls)
     {
         settings().SetString(L"Flow", L"flag", flag);
         settings().SetString(L"Flow", L"rtmpPublishUrl", push);
