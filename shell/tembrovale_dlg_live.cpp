@@ -14,6 +14,7 @@
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/videos/vlc_player.h"
+#include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/dui_message_box.h"
 #include "shell/dialogs/live_code.h"
@@ -27,18 +28,6 @@ constexpr int kPreviewQrSize = 200;
 constexpr int kInvalidPushArgument = 2; // the engine's error for an unusable push request
 
 std::wstring Flow(const wchar_t* key) { return CSetting::GetInstance().GetString(L"Flow", key); }
-
-std::string AppIdForServer() { return os::WideToAnsi(CSetting::GetInstance().GetAppId()); }
-
-// Removes the first cloud player of the App ID, when there is one.
-void RemoveCloudPlayer()
-{
-    const std::string appId = AppIdForServer();
-    business server;
-    const std::string playerId = server.query_cloud_player(appId.c_str());
-    if (!playerId.empty())
-        server.delete_cloud_player(appId.c_str(), playerId.c_str());
-}
 
 void MuteOwnVideo() { RtcEngineParameters(CAGEngineObject::GetEngine()).muteLocalVideoStream(true); }
 
@@ -98,12 +87,11 @@ void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
     m_wndShare.UpdateTranscoding(pushUrl);
 }
 
+// Publish ready falls only when a push is asked for: while publishing no answer would come.
 void CTembrovaleDlg::OnPublishStream()
 {
-    if (m_bPublishReady) {
-        m_wndShare.UpdateTranscoding(Flow(L"rtmpPublishUrl"));
-        m_bPublishReady = false;
-    }
+    if (m_bPublishReady)
+        RequestTranscoding(Flow(L"rtmpPublishUrl"));
 }
 
 LRESULT CTembrovaleDlg::OnStartPublish(WPARAM, LPARAM)
@@ -167,7 +155,7 @@ bool CTembrovaleDlg::SetLiveStatus()
         return true;
     acl::string error;
     if (!business().live_code_start_meeting(LiveCodeForServer().c_str(), error)) {
-        ui::GetDialogService().MessageBox(GetSafeHwnd(), os::AnsiToWide(error.c_str()), L"Tembrovale", MB_OK);
+        ui::GetDialogService().MessageBox(GetSafeHwnd(), os::AnsiToWide(error.c_str()), kProductName, MB_OK);
         return false;
     }
     m_bLiveStarted = true;
@@ -219,7 +207,7 @@ void CTembrovaleDlg::StartLiveCode()
             m_pControlerPanel->SetIdleState();
         if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
             engine->removePublishStreamUrl(os::WideToAnsi(Flow(L"testRtmpPublishUrl")).c_str());
-        RemoveCloudPlayer();
+        RemoveFirstCloudPlayer();
         m_pPlayer->Release();
     }
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::StartLiveCode");
@@ -256,7 +244,7 @@ void CTembrovaleDlg::OnBnClickedBtnStopLive()
     if (m_bPublishActive) {
         if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
             engine->removePublishStreamUrl(os::WideToAnsi(m_strLivePushUrl).c_str());
-        RemoveCloudPlayer();
+        RemoveFirstCloudPlayer();
     }
     m_bPublishActive = false;
     m_wndShare.SetPublishing(false);
@@ -287,11 +275,11 @@ void CTembrovaleDlg::ReportLeave()
 void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
 {
     CSetting& settings = CSetting::GetInstance();
-    const std::string appId = AppIdForServer();
+    const std::string appId = os::WideToAnsi(settings.GetAppId());
     const std::string server = os::WideToAnsi(settings.GetServer());
     const std::string code = LiveCodeForServer();
     const std::string channel = os::WideToAnsi(settings.GetMeetingID());
-    RemoveCloudPlayer();
+    RemoveFirstCloudPlayer();
     business client;
     const std::string uid = client.http_get_agora_user_id(server.c_str(), code.c_str());
     settings.SetCloudPlayerUID(static_cast<int>(LeadingUid(uid)));
@@ -307,7 +295,7 @@ void CTembrovaleDlg::StopRebroadcast(const std::string& streamAddress)
 {
     if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
         engine->removeInjectStreamUrl(streamAddress.c_str());
-    RemoveCloudPlayer();
+    RemoveFirstCloudPlayer();
 }
 
 void CTembrovaleDlg::CutPoint(const char* which) { business().live_cutpoint_byget(LiveCodeForServer().c_str(), which); }

@@ -256,6 +256,8 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
     CTembrovaleDlg::s_nLastUpdateTick = 0;
     ASSERT_TRUE(duitest::ClickNamed(*panel, L"update_scene_btn")); // publishing: only the layout
     EXPECT_TRUE(dlg.IsPublishReady());
+    dlg.OnPublishStream(); // asks for no push while publishing, so no answer is awaited
+    EXPECT_TRUE(dlg.IsPublishReady());
     ASSERT_TRUE(duitest::ClickNamed(*panel, L"cut_point"));
     EXPECT_EQ(serverPaths(), std::vector<std::string>{"GET " + kCalls + "cutPoint/880001/begin"});
 
