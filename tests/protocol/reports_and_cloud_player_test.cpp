@@ -30,7 +30,9 @@ TEST_F(ServerTest, QualityReportsCarryTheDocumentedBodyAndHeaders)
 
 TEST_F(ServerTest, SecondUidLookupReturnsDataOrNothing)
 {
-    EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"), "10001");
+    // The second look-up is made for a cloud player: the service gives it a uid of its own.
+    EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "880001"),
+              std::to_string(devservice::DevService::kFirstCloudPlayerUid));
     EXPECT_EQ(service->Requests().at(0).Header("Content-Type"), "application/json");
     EXPECT_EQ(business().http_get_agora_user_id(service->HostPort().c_str(), "unknown"), "");
     Reply("/meeting/nologin/liveCode/getAgoraUserId/880001", "<html/>", 200, "text/html");
