@@ -147,10 +147,10 @@ void CShareWnd::UploadBackground()
     ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
 }
 
-void CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
+int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
 {
     if (CSetting::GetInstance().GetLiveCodeRole() != 1)
-        return;
+        return 0;
     UploadBackground();
 
     using agora::rtc::LiveTranscoding;
@@ -206,10 +206,11 @@ void CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
 
     agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine();
     if (!engine)
-        return;
+        return -agora::rtc::ERR_NOT_INITIALIZED;
     engine->setLiveTranscoding(layout);
-    if (!IsPublishing())
-        engine->addPublishStreamUrl(os::WideToAnsi(pushUrl).c_str(), true);
+    if (IsPublishing())
+        return 0;
+    return engine->addPublishStreamUrl(os::WideToAnsi(pushUrl).c_str(), true);
 }
 
 int FindEncoderClsid(const std::wstring& mimeType, std::string* format)

@@ -23,7 +23,9 @@
 // Live composition (live_composition.cpp): UpdateTranscoding renders the scene into a 1280x720
 // picture, writes it as BMP and PNG under ./tempimage, uploads the PNG and hands the
 // transcoding layout (and, while nothing is published, the push address) to the engine. Only
-// the host of the live code ([Common] LiveCodeRole 1) composes.
+// the host of the live code ([Common] LiveCodeRole 1) composes. It returns the engine's
+// immediate answer to the push request (negative: refused, and no published event follows),
+// 0 when no push was requested.
 //
 // Threads: UI thread only. The engine's render thread writes each user's picture under the
 // entry's lock; the canvas holds that lock while it reads the picture and never holds two.
@@ -109,7 +111,7 @@ public:
 
     // ---- Live composition
     // Builds the layout and hands it to the engine (with pushUrl while not publishing).
-    void UpdateTranscoding(const std::wstring& pushUrl);
+    int UpdateTranscoding(const std::wstring& pushUrl);
     // Renders, writes the BMP and the PNG, uploads the PNG; a failed upload keeps the previous
     // background address and shows "上传图片%s失败，原因:%s".
     void UploadBackground();

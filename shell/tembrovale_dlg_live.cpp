@@ -84,7 +84,14 @@ void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
         m_bPublishReady = false;
         m_strPushAddress = os::WideToAnsi(pushUrl);
     }
-    m_wndShare.UpdateTranscoding(pushUrl);
+    // A request the engine refuses at once is never answered: it ends here as an argument
+    // error would, so the next update is not held back.
+    const int refused = m_wndShare.UpdateTranscoding(pushUrl);
+    if (requestsPush && refused < 0) {
+        WRITE_LOG(LOG_ERROR, "the engine refused the push request: %d", refused);
+        m_bPublishReady = true;
+        OnPushFailed(kInvalidPushArgument);
+    }
 }
 
 // Publish ready falls only when a push is asked for: while publishing no answer would come.

@@ -462,6 +462,12 @@ int SimulatedEngine::addPublishStreamUrl(const char* url, bool transcodingEnable
 {
     std::lock_guard<std::mutex> lock(state_);
     REQUIRE_INITIALIZED();
+    if (refusedPublish_) {
+        const int refused = *refusedPublish_;
+        refusedPublish_.reset();
+        shared_->parameters.WriteLog("addPublishStreamUrl refused=%d", refused);
+        return -refused;
+    }
     std::string address = Text(url);
     const int answer = PublishAnswer(address, transcodingEnabled);
     std::uint64_t id = 0;
@@ -708,6 +714,12 @@ void SimulatedEngine::ForceNextPublishResult(int error)
 {
     std::lock_guard<std::mutex> lock(state_);
     forcedPublish_ = error;
+}
+
+void SimulatedEngine::RefuseNextPublish(int error)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    refusedPublish_ = error;
 }
 
 void SimulatedEngine::SetPublishDelay(int ms)

@@ -73,6 +73,7 @@ public:
     void RaiseError(int code, const char* message) override;
     void RaiseWarning(int code, const char* message) override;
     void ForceNextPublishResult(int error) override;
+    void RefuseNextPublish(int error) override;
     void SetPublishDelay(int ms) override;
     std::vector<std::string> PublishedUrls() override;
     std::vector<std::string> RemovedInjectUrls() override;
@@ -174,6 +175,7 @@ private:
     std::map<std::string, Publish> publishes_;
     std::uint64_t nextPublishId_ = 1;
     std::optional<int> forcedPublish_;
+    std::optional<int> refusedPublish_;
     int publishDelayMs_ = 200;
     int guestJoinDelayMs_ = 1000;
     std::optional<TranscodingCopy> transcoding_;

@@ -105,6 +105,7 @@ public:
 
     // Publishing.
     virtual void ForceNextPublishResult(int error) = 0; // the next add's answer, once
+    virtual void RefuseNextPublish(int error) = 0; // the next add returns -error at once, unanswered
     virtual void SetPublishDelay(int ms) = 0;
     virtual std::vector<std::string> PublishedUrls() = 0;
     virtual std::vector<std::string> RemovedInjectUrls() = 0;

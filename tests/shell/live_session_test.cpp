@@ -321,6 +321,23 @@ TEST_F(LiveSessionTest, AnEmptyPushAddressEndsTheRequestAtOnce)
     EXPECT_EQ(service.RequestsTo(kCalls + "reportLogger")[0].Param("reportType"), "pushflow_fail");
 }
 
+TEST_F(LiveSessionTest, APushTheEngineRefusesAtOnceEndsTheRequest)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    engine->RefuseNextPublish(agora::rtc::ERR_NOT_READY);
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_TRUE(dlg.IsPublishReady()); // no answer will come: a later update asks again
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"推流失败，推流参数错误");
+    const auto reports = service.RequestsTo(kCalls + "reportLogger");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Param("reportType"), "pushflow_fail");
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+}
+
 TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
 {
     CTembrovaleDlg dlg;
