@@ -20,7 +20,7 @@
 #include "tests/fixtures/civil_time.h"
 #include "tests/scene/canvas_fixtures.h"
 #include "tests/scene/scene_fixtures.h"
-#include "tests/shell/dialogs/dialog_fakes.h"
+#include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 
 namespace {
@@ -148,7 +148,7 @@ protected:
     tvtest::TempDir dir;
     tvtest::ScopedCurrentDir cwd{dir.path()};
     devservice::DevService service;
-    dialogtest::ScriptedPrompts prompts;
+    tvtest::ScriptedPrompts prompts;
     std::tm now = tvtest::CivilTime(2026, 12, 14, 9, 30, 0);
     scenetest::RecordingHost host;
     scenetest::RecordingMessageBox box;
@@ -270,12 +270,12 @@ TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
     PlainScene(L"场景-1", {L"x"});
     ASSERT_TRUE(commands.SaveTemplate(L"T", true));
     const std::string first = tvtest::ReadFile(dir.file("template.xml"));
-    EXPECT_TRUE(prompts.boxes.empty());
+    EXPECT_TRUE(prompts.prompts.empty());
 
     now = tvtest::CivilTime(2026, 12, 15, 8, 0, 0);
     prompts.answers = {IDCANCEL};
     EXPECT_FALSE(commands.SaveTemplate(L"T", true));
-    EXPECT_EQ(prompts.boxes, std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1"});
+    EXPECT_EQ(prompts.Boxes(), std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1"});
     EXPECT_EQ(tvtest::ReadFile(dir.file("template.xml")), first);
 
     prompts.answers = {IDOK};
@@ -285,7 +285,7 @@ TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
     EXPECT_NE(tvtest::ReadFile(dir.file("template.xml")), first);
 
     EXPECT_TRUE(commands.SaveTemplate(L"T", false)); // without asking
-    EXPECT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(prompts.prompts.size(), 2u);
     EXPECT_EQ(store.List(false).size(), 1u);
 }
 

@@ -11,7 +11,9 @@
 
 namespace tvtest {
 
-// Records every message box and answers with the next scripted answer (IDOK when none).
+// Records every message box and answers with the next scripted answer (IDOK when none); the
+// open-file dialog records its filter and answers with files, the colour dialog with color when
+// colorChosen.
 class ScriptedPrompts : public ui::DialogService {
 public:
     struct Prompt {
@@ -33,8 +35,35 @@ public:
         return answer;
     }
 
+    std::vector<std::wstring> GetOpenFileNames(HWND, const std::wstring& filter, bool multiple) override
+    {
+        filters.push_back(filter + (multiple ? L" (multiple)" : L""));
+        return files;
+    }
+
+    bool ChooseColor(HWND, COLORREF, COLORREF* chosen) override
+    {
+        if (!colorChosen)
+            return false;
+        *chosen = color;
+        return true;
+    }
+
+    // The message boxes shown, each as "caption|text|type".
+    std::vector<std::wstring> Boxes() const
+    {
+        std::vector<std::wstring> boxes;
+        for (const Prompt& p : prompts)
+            boxes.push_back(p.caption + L"|" + p.text + L"|" + std::to_wstring(p.type));
+        return boxes;
+    }
+
     std::vector<Prompt> prompts;
     std::vector<int> answers;
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> filters;
+    bool colorChosen = false;
+    COLORREF color = 0;
 };
 
 // A temporary working folder made current, with the single-instance locks kept inside it.

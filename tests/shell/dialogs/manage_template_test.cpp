@@ -12,6 +12,7 @@
 #include "tests/fixtures/temp_dir.h"
 #include "tests/scene/scene_fixtures.h"
 #include "tests/shell/dialogs/dialog_fakes.h"
+#include "tests/shell/shell_fixtures.h"
 
 using namespace DuiLib;
 
@@ -61,7 +62,7 @@ protected:
 
     tvtest::TempDir dir;
     tvtest::ScopedCurrentDir cwd{dir.path()};
-    dialogtest::ScriptedPrompts prompts;
+    tvtest::ScriptedPrompts prompts;
     scenetest::RecordingHost host;
     scenetest::RecordingMessageBox box;
     CSceneModel model{nullptr, host, box};
@@ -97,14 +98,14 @@ TEST_F(ManageTemplateTest, RenameChecksTheNewNameExactly)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string fileBefore = tvtest::ReadFile(dir.file("template.xml"));
-        prompts.boxes.clear();
+        prompts.prompts.clear();
         ClickIn(1, L"rename_btn");
         ASSERT_EQ(Page(1), 1);
         InItem(1, L"template_name_edit")->SetText(row.typed);
         ClickIn(1, L"rename_okbtn");
         EXPECT_EQ(Page(1), 0);
         EXPECT_EQ(Stored(), row.stored);
-        EXPECT_EQ(prompts.boxes, row.boxes);
+        EXPECT_EQ(prompts.Boxes(), row.boxes);
         EXPECT_EQ(InItem(1, L"template_name_edit")->GetText(), row.editAfter);
         EXPECT_EQ(InItem(1, L"template_name_label")->GetText(), row.labelAfter);
         if (row.stored == before) {

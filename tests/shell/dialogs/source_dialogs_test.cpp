@@ -12,6 +12,7 @@
 #include "shell/dialogs/text_property_dialog.h"
 #include "shell/dialogs/video_dialog.h"
 #include "tests/shell/dialogs/dialog_fakes.h"
+#include "tests/shell/shell_fixtures.h"
 
 using namespace DuiLib;
 using dialogtest::Find;
@@ -118,7 +119,7 @@ protected:
     bool Visible(const wchar_t* name) { return dialog->GetPaintManager().FindControl(name)->IsVisible(); }
     bool Shown() { return dialog->GetWidget()->isVisible(); }
 
-    dialogtest::ScriptedPrompts prompts;
+    tvtest::ScriptedPrompts prompts;
     RecordingOwner owner;
     std::unique_ptr<CDuiVideoDialog> dialog;
 };
@@ -183,7 +184,7 @@ protected:
         return dialog.ShowModal();
     }
 
-    dialogtest::ScriptedPrompts prompts;
+    tvtest::ScriptedPrompts prompts;
     CLayerText text;
 };
 
