@@ -8,6 +8,8 @@
 #include "core/setting.h"
 #include "platform/ui/gdi.h"
 #include "shell/app_version.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/save_as_window.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/ui_font.h"
 
@@ -45,6 +47,16 @@ void TextInFont(CDC& dc, int height, int weight, int x, int y, const std::wstrin
     dc.SelectObject(previous);
 }
 
+// A skinned child window that exists goes where the layout puts it.
+void PlaceSkinnedWindow(DuiLib::CWindowWnd* window, const LayoutSlot& slot)
+{
+    if (window == nullptr || window->GetHWND() == nullptr || !slot.placed)
+        return;
+    window->MoveWindow(slot.rect.left, slot.rect.top, RectWidth(slot.rect), RectHeight(slot.rect));
+    if (slot.visibility != SlotVisibility::Unchanged)
+        window->ShowWindow(slot.visibility == SlotVisibility::Shown, false);
+}
+
 } // namespace
 
 MainLayoutState CTembrovaleDlg::CurrentLayoutState() const
@@ -78,6 +90,7 @@ void CTembrovaleDlg::ResizeLayout()
     m_pLiveWnd->clear();
     PlaceWidget(m_pLiveWnd, layout.liveWindow);
     PlaceChildWindows(layout);
+    update(); // the captions follow the state too (the current scene's name)
 }
 
 void CTembrovaleDlg::OnSize()
@@ -222,6 +235,8 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceWidget(&m_treeScene, layout.sceneTree);
     if (m_wndShare.GetSafeHwnd() != nullptr)
         PlaceWidget(&m_wndShare, layout.canvas);
+    PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
+    PlaceSkinnedWindow(m_pControlerPanel.get(), layout.controllerPanel);
 }
 
 void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
