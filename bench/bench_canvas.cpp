@@ -34,23 +34,17 @@ void Paint(benchmark::State& state, RenderTarget target)
     }
 }
 
-void BM_CanvasPaint(benchmark::State& state)
-{
-    Paint(state, RenderTarget::Preview);
-}
+void BM_CanvasPaint(benchmark::State& state) { Paint(state, RenderTarget::Preview); }
 BENCHMARK(BM_CanvasPaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
-void BM_CanvasPaintRescaling(benchmark::State& state)
-{
-    Paint(state, RenderTarget::LiveBackground);
-}
+void BM_CanvasPaintRescaling(benchmark::State& state) { Paint(state, RenderTarget::LiveBackground); }
 BENCHMARK(BM_CanvasPaintRescaling)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasBaseline(benchmark::State& state)
 {
     benchscene::App();
-    const QImage picture = benchscene::Gradient(1280, 720, Qt::darkBlue).convertToFormat(
-        QImage::Format_ARGB32_Premultiplied);
+    const QImage picture =
+        benchscene::Gradient(1280, 720, Qt::darkBlue).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage buffer(kCanvas, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&buffer);

@@ -48,8 +48,7 @@ inline QImage Gradient(int width, int height, QColor tint)
 
 // A 640x360 I420 frame of one user.
 struct UserFrame {
-    explicit UserFrame(std::uint8_t shade)
-        : y(640 * 360), u(320 * 180), v(320 * 180)
+    explicit UserFrame(std::uint8_t shade) : y(640 * 360), u(320 * 180), v(320 * 180)
     {
         for (std::size_t i = 0; i < y.size(); ++i)
             y[i] = static_cast<std::uint8_t>(16 + (i % 640 + shade) % 200);
@@ -133,13 +132,27 @@ public:
         for (int i = 0; i < n; ++i) {
             const NormalizedRect r{place(random), place(random), size(random), size(random)};
             switch (i % 7) {
-            case 0: AddImage(big_, r, true); break;
-            case 1: AddImage(small_, r, true); break;
-            case 2: AddText(r); break;
-            case 3: AddSlideshow(r); break;
-            case 4: AddUser(i % 2 ? kUserA : kUserB, r); break;
-            case 5: canvas_->AddPlaceholderLayer(&r, 0, 0); break;
-            default: AddImage(small_, r, false); break;
+            case 0:
+                AddImage(big_, r, true);
+                break;
+            case 1:
+                AddImage(small_, r, true);
+                break;
+            case 2:
+                AddText(r);
+                break;
+            case 3:
+                AddSlideshow(r);
+                break;
+            case 4:
+                AddUser(i % 2 ? kUserA : kUserB, r);
+                break;
+            case 5:
+                canvas_->AddPlaceholderLayer(&r, 0, 0);
+                break;
+            default:
+                AddImage(small_, r, false);
+                break;
             }
         }
     }

@@ -15,7 +15,7 @@ namespace {
 // A link named "*.zip" may point anywhere; only archives that are files of the folder leave.
 bool IsSymbolicLink(const std::wstring& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(os::WideToUtf8(path).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
 }
 

@@ -20,9 +20,9 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 char g_exeFolder[PATH_MAX]; // with the trailing '/'; empty until installed
 char g_exePath[PATH_MAX];
 std::int64_t g_utcOffset = 0;
-std::atomic<CrashFilter> g_filter {nullptr};
-std::atomic<bool> g_filterLocked {false};
-std::atomic<long> g_crashingThread {0};
+std::atomic<CrashFilter> g_filter{nullptr};
+std::atomic<bool> g_filterLocked{false};
+std::atomic<long> g_crashingThread{0};
 
 // ---- async-signal-safe text helpers ----
 
@@ -61,7 +61,7 @@ void FormatDumpName(char* out, const std::tm& t)
 
 void RestoreDefaultAction(int signalNumber)
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, &action, nullptr);
@@ -83,7 +83,7 @@ void OnFatalSignal(int signalNumber, siginfo_t* signalInfo, void* context)
         ::raise(signalNumber);
         return;
     }
-    ExceptionPointers info {signalNumber, signalInfo, context};
+    ExceptionPointers info{signalNumber, signalInfo, context};
     if (const CrashFilter filter = g_filter.load())
         filter(&info);
     RestoreDefaultAction(signalNumber);
@@ -100,7 +100,7 @@ void InstallAlternateStack()
     void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = size;
     if (::sigaltstack(&stack, nullptr) != 0)
@@ -120,7 +120,7 @@ void CaptureInstallState()
     }
     // The offset of now; a change of daylight saving time during the run is not followed.
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     g_utcOffset = local.tm_gmtoff;
 }
@@ -129,12 +129,12 @@ void CaptureInstallState()
 
 void InstallCrashHandler()
 {
-    static std::atomic<bool> installed {false};
+    static std::atomic<bool> installed{false};
     if (installed.exchange(true))
         return;
     CaptureInstallState();
     InstallAlternateStack();
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
@@ -148,7 +148,7 @@ int CrashExceptionFilter(ExceptionPointers* info)
 {
     if (g_exeFolder[0] == '\0')
         return 1;
-    struct timespec now {};
+    struct timespec now { };
     ::clock_gettime(CLOCK_REALTIME, &now);
     char name[19];
     FormatDumpName(name, CrashLocalTime(now.tv_sec, g_utcOffset));
@@ -165,8 +165,8 @@ void WriteMiniDump(ExceptionPointers* info, const char* path)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    const MiniDumpProcess process {g_exePath, g_utcOffset};
-    const MiniDumpCallbackInformation callback {MiniDumpCallback, nullptr};
+    const MiniDumpProcess process{g_exePath, g_utcOffset};
+    const MiniDumpCallbackInformation callback{MiniDumpCallback, nullptr};
     MiniDumpWriteDump(fd, process, info, &callback);
     ::close(fd);
 }
@@ -225,10 +225,7 @@ int LockUnhandledExceptionFilter()
     return 1;
 }
 
-CrashFilter NullSetUnhandledExceptionFilter(CrashFilter /*filter*/)
-{
-    return nullptr;
-}
+CrashFilter NullSetUnhandledExceptionFilter(CrashFilter /*filter*/) { return nullptr; }
 
 std::string CrashDumpFileName(const std::tm& localTime)
 {
@@ -258,7 +255,7 @@ std::tm CrashLocalTime(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds)
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 
-    std::tm t {};
+    std::tm t{};
     t.tm_year = static_cast<int>(year - 1900);
     t.tm_mon = static_cast<int>(month - 1);
     t.tm_mday = static_cast<int>(day);

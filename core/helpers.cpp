@@ -18,10 +18,7 @@ struct OsVersion {
 
 // The version the Windows version query reports to a program without a compatibility
 // manifest on every Windows from 8 on; this build has no other version to report.
-OsVersion QueryOsVersion()
-{
-    return {6, 2};
-}
+OsVersion QueryOsVersion() { return {6, 2}; }
 
 // Removes every file below the open folder; a sub-folder is entered only as a real folder
 // (opened relative to its parent, never through a link), a symbolic link is removed as a link.
@@ -36,7 +33,7 @@ void ClearFolder(int folderFd)
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
@@ -124,7 +121,7 @@ std::vector<std::wstring> ListFolderFiles(const std::wstring& folder, const std:
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
             continue;
         const std::wstring wideName = os::Utf8ToWide(name);
@@ -136,7 +133,4 @@ std::vector<std::wstring> ListFolderFiles(const std::wstring& folder, const std:
     return files;
 }
 
-bool EnableDebugPrivilege()
-{
-    return false;
-}
+bool EnableDebugPrivilege() { return false; }

@@ -25,14 +25,22 @@ struct LevelStyle {
 LevelStyle StyleOf(int level)
 {
     switch (level) {
-    case LOG_TRACE: return {"TRACE", nullptr};
-    case LOG_DEBUG: return {"DEBUG", nullptr};
-    case LOG_INFO: return {"INFO", nullptr};
-    case LOG_PROMPT: return {"PROMPT", "\033[1;37m"};
-    case LOG_WARN: return {"WARN", "\033[1;32m"};
-    case LOG_ERROR: return {"ERROR", "\033[1;31m"};
-    case LOG_FATAL: return {"FATAL", "\033[1;31m"};
-    default: return {"", nullptr};
+    case LOG_TRACE:
+        return {"TRACE", nullptr};
+    case LOG_DEBUG:
+        return {"DEBUG", nullptr};
+    case LOG_INFO:
+        return {"INFO", nullptr};
+    case LOG_PROMPT:
+        return {"PROMPT", "\033[1;37m"};
+    case LOG_WARN:
+        return {"WARN", "\033[1;32m"};
+    case LOG_ERROR:
+        return {"ERROR", "\033[1;31m"};
+    case LOG_FATAL:
+        return {"FATAL", "\033[1;31m"};
+    default:
+        return {"", nullptr};
     }
 }
 
@@ -45,9 +53,9 @@ struct LocalReading {
 
 LocalReading ReadLocalClock()
 {
-    struct timeval now {};
+    struct timeval now { };
     ::gettimeofday(&now, nullptr);
-    LocalReading reading {};
+    LocalReading reading{};
     const time_t seconds = now.tv_sec;
     ::localtime_r(&seconds, &reading.local);
     reading.localSeconds = static_cast<long long>(now.tv_sec) + reading.local.tm_gmtoff;
@@ -70,7 +78,7 @@ public:
         return *logger;
     }
 
-    std::atomic<int> minimumLevel {LOG_DEBUG};
+    std::atomic<int> minimumLevel{LOG_DEBUG};
 
     void SetFile(const char* path)
     {
@@ -95,10 +103,9 @@ public:
         const LevelStyle style = StyleOf(level);
         char record[kMaxRecord + 1];
         const int length = std::snprintf(record, sizeof record, "%02d-%02d-%02d %02d:%02d:%02d:%d:[%s,%d]:%d:%s:%s",
-                                         stamp.local.tm_year + 1900 - 2000, stamp.local.tm_mon + 1,
-                                         stamp.local.tm_mday, stamp.local.tm_hour, stamp.local.tm_min,
-                                         stamp.local.tm_sec, stamp.millis, file ? file : "", line,
-                                         static_cast<int>(::gettid()), style.name, message);
+                                         stamp.local.tm_year + 1900 - 2000, stamp.local.tm_mon + 1, stamp.local.tm_mday,
+                                         stamp.local.tm_hour, stamp.local.tm_min, stamp.local.tm_sec, stamp.millis,
+                                         file ? file : "", line, static_cast<int>(::gettid()), style.name, message);
 
         PrintToConsole(record, style.colour);
         AppendToFile(record);
@@ -170,20 +177,11 @@ int WriteLog(const char* file, int line, int level, const char* format, ...)
     return length;
 }
 
-void SetLogLevel(int level)
-{
-    Logger::Instance().minimumLevel.store(level);
-}
+void SetLogLevel(int level) { Logger::Instance().minimumLevel.store(level); }
 
-void SetLogFile(const char* path)
-{
-    Logger::Instance().SetFile(path);
-}
+void SetLogFile(const char* path) { Logger::Instance().SetFile(path); }
 
-void SetLogClockForTesting(LogClock clock)
-{
-    Logger::Instance().SetClock(std::move(clock));
-}
+void SetLogClockForTesting(LogClock clock) { Logger::Instance().SetClock(std::move(clock)); }
 
 std::string GetExeDirectory()
 {

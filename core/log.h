@@ -16,8 +16,7 @@ enum LogLevel {
     LOG_FATAL = 7,
 };
 
-int WriteLog(const char* file, int line, int level, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+int WriteLog(const char* file, int line, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 void SetLogLevel(int level);
 void SetLogFile(const char* path);
@@ -51,10 +50,10 @@ struct SourcePath {
 };
 } // namespace logdetail
 
-#define LOG_SOURCE_FILE                                                             \
-    ([]() -> const char* {                                                          \
-        static constexpr ::logdetail::SourcePath<sizeof(__FILE__)> path(__FILE__); \
-        return path.text;                                                           \
+#define LOG_SOURCE_FILE                                                                                                \
+    ([]() -> const char* {                                                                                             \
+        static constexpr ::logdetail::SourcePath<sizeof(__FILE__)> path(__FILE__);                                     \
+        return path.text;                                                                                              \
     }())
 
 #define WRITE_LOG(level, ...) WriteLog(LOG_SOURCE_FILE, __LINE__, (level), __VA_ARGS__)

@@ -12,21 +12,12 @@ namespace {
 
 constexpr size_t kMaxErrorLength = 1023;
 
-std::string Text(const char* value)
-{
-    return value ? value : "";
-}
+std::string Text(const char* value) { return value ? value : ""; }
 
-std::string DeployValue(const wchar_t* key)
-{
-    return os::WideToUtf8(os::ReadDeployString(L"Storage", key));
-}
+std::string DeployValue(const wchar_t* key) { return os::WideToUtf8(os::ReadDeployString(L"Storage", key)); }
 
 // Narrow text of the ANSI code page as the UTF-8 the file system and the wire take.
-std::string Utf8FromAnsi(const char* text)
-{
-    return os::WideToUtf8(os::AnsiToWide(Text(text)));
-}
+std::string Utf8FromAnsi(const char* text) { return os::WideToUtf8(os::AnsiToWide(Text(text))); }
 
 } // namespace
 
@@ -53,10 +44,7 @@ void QiniuImpl::SetKeys(const char* accessKey, const char* secretKey, const char
     SelectZone();
 }
 
-void QiniuImpl::SelectZone()
-{
-    endpoints_ = storage::ReadStorageEndpoints();
-}
+void QiniuImpl::SelectZone() { endpoints_ = storage::ReadStorageEndpoints(); }
 
 storage::StorageClient QiniuImpl::Client() const
 {
@@ -83,7 +71,7 @@ bool QiniuImpl::DeleteAfterDays(const char* key, int days)
     return Client().DeleteAfterDays(Utf8FromAnsi(key), days).ok();
 }
 
-QiniuUploader::QiniuUploader() : impl_(new QiniuImpl) {}
+QiniuUploader::QiniuUploader() : impl_(new QiniuImpl) { }
 
 std::unique_ptr<QiniuUploader> QiniuUploader::Create()
 {

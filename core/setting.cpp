@@ -20,7 +20,7 @@ std::wstring FormatInt(const wchar_t* format, int value)
 std::tm LocalNow()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     return local;
 }
@@ -33,7 +33,8 @@ CSetting& CSetting::GetInstance()
     return instance;
 }
 
-std::wstring CSetting::ReadString(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue)
+std::wstring CSetting::ReadString(const std::wstring& section, const std::wstring& key,
+                                  const std::wstring& defaultValue)
 {
     wchar_t buffer[kReadBufferUnits] = {};
     GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue.c_str(), buffer, kReadBufferUnits, kFileName);
@@ -102,7 +103,10 @@ void CSetting::SetString(const std::wstring& section, const std::wstring& key, c
 
 int CSetting::GetInt(const std::wstring& section, const std::wstring& key) { return ReadInt(section, key, 0); }
 
-void CSetting::SetInt(const std::wstring& section, const std::wstring& key, int value) { WriteInt(section, key, value); }
+void CSetting::SetInt(const std::wstring& section, const std::wstring& key, int value)
+{
+    WriteInt(section, key, value);
+}
 
 // The production App ID only for the production host itself, compared exactly; an
 // unconfigured production host matches nothing.

@@ -20,8 +20,8 @@ using protocol::Gbk;
 using protocol::IsMissing;
 using protocol::kLiveCodePath;
 using protocol::Segment;
-using protocol::Text;
 using protocol::ServerCall;
+using protocol::Text;
 
 namespace {
 

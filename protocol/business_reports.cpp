@@ -70,10 +70,7 @@ std::string CheckedSegment(const char* value)
     return Segment(value);
 }
 
-std::string BodyText(const http::Response& response)
-{
-    return std::string(response.body.begin(), response.body.end());
-}
+std::string BodyText(const http::Response& response) { return std::string(response.body.begin(), response.body.end()); }
 
 // Prints the reply body the way the cloud-player calls report it, and returns it.
 std::string PrintBody(const http::Response& response)
@@ -83,10 +80,7 @@ std::string PrintBody(const http::Response& response)
     return body;
 }
 
-void PrintFailure(const std::exception& e)
-{
-    std::cerr << "Request failed, error: " << e.what() << std::endl;
-}
+void PrintFailure(const std::exception& e) { std::cerr << "Request failed, error: " << e.what() << std::endl; }
 
 } // namespace
 
@@ -117,7 +111,8 @@ void business::query_meeting_data(const char* live_code, const char* sid)
 std::string business::http_get_agora_user_id(const char* host, const char* live_code)
 {
     try {
-        const http::Request request("http://" + Text(host) + kLiveCodePath + "getAgoraUserId/" + CheckedSegment(live_code));
+        const http::Request request("http://" + Text(host) + kLiveCodePath + "getAgoraUserId/" +
+                                    CheckedSegment(live_code));
         const std::string body = PrintBody(request.send("GET", {}, {kJsonContentLine}));
         const auto reply = nlohmann::json::parse(body);
         (void)protocol::ReplyInteger<int>(reply.at("resultCode"), "resultCode");
@@ -140,7 +135,8 @@ bool business::create_cloud_player(const char* app_id, const char* stream_url, c
                           {"streamUrl", GbkToUtf8(Text(stream_url))},
                           {"token", GbkToUtf8(Text(token))},
                           {"uid", GbkToUtf8(Text(uid))}};
-        const http::Request request(CloudPlayerUrl("/cn/v1/projects/" + CheckedSegment(app_id) + "/cloud-player/players"));
+        const http::Request request(
+            CloudPlayerUrl("/cn/v1/projects/" + CheckedSegment(app_id) + "/cloud-player/players"));
         const std::string reply = PrintBody(request.send("POST", body.dump(), {kJsonContentLine, AuthorizationLine()}));
         // Only a reply that is JSON counts as received; its content is not used.
         const auto parsed = nlohmann::json::parse(reply);
@@ -168,7 +164,8 @@ std::string business::query_cloud_player(const char* app_id)
 {
     try {
         const http::Request request(CloudPlayerUrl("/v1/projects/" + CheckedSegment(app_id) + "/cloud-player/players"));
-        const auto reply = nlohmann::json::parse(PrintBody(request.send("GET", {}, {kJsonContentLine, AuthorizationLine()})));
+        const auto reply =
+            nlohmann::json::parse(PrintBody(request.send("GET", {}, {kJsonContentLine, AuthorizationLine()})));
         if (protocol::ReplyInteger<long long>(reply.at("totalSize"), "totalSize") > 0)
             return reply.at("players").at(0).at("id").get<std::string>();
         return {};

@@ -18,15 +18,9 @@ http_client_proxy::http_client_proxy(const std::string& host, int port)
 
 http_client_proxy::~http_client_proxy() = default;
 
-void http_client_proxy::set_url(const std::string& path)
-{
-    request_->request_header().set_url(path);
-}
+void http_client_proxy::set_url(const std::string& path) { request_->request_header().set_url(path); }
 
-void http_client_proxy::set_content_type(const std::string& type)
-{
-    request_->request_header().set_content_type(type);
-}
+void http_client_proxy::set_content_type(const std::string& type) { request_->request_header().set_content_type(type); }
 
 void http_client_proxy::add_param(const std::string& name, const std::string& value)
 {
@@ -38,10 +32,7 @@ void http_client_proxy::add_header(const std::string& name, const std::string& v
     request_->request_header().add_entry(name, value, replace);
 }
 
-void http_client_proxy::set_method(const std::string& method)
-{
-    request_->request_header().set_method(method);
-}
+void http_client_proxy::set_method(const std::string& method) { request_->request_header().set_method(method); }
 
 bool http_client_proxy::request()
 {
@@ -53,10 +44,7 @@ bool http_client_proxy::request()
     return ok;
 }
 
-int http_client_proxy::http_status() const
-{
-    return request_->http_status();
-}
+int http_client_proxy::http_status() const { return request_->http_status(); }
 
 bool http_client_proxy::get_json(acl::json& out)
 {

@@ -29,6 +29,6 @@ public:
 
 private:
     std::unique_ptr<acl::http_request> request_;
-    std::string body_;            // always empty: requests go out without a body
+    std::string body_;              // always empty: requests go out without a body
     std::string charset_ = "UTF-8"; // the charset the program wants reply bodies in
 };

@@ -29,25 +29,13 @@ bool CallOutcome::ResultMessage(std::string& gbk) const
     return true;
 }
 
-std::string CallOutcome::ReplyForLog() const
-{
-    return Utf8ToGbk(reply.to_string());
-}
+std::string CallOutcome::ReplyForLog() const { return Utf8ToGbk(reply.to_string()); }
 
-std::string Gbk(const char* utf8)
-{
-    return Utf8ToGbk(utf8);
-}
+std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
 
-std::wstring WideFromReply(const std::string& utf8)
-{
-    return os::Utf8ToWide(utf8);
-}
+std::wstring WideFromReply(const std::string& utf8) { return os::Utf8ToWide(utf8); }
 
-bool IsMissing(const char* text)
-{
-    return text == nullptr || *text == '\0';
-}
+bool IsMissing(const char* text) { return text == nullptr || *text == '\0'; }
 
 long long LeadingDecimal(const std::string& text)
 {
@@ -67,20 +55,11 @@ long long LeadingDecimal(const std::string& text)
     return negative ? -value : value;
 }
 
-std::string Text(const char* value)
-{
-    return value ? value : "";
-}
+std::string Text(const char* value) { return value ? value : ""; }
 
-std::string Segment(const char* value)
-{
-    return net::PercentEncode(Text(value));
-}
+std::string Segment(const char* value) { return net::PercentEncode(Text(value)); }
 
-std::string ServerAddressError(const char* serverOp)
-{
-    return Gbk("获取服务器地址信息错误,") + serverOp;
-}
+std::string ServerAddressError(const char* serverOp) { return Gbk("获取服务器地址信息错误,") + serverOp; }
 
 std::string SharedStepError(const CallOutcome& outcome, const CallWords& words)
 {

@@ -21,11 +21,11 @@ inline const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
 std::string MaskLiveCodePath(const std::string& path);
 
 struct ServerCall {
-    std::string path;                                       // path with its values already encoded
-    std::vector<std::string> values;                        // the raw values in path and query
+    std::string path;                                        // path with its values already encoded
+    std::vector<std::string> values;                         // the raw values in path and query
     std::vector<std::pair<std::string, std::string>> params; // query parameters (encoded when sent)
-    std::string userAgent;                                  // empty: business::get_user_agent
-    bool setGetMethod = false;                              // set the method "GET" explicitly
+    std::string userAgent;                                   // empty: business::get_user_agent
+    bool setGetMethod = false;                               // set the method "GET" explicitly
     enum class Reading {
         StatusOnly, // the status is all that counts
         BodyOnly,   // status 200 answers; the body is read into the tree when it is JSON

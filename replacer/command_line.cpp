@@ -13,8 +13,8 @@ struct OptionText {
 
 // In the order the parser lists them.
 const OptionText kOptions[] = {
-    {"from", "from floder"},   {"to", "to floder"},     {"backup", "backup floder"},
-    {"host", "host program"},  {"type", "type program"}, {"pid", "process program"},
+    {"from", "from floder"},  {"to", "to floder"},      {"backup", "backup floder"},
+    {"host", "host program"}, {"type", "type program"}, {"pid", "process program"},
 };
 
 // The canonical form of a path that may not exist yet: its canonical parent plus its name.
@@ -54,8 +54,7 @@ ReplacerOptions readReplacerOptions(const QCommandLineParser& parser)
 
 bool hasInstallOptions(const ReplacerOptions& options)
 {
-    return !options.from.isEmpty() && !options.to.isEmpty() && !options.host.isEmpty()
-           && !options.backup.isEmpty();
+    return !options.from.isEmpty() && !options.to.isEmpty() && !options.host.isEmpty() && !options.backup.isEmpty();
 }
 
 QString checkInstallOptions(ReplacerOptions& options)
@@ -67,8 +66,7 @@ QString checkInstallOptions(ReplacerOptions& options)
 
     const QString from = canonicalPath(options.from);
     if (from != options.to + "/update" || !QFileInfo(from).isDir())
-        return QString("-from %1 is not the existing folder %2/update")
-            .arg(options.from, options.to);
+        return QString("-from %1 is not the existing folder %2/update").arg(options.from, options.to);
     options.from = from;
 
     const QString backup = canonicalPath(options.backup);

@@ -10,11 +10,11 @@
 #include <QString>
 
 struct ReplacerOptions {
-    QString from;   // the update folder; removed after a successful installation
-    QString to;     // the installation folder
-    QString backup; // receives every replaced file
-    QString host;   // the application: ended by -pid, restarted by the dialog's button
-    QString type;   // selects the success text; empty is "meeting"
+    QString from;    // the update folder; removed after a successful installation
+    QString to;      // the installation folder
+    QString backup;  // receives every replaced file
+    QString host;    // the application: ended by -pid, restarted by the dialog's button
+    QString type;    // selects the success text; empty is "meeting"
     qint64 pid = -1; // -1: no process to end; text that is no number reads as 0
 };
 

@@ -181,7 +181,7 @@ void WidgetFrameState::unsetChangedCursor()
     }
 }
 
-FrameLessHelper::FrameLessHelper(QObject* parent) : QObject(parent) {}
+FrameLessHelper::FrameLessHelper(QObject* parent) : QObject(parent) { }
 
 FrameLessHelper::~FrameLessHelper()
 {
@@ -223,15 +223,9 @@ void FrameLessHelper::forgetWidget(QObject* widget)
     }
 }
 
-void FrameLessHelper::setMovable(bool movable)
-{
-    settings.movable = movable;
-}
+void FrameLessHelper::setMovable(bool movable) { settings.movable = movable; }
 
-void FrameLessHelper::setResizable(bool resizable)
-{
-    settings.resizable = resizable;
-}
+void FrameLessHelper::setResizable(bool resizable) { settings.resizable = resizable; }
 
 bool FrameLessHelper::eventFilter(QObject* watched, QEvent* event)
 {

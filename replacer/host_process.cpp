@@ -9,19 +9,13 @@
 
 namespace {
 
-bool isCandidate(qint64 pid)
-{
-    return pid > 0 && pid <= INT32_MAX && pid != static_cast<qint64>(getpid());
-}
+bool isCandidate(qint64 pid) { return pid > 0 && pid <= INT32_MAX && pid != static_cast<qint64>(getpid()); }
 
-QString executableOf(qint64 pid)
-{
-    return QFile::symLinkTarget(QString("/proc/%1/exe").arg(pid));
-}
+QString executableOf(qint64 pid) { return QFile::symLinkTarget(QString("/proc/%1/exe").arg(pid)); }
 
 class PidFd {
 public:
-    explicit PidFd(qint64 pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+    explicit PidFd(qint64 pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) { }
     ~PidFd()
     {
         if (fd_ >= 0)

@@ -12,7 +12,7 @@ const char kPending = '1';
 
 class SegmentLock {
 public:
-    explicit SegmentLock(QSharedMemory& memory) : memory_(memory), locked_(memory.lock()) {}
+    explicit SegmentLock(QSharedMemory& memory) : memory_(memory), locked_(memory.lock()) { }
     ~SegmentLock()
     {
         if (locked_)
@@ -72,8 +72,7 @@ bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 s
     const SegmentLock lock(memory);
     if (!lock.locked())
         return false;
-    std::memcpy(memory.data(), bytes.constData(),
-                static_cast<size_t>(std::min(bytes.size(), memory.size())));
+    std::memcpy(memory.data(), bytes.constData(), static_cast<size_t>(std::min(bytes.size(), memory.size())));
     return true;
 }
 

@@ -1,7 +1,4 @@
 // Halvorin, the update file replacer.
 #include "replacer/replacer.h"
 
-int main(int argc, char** argv)
-{
-    return runReplacer(argc, argv);
-}
+int main(int argc, char** argv) { return runReplacer(argc, argv); }

@@ -51,8 +51,8 @@ ProgressWidget::ProgressWidget(QWidget* parent)
     connect(restartButton, &QPushButton::clicked, this, &ProgressWidget::onRestart);
 }
 
-void ProgressWidget::setArgs(const QString& from, const QString& to, const QString& backup,
-                             const QString& host, const QString& type)
+void ProgressWidget::setArgs(const QString& from, const QString& to, const QString& backup, const QString& host,
+                             const QString& type)
 {
     this->from = from;
     this->to = to;

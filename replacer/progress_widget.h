@@ -15,8 +15,8 @@ public:
     explicit ProgressWidget(QWidget* parent = nullptr);
 
     // Stores the checked command-line values and arms the update step.
-    void setArgs(const QString& from, const QString& to, const QString& backup,
-                 const QString& host, const QString& type);
+    void setArgs(const QString& from, const QString& to, const QString& backup, const QString& host,
+                 const QString& type);
     // The update step: installs, then shows the success text for `type` or the failure text,
     // and the restart button.
     void doUpdate();

@@ -11,17 +11,14 @@
 
 #include <cstdio>
 
-void initReplacerResources()
-{
-    Q_INIT_RESOURCE(halvorin);
-}
+void initReplacerResources() { Q_INIT_RESOURCE(halvorin); }
 
 namespace {
 
 const char kInstanceKey[] = "pellowen";
 
 // The process runs with the rights it was given; there is no privilege to raise.
-void enableDebugPrivilege() {}
+void enableDebugPrivilege() { }
 
 } // namespace
 

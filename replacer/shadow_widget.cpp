@@ -18,10 +18,7 @@ void ShadowWidget::setShadowWidth(int width)
     update();
 }
 
-int ShadowWidget::ringAlpha(int i)
-{
-    return static_cast<int>(150.0 - 50.0 * std::sqrt(static_cast<double>(i)));
-}
+int ShadowWidget::ringAlpha(int i) { return static_cast<int>(150.0 - 50.0 * std::sqrt(static_cast<double>(i))); }
 
 void ShadowWidget::paintPanel(QPainter& painter, const QSize& size) const
 {

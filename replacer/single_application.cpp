@@ -8,8 +8,7 @@ namespace {
 const int kPollMs = 1000;
 }
 
-SingleApplication::SingleApplication(int& argc, char** argv, const QString& key)
-    : QApplication(argc, argv)
+SingleApplication::SingleApplication(int& argc, char** argv, const QString& key) : QApplication(argc, argv)
 {
     sharedMemory.setKey(key);
     switch (openInstanceSegment(sharedMemory)) {

@@ -25,10 +25,7 @@ QPushButton* TitleWidget::addButton(const QString& objectName, void (TitleWidget
     return button;
 }
 
-void TitleWidget::onMinClicked()
-{
-    emit minclicked();
-}
+void TitleWidget::onMinClicked() { emit minclicked(); }
 
 void TitleWidget::onMaxClicked()
 {
@@ -44,12 +41,6 @@ void TitleWidget::onRestoreClicked()
     restoreButton->hide();
 }
 
-void TitleWidget::onCloseClicked()
-{
-    emit closeclicked();
-}
+void TitleWidget::onCloseClicked() { emit closeclicked(); }
 
-void TitleWidget::onLogoClicked()
-{
-    emit logoclicked();
-}
+void TitleWidget::onLogoClicked() { emit logoclicked(); }

@@ -21,13 +21,11 @@ const char kStagingFolder[] = ".staging";
 const char kArchivesFolder[] = ".archives";
 const char kJournalFolder[] = ".rollback";
 const qint64 kCopyChunk = 64 * 1024;
-const QFile::Permissions kExecutable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
-                                       | QFile::ExeOther;
+const QFile::Permissions kExecutable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
 QFileInfoList listEntries(const QString& folder)
 {
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                      QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 bool copyStream(QIODevice& in, QIODevice& out)
@@ -74,8 +72,7 @@ bool installFileAs(const QString& source, const QString& target, QFile::Permissi
 bool installFile(const QString& source, const QString& target)
 {
     const QFileInfo installed(target);
-    const QFile::Permissions kept = installed.isFile() ? installed.permissions() & kExecutable
-                                                       : QFile::Permissions();
+    const QFile::Permissions kept = installed.isFile() ? installed.permissions() & kExecutable : QFile::Permissions();
     return installFileAs(source, target, QFileInfo(source).permissions() | kept);
 }
 
@@ -123,13 +120,12 @@ bool safeRelativePath(QString name, QString* relative)
 
 QFile::Permissions entryPermissions(const QuaZipFileInfo64& info)
 {
-    const QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                         | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readWrite =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
     const bool madeOnUnix = (info.versionCreated >> 8) == 3;
     if (!madeOnUnix || (info.externalAttr >> 16) == 0)
         return readWrite;
-    return info.getPermissions() | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-           | QFile::WriteUser;
+    return info.getPermissions() | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 }
 
 enum class ArchiveResult { NotAnArchive, Extracted, Failed };
@@ -181,7 +177,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& to)
 
 } // namespace
 
-InstallJournal::InstallJournal(const QString& folder) : folder_(folder) {}
+InstallJournal::InstallJournal(const QString& folder) : folder_(folder) { }
 
 bool InstallJournal::begin()
 {
@@ -198,10 +194,7 @@ bool InstallJournal::recordReplaced(const QString& target)
     return true;
 }
 
-void InstallJournal::recordAdded(const QString& target)
-{
-    steps_.push_back({Step::Added, target, QString()});
-}
+void InstallJournal::recordAdded(const QString& target) { steps_.push_back({Step::Added, target, QString()}); }
 
 void InstallJournal::recordCreatedFolder(const QString& folder)
 {
@@ -283,8 +276,7 @@ bool copyDirectory(const QString& source, const QString& destination, const QStr
         const QString name = entry.fileName();
         const QString target = destination + '/' + name;
         if (entry.isDir()) {
-            if (!copyDirectory(entry.filePath(), target, backup + '/' + name, exclusions,
-                               overwrite, journal))
+            if (!copyDirectory(entry.filePath(), target, backup + '/' + name, exclusions, overwrite, journal))
                 return false;
             continue;
         }
@@ -327,12 +319,12 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
     InstallJournal journal(from + '/' + kJournalFolder);
 
     QStringList archives;
-    bool ok = makeOwnFolder(staging) && journal.begin() && extractZips(from, staging, &archives)
-              && copyDirectory(staging, to, backup, QStringList(), true, &journal);
+    bool ok = makeOwnFolder(staging) && journal.begin() && extractZips(from, staging, &archives) &&
+              copyDirectory(staging, to, backup, QStringList(), true, &journal);
     removeOwnFolder(staging);
     const bool aside = ok && makeOwnFolder(archivesAside);
-    ok = aside && moveArchives(archives, from, archivesAside)
-         && copyDirectory(from, to, backup, {"cfg.ini", "update.json"}, true, &journal);
+    ok = aside && moveArchives(archives, from, archivesAside) &&
+         copyDirectory(from, to, backup, {"cfg.ini", "update.json"}, true, &journal);
     if (ok) {
         journal.discard();
         QDir(from).removeRecursively();

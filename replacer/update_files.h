@@ -56,8 +56,7 @@ bool extractZips(const QString& from, const QString& to, QStringList* extracted 
 // `exclusions` are skipped at every depth. Returns false at the first file that cannot be
 // backed up or installed; with a `journal`, every change made so far is recorded in it.
 bool copyDirectory(const QString& source, const QString& destination, const QString& backup,
-                   const QStringList& exclusions, bool overwrite,
-                   InstallJournal* journal = nullptr);
+                   const QStringList& exclusions, bool overwrite, InstallJournal* journal = nullptr);
 
 // The whole installation of the update folder `from` into `to`: its archives are unpacked
 // into a staging folder inside `from` and installed with backups, then the rest of `from` is

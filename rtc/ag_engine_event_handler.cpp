@@ -24,10 +24,7 @@ std::unique_ptr<Record> Make()
 
 } // namespace
 
-CAGEngineEventHandler::CAGEngineEventHandler()
-{
-    RegisterEngineEventFreeRoutine();
-}
+CAGEngineEventHandler::CAGEngineEventHandler() { RegisterEngineEventFreeRoutine(); }
 
 CAGEngineEventHandler::~CAGEngineEventHandler() = default;
 
@@ -48,7 +45,7 @@ void CAGEngineEventHandler::PostEmpty(int id)
         PostMessage(receiver, EngineEventMessage(id), 0, 0);
 }
 
-void CAGEngineEventHandler::onWarning(int, const char*) {}
+void CAGEngineEventHandler::onWarning(int, const char*) { }
 
 void CAGEngineEventHandler::onError(int err, const char* msg)
 {
@@ -117,12 +114,9 @@ void CAGEngineEventHandler::onLastmileQuality(int quality)
     });
 }
 
-void CAGEngineEventHandler::onConnectionInterrupted() {}
+void CAGEngineEventHandler::onConnectionInterrupted() { }
 
-void CAGEngineEventHandler::onConnectionLost()
-{
-    PostEmpty(EID_CONNECTION_LOST);
-}
+void CAGEngineEventHandler::onConnectionLost() { PostEmpty(EID_CONNECTION_LOST); }
 
 void CAGEngineEventHandler::onAudioQuality(agora::rtc::uid_type uid, int quality, unsigned short delay,
                                            unsigned short lost)
@@ -178,10 +172,7 @@ void CAGEngineEventHandler::onAudioVolumeIndication(const agora::rtc::AudioVolum
     });
 }
 
-void CAGEngineEventHandler::onVideoStopped()
-{
-    PostEmpty(EID_VIDEO_STOPPED);
-}
+void CAGEngineEventHandler::onVideoStopped() { PostEmpty(EID_VIDEO_STOPPED); }
 
 void CAGEngineEventHandler::onFirstLocalVideoFrame(int width, int height, int elapsed)
 {
@@ -258,10 +249,7 @@ void CAGEngineEventHandler::onAudioDeviceStateChanged(const char* deviceId, int 
     Post(EID_AUDIO_DEVICE_STATE_CHANGED, [&] { return DeviceState(deviceId, deviceType, deviceState); });
 }
 
-void CAGEngineEventHandler::onCameraReady()
-{
-    PostEmpty(EID_CAMERA_READY);
-}
+void CAGEngineEventHandler::onCameraReady() { PostEmpty(EID_CAMERA_READY); }
 
 void CAGEngineEventHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState)
 {
@@ -298,7 +286,8 @@ void CAGEngineEventHandler::onStreamMessage(agora::rtc::uid_type uid, int stream
 
 void CAGEngineEventHandler::onStreamPublished(const char* url, int error)
 {
-    Post(EID_STREAM_PUBLISHED, [&] { return PushAddress(url, error); }, error);
+    Post(
+        EID_STREAM_PUBLISHED, [&] { return PushAddress(url, error); }, error);
 }
 
 void CAGEngineEventHandler::onStreamUnpublished(const char* url)

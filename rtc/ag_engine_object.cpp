@@ -37,10 +37,7 @@ std::optional<std::string> NarrowForEngine(const wchar_t* text)
     return narrow;
 }
 
-const char* Bool(bool value)
-{
-    return value ? "true" : "false";
-}
+const char* Bool(bool value) { return value ? "true" : "false"; }
 
 // A text as the inside of a JSON string: quotes, backslashes and control characters escaped.
 std::string JsonEscaped(const char* text)
@@ -93,15 +90,9 @@ CAGEngineObject* CAGEngineObject::GetInstance(const wchar_t* appId)
     return instance;
 }
 
-CAGEngineEventHandler& CAGEngineObject::GetEventHandler()
-{
-    return g_eventHandler;
-}
+CAGEngineEventHandler& CAGEngineObject::GetEventHandler() { return g_eventHandler; }
 
-void CAGEngineObject::SetMsgHandlerWnd(HWND hwnd)
-{
-    g_eventHandler.SetMsgHandlerWnd(hwnd);
-}
+void CAGEngineObject::SetMsgHandlerWnd(HWND hwnd) { g_eventHandler.SetMsgHandlerWnd(hwnd); }
 
 BOOL CAGEngineObject::SetLogFilePath(const wchar_t* path)
 {

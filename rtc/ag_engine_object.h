@@ -97,7 +97,7 @@ public:
     void Close();
 
 protected:
-    explicit CAGAudioDevices(bool recording) : recording_(recording) {}
+    explicit CAGAudioDevices(bool recording) : recording_(recording) { }
     ~CAGAudioDevices() { Close(); }
 
 private:
@@ -108,12 +108,12 @@ private:
 
 class CAGAudioInputDevices : public CAGAudioDevices {
 public:
-    CAGAudioInputDevices() : CAGAudioDevices(true) {}
+    CAGAudioInputDevices() : CAGAudioDevices(true) { }
 };
 
 class CAGAudioOutputDevices : public CAGAudioDevices {
 public:
-    CAGAudioOutputDevices() : CAGAudioDevices(false) {}
+    CAGAudioOutputDevices() : CAGAudioDevices(false) { }
 };
 
 // Copies an ANSI (code page 936) path with '\' turned into '/' into out as UTF-8. Returns out,

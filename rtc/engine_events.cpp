@@ -10,10 +10,7 @@ void Delete(WPARAM wParam)
     delete reinterpret_cast<Record*>(wParam);
 }
 
-void FreeEngineEventMessage(UINT msg, WPARAM wParam, LPARAM)
-{
-    FreeEngineEvent(msg, wParam);
-}
+void FreeEngineEventMessage(UINT msg, WPARAM wParam, LPARAM) { FreeEngineEvent(msg, wParam); }
 
 } // namespace
 

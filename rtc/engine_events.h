@@ -19,39 +19,36 @@
 #include "platform/ui/messages.h"
 
 enum EngineEventId {
-    EID_JOIN_CHANNEL_SUCCESS = 1,          // ChannelEvent
-    EID_REJOIN_CHANNEL_SUCCESS = 2,        // ChannelEvent
-    EID_ERROR = 3,                         // ErrorEvent
-    EID_AUDIO_QUALITY = 4,                 // AudioQualityEvent
-    EID_AUDIO_VOLUME_INDICATION = 8,       // VolumeIndicationEvent
-    EID_LEAVE_CHANNEL = 9,                 // agora::rtc::RtcStats
-    EID_AUDIO_DEVICE_STATE_CHANGED = 12,   // DeviceStateEvent
-    EID_LASTMILE_QUALITY = 13,             // LastmileQualityEvent
-    EID_FIRST_LOCAL_VIDEO_FRAME = 14,      // FirstLocalFrameEvent
-    EID_FIRST_REMOTE_VIDEO_DECODED = 15,   // RemoteVideoFrameEvent
-    EID_FIRST_REMOTE_VIDEO_FRAME = 16,     // RemoteVideoFrameEvent
-    EID_USER_JOINED = 17,                  // UserJoinedEvent
-    EID_USER_OFFLINE = 18,                 // UserOfflineEvent
-    EID_USER_MUTE_AUDIO = 19,              // UserMuteEvent
-    EID_USER_MUTE_VIDEO = 20,              // UserMuteEvent
-    EID_LOCAL_VIDEO_STATS = 22,            // agora::rtc::LocalVideoStats
-    EID_REMOTE_VIDEO_STATS = 23,           // agora::rtc::RemoteVideoStats
-    EID_CAMERA_READY = 24,                 // none
-    EID_CONNECTION_LOST = 25,              // none
-    EID_VIDEO_DEVICE_STATE_CHANGED = 27,   // DeviceStateEvent
-    EID_VIDEO_STOPPED = 28,                // none
-    EID_STREAM_MESSAGE = 33,               // StreamMessageEvent
-    EID_STREAM_PUBLISHED = 34,             // StreamPublishEvent, lParam = error code
-    EID_STREAM_UNPUBLISHED = 35,           // StreamPublishEvent
-    EID_VIDEO_SIZE_CHANGED = 36,           // VideoSizeEvent
-    EID_NETWORK_QUALITY = 37,              // NetworkQualityEvent
-    EID_RTC_STATS = 38,                    // agora::rtc::RtcStats
+    EID_JOIN_CHANNEL_SUCCESS = 1,        // ChannelEvent
+    EID_REJOIN_CHANNEL_SUCCESS = 2,      // ChannelEvent
+    EID_ERROR = 3,                       // ErrorEvent
+    EID_AUDIO_QUALITY = 4,               // AudioQualityEvent
+    EID_AUDIO_VOLUME_INDICATION = 8,     // VolumeIndicationEvent
+    EID_LEAVE_CHANNEL = 9,               // agora::rtc::RtcStats
+    EID_AUDIO_DEVICE_STATE_CHANGED = 12, // DeviceStateEvent
+    EID_LASTMILE_QUALITY = 13,           // LastmileQualityEvent
+    EID_FIRST_LOCAL_VIDEO_FRAME = 14,    // FirstLocalFrameEvent
+    EID_FIRST_REMOTE_VIDEO_DECODED = 15, // RemoteVideoFrameEvent
+    EID_FIRST_REMOTE_VIDEO_FRAME = 16,   // RemoteVideoFrameEvent
+    EID_USER_JOINED = 17,                // UserJoinedEvent
+    EID_USER_OFFLINE = 18,               // UserOfflineEvent
+    EID_USER_MUTE_AUDIO = 19,            // UserMuteEvent
+    EID_USER_MUTE_VIDEO = 20,            // UserMuteEvent
+    EID_LOCAL_VIDEO_STATS = 22,          // agora::rtc::LocalVideoStats
+    EID_REMOTE_VIDEO_STATS = 23,         // agora::rtc::RemoteVideoStats
+    EID_CAMERA_READY = 24,               // none
+    EID_CONNECTION_LOST = 25,            // none
+    EID_VIDEO_DEVICE_STATE_CHANGED = 27, // DeviceStateEvent
+    EID_VIDEO_STOPPED = 28,              // none
+    EID_STREAM_MESSAGE = 33,             // StreamMessageEvent
+    EID_STREAM_PUBLISHED = 34,           // StreamPublishEvent, lParam = error code
+    EID_STREAM_UNPUBLISHED = 35,         // StreamPublishEvent
+    EID_VIDEO_SIZE_CHANGED = 36,         // VideoSizeEvent
+    EID_NETWORK_QUALITY = 37,            // NetworkQualityEvent
+    EID_RTC_STATS = 38,                  // agora::rtc::RtcStats
 };
 
-constexpr UINT EngineEventMessage(int id)
-{
-    return WM_USER + 0x200 + static_cast<UINT>(id);
-}
+constexpr UINT EngineEventMessage(int id) { return WM_USER + 0x200 + static_cast<UINT>(id); }
 
 constexpr UINT kFirstEngineEventMessage = EngineEventMessage(EID_JOIN_CHANNEL_SUCCESS);
 constexpr UINT kLastEngineEventMessage = EngineEventMessage(EID_RTC_STATS);

@@ -13,15 +13,9 @@ constexpr double kMinSize = 0.001;
 constexpr double kRatioTolerance = 0.0005;
 
 // Saturating int arithmetic for edges far outside the canvas.
-LONG Clamp(long long value)
-{
-    return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+LONG Clamp(long long value) { return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
-long long Distance(LONG a, LONG b)
-{
-    return std::llabs(static_cast<long long>(a) - b);
-}
+long long Distance(LONG a, LONG b) { return std::llabs(static_cast<long long>(a) - b); }
 
 void Shift(RECT& r, long long dx, long long dy)
 {
@@ -157,10 +151,7 @@ bool FitPicture(const RECT& c, const LayerData* layers, int count, int index, in
     return true;
 }
 
-bool ContainsInclusive(const RECT& r, POINT p)
-{
-    return InBox(p.x, p.y, r.left, r.top, r.right, r.bottom);
-}
+bool ContainsInclusive(const RECT& r, POINT p) { return InBox(p.x, p.y, r.left, r.top, r.right, r.bottom); }
 
 HitResult HitTest(SIZE client, const LayerData* layers, int count, int selected, double offsetX, double offsetY,
                   POINT p)
@@ -321,10 +312,7 @@ void ApplyWheel(NormalizedRect& rect, int delta)
 
 namespace {
 
-LONG ArrowTop(const RECT& a)
-{
-    return (a.bottom - a.top) / 2 + a.top - kArrowSize / 2;
-}
+LONG ArrowTop(const RECT& a) { return (a.bottom - a.top) / 2 + a.top - kArrowSize / 2; }
 
 } // namespace
 
@@ -359,8 +347,7 @@ CornerCursor CursorAt(const RECT& s, POINT p)
     return CornerCursor::None;
 }
 
-QRect TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW,
-                        int outH)
+QRect TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW, int outH)
 {
     const int px = TruncToInt(outW * rect.x);
     const int py = TruncToInt(outH * rect.y);

@@ -42,8 +42,7 @@ RECT SnapToCanvas(const RECT& canvas, const NormalizedRect& r);
 // bottom edge of the first other visible layer of the table (index order) whose edge lies within
 // kSnapDistance of this one's left or top edge over an overlapping range. A keep-aspect
 // neighbour counts with its display rectangle.
-RECT PixelRect(const RECT& canvas, const NormalizedRect& r, const LayerData* layers, int count,
-               int excludeIndex);
+RECT PixelRect(const RECT& canvas, const NormalizedRect& r, const LayerData* layers, int count, int excludeIndex);
 
 // The part of a sw x sh picture that a keep-aspect layer shows: the whole picture, or for
 // AspectMode 4:3 and 16:9 the centred crop to that ratio when the picture's ratio is more than
@@ -52,22 +51,21 @@ QRect CropSource(int sw, int sh, int aspectMode);
 
 // The fit rule of a keep-aspect layer for a sw x sh picture.
 struct Fit {
-    QRect source;             // the crop of the picture that is drawn
-    NormalizedRect display;   // the layer's new display rectangle
-    RECT target;              // where the crop is drawn, in canvas pixels
+    QRect source;           // the crop of the picture that is drawn
+    NormalizedRect display; // the layer's new display rectangle
+    RECT target;            // where the crop is drawn, in canvas pixels
 };
 // False (nothing to draw, display rectangle to be left alone) for a picture or crop of width or
 // height 0, an empty canvas, or a layer size that gives no finite scale.
-bool FitPicture(const RECT& canvas, const LayerData* layers, int count, int index, int sw, int sh,
-                Fit* fit);
+bool FitPicture(const RECT& canvas, const LayerData* layers, int count, int index, int sw, int sh, Fit* fit);
 
 // Closed-interval containment (edges included), as hit-testing counts it.
 bool ContainsInclusive(const RECT& r, POINT p);
 
 struct HitResult {
-    int selected;     // the selected index afterwards, -1 for none
-    int zone;         // DragZone
-    double offsetX;   // where in the hit layer the point lies, as fractions of the canvas
+    int selected;   // the selected index afterwards, -1 for none
+    int zone;       // DragZone
+    double offsetX; // where in the hit layer the point lies, as fractions of the canvas
     double offsetY;
 };
 
@@ -75,8 +73,8 @@ struct HitResult {
 // layer; hidden layers and window layers whose window is gone are passed over. When no layer
 // lies under p the previous selection (and the previous offset) stays for the zone test, so a
 // click just outside a corner of the selected layer still grabs the corner.
-HitResult HitTest(SIZE client, const LayerData* layers, int count, int selected, double offsetX,
-                  double offsetY, POINT p);
+HitResult HitTest(SIZE client, const LayerData* layers, int count, int selected, double offsetX, double offsetY,
+                  POINT p);
 
 // A size raised to at least 0.001 in magnitude, keeping its sign (0 becomes 0.001).
 double ClampSize(double size);
@@ -84,8 +82,7 @@ double ClampSize(double size);
 // Moves or resizes rect for the mouse at p: zone 1 moves by the drag offset (stopping at the left
 // and top edges only); corners keep the layer's shape following the vertical position, or with
 // shift resize freely around the fixed opposite corner.
-void ApplyDrag(NormalizedRect& rect, int zone, POINT p, SIZE client, bool shift, double offsetX,
-               double offsetY);
+void ApplyDrag(NormalizedRect& rect, int zone, POINT p, SIZE client, bool shift, double offsetX, double offsetY);
 
 enum class ArrowKey { Left, Up, Right, Down };
 // Nudges the position by 0.005 of the canvas, clamped to [0, 1].

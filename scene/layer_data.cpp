@@ -20,32 +20,14 @@ void WriteFixed(wchar_t (&field)[N], const std::wstring& text)
 
 } // namespace
 
-std::wstring GetLayerName(const LayerData& layer)
-{
-    return ReadFixed(layer.name);
-}
+std::wstring GetLayerName(const LayerData& layer) { return ReadFixed(layer.name); }
 
-void SetLayerName(LayerData& layer, const std::wstring& name)
-{
-    WriteFixed(layer.name, name);
-}
+void SetLayerName(LayerData& layer, const std::wstring& name) { WriteFixed(layer.name, name); }
 
-std::wstring GetLayerPath(const LayerData& layer)
-{
-    return ReadFixed(layer.path);
-}
+std::wstring GetLayerPath(const LayerData& layer) { return ReadFixed(layer.path); }
 
-void SetLayerPath(LayerData& layer, const std::wstring& path)
-{
-    WriteFixed(layer.path, path);
-}
+void SetLayerPath(LayerData& layer, const std::wstring& path) { WriteFixed(layer.path, path); }
 
-SceneData::SceneData() : layers(new LayerData[kMaxLayers])
-{
-    std::fill_n(layers.get(), kMaxLayers, EmptyLayer());
-}
+SceneData::SceneData() : layers(new LayerData[kMaxLayers]) { std::fill_n(layers.get(), kMaxLayers, EmptyLayer()); }
 
-SceneData::~SceneData()
-{
-    count = 0;
-}
+SceneData::~SceneData() { count = 0; }

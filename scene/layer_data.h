@@ -30,7 +30,7 @@ class SharedSource;
 enum LayerType : std::int32_t {
     LAYER_PLACEHOLDER = -1, // an empty frame marking where a source will go
     LAYER_WINDOW = 0,
-    LAYER_RTC_USER = 1,     // a channel user's video, the director's own included
+    LAYER_RTC_USER = 1, // a channel user's video, the director's own included
     LAYER_CAMERA = 2,
     LAYER_MEDIA_FILE = 3,
     LAYER_IMAGE = 4,
@@ -62,33 +62,33 @@ inline bool operator==(const NormalizedRect& a, const NormalizedRect& b)
 }
 
 constexpr int kMaxLayers = 64;
-constexpr int kLayerNameSize = 256;   // units with the terminator
-constexpr int kLayerPathSize = 1024;  // units with the terminator
+constexpr int kLayerNameSize = 256;  // units with the terminator
+constexpr int kLayerPathSize = 1024; // units with the terminator
 
 // One layer. A default-constructed record keeps the aspect (keepAspect 1) and is otherwise
 // zero; an empty slot of a scene's table is all zero (EmptyLayer()).
 struct LayerData {
-    std::int32_t type = 0;               // LayerType
-    HWND window = nullptr;               // source window of a window layer
-    NormalizedRect rect;                 // the layer's frame
-    RECT windowRect;                     // rectangle of the source window; not read
-    BYTE windowFlag = 0;                 // 1 when a window source was given; not read
-    NormalizedRect displayRect;          // the fitted picture of a keep-aspect layer
-    CVideoCapturer* capturer = nullptr;  // type 2
+    std::int32_t type = 0;                // LayerType
+    HWND window = nullptr;                // source window of a window layer
+    NormalizedRect rect;                  // the layer's frame
+    RECT windowRect;                      // rectangle of the source window; not read
+    BYTE windowFlag = 0;                  // 1 when a window source was given; not read
+    NormalizedRect displayRect;           // the fitted picture of a keep-aspect layer
+    CVideoCapturer* capturer = nullptr;   // type 2
     SharedSource* sharedSource = nullptr; // type 9, with the next field
     std::int32_t sharedSourceInfo = 0;
     wchar_t name[kLayerNameSize] = {};
-    std::int32_t visible = 0;            // 1 shown, 0 hidden
-    wchar_t path[kLayerPathSize] = {};   // source path of camera and media-file layers
-    CShareMedia* media = nullptr;        // type 3
-    std::uint32_t uid = 0;               // RTC uid of a type-1 layer
-    CShareImage* image = nullptr;        // type 4
-    CAVPlayer* avPlayer = nullptr;       // type 5
-    CVLCPlayer* vlcPlayer = nullptr;     // type 6
-    std::int32_t slotTag = 0;            // 2121 / 2122 on the courseware picture-in-picture slots
-    BYTE keepAspect = 1;                 // 1: fitted keeping its shape; 0: stretched
-    std::int32_t aspectMode = 0;         // AspectMode
-    CLayerText* text = nullptr;          // type 7
+    std::int32_t visible = 0;               // 1 shown, 0 hidden
+    wchar_t path[kLayerPathSize] = {};      // source path of camera and media-file layers
+    CShareMedia* media = nullptr;           // type 3
+    std::uint32_t uid = 0;                  // RTC uid of a type-1 layer
+    CShareImage* image = nullptr;           // type 4
+    CAVPlayer* avPlayer = nullptr;          // type 5
+    CVLCPlayer* vlcPlayer = nullptr;        // type 6
+    std::int32_t slotTag = 0;               // 2121 / 2122 on the courseware picture-in-picture slots
+    BYTE keepAspect = 1;                    // 1: fitted keeping its shape; 0: stretched
+    std::int32_t aspectMode = 0;            // AspectMode
+    CLayerText* text = nullptr;             // type 7
     CCycleImageViewer* slideshow = nullptr; // type 8
 };
 

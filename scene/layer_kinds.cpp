@@ -163,8 +163,7 @@ constexpr LayerKind kKinds[] = {
 
 #undef TV_COUNTED
 
-constexpr LayerKind kUnknownKind{0, nullptr, nullptr, false, false, nullptr, nullptr, TemplateSource::None,
-                                 nullptr};
+constexpr LayerKind kUnknownKind{0, nullptr, nullptr, false, false, nullptr, nullptr, TemplateSource::None, nullptr};
 
 // The table is indexed by type + 1; every row must sit at its own type.
 constexpr bool RowsInTypeOrder()

@@ -12,10 +12,7 @@ namespace {
 // it directly (a layer zoomed far beyond the canvas must not allocate gigabytes).
 constexpr long long kMaxCachedArea = 4;
 
-bool IsDrawable(const RECT& r)
-{
-    return r.right > r.left && r.bottom > r.top;
-}
+bool IsDrawable(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
 // The part source of the picture into dest: through the cache when there is one and the copy is
 // of a sensible size, else scaled while drawn (the pass's painter scales smoothly).

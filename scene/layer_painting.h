@@ -21,8 +21,7 @@ public:
     // The part source of picture scaled to size, kept per owner (the source object). serial names
     // the picture's content where the pixels change in place (a user's frames); a new picture,
     // part, serial or size is scaled again.
-    const QImage& Get(const void* owner, std::uint64_t serial, const QImage& picture, const QRect& source,
-                      QSize size);
+    const QImage& Get(const void* owner, std::uint64_t serial, const QImage& picture, const QRect& source, QSize size);
     // Entries not asked for between BeginPass and EndPass are dropped at EndPass.
     void BeginPass() { ++pass_; }
     void EndPass();

@@ -3,9 +3,9 @@
 #include "platform/os/codepage.h"
 #include "platform/ui/fonts.h"
 
+#include <QColorSpace>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
 #include <QString>
@@ -20,7 +20,7 @@ namespace {
 QImage LoadPicture(const std::wstring& path)
 {
     const std::string utf8 = os::WideToUtf8(path);
-    struct stat info {};
+    struct stat info { };
     if (utf8.empty() || stat(utf8.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return QImage();
     QImageReader reader(QString::fromStdString(utf8));
@@ -66,10 +66,7 @@ bool CShareImage::Init(const std::wstring& path, int /*unused*/)
     return true;
 }
 
-void CShareImage::sub_ref()
-{
-    --useCount_;
-}
+void CShareImage::sub_ref() { --useCount_; }
 
 bool CShareImage::Release()
 {
@@ -80,15 +77,9 @@ bool CShareImage::Release()
     return true;
 }
 
-int CShareImage::GetWidth() const
-{
-    return picture_ ? picture_->width() : 0;
-}
+int CShareImage::GetWidth() const { return picture_ ? picture_->width() : 0; }
 
-int CShareImage::GetHeight() const
-{
-    return picture_ ? picture_->height() : 0;
-}
+int CShareImage::GetHeight() const { return picture_ ? picture_->height() : 0; }
 
 void CShareImage::Draw(QPainter& painter, const RECT& rect) const
 {
@@ -128,9 +119,10 @@ void CLayerText::Draw(QPainter& painter, float x, float y, float width, float he
     font.setPixelSize(fontSize > 0 ? static_cast<int>(std::min<unsigned>(fontSize, 0x7FFF)) : 1);
     const QString qtext = QString::fromStdWString(text);
 
-    const QRectF box = qtext.isEmpty() || fontSize == 0
-        ? QRectF()
-        : QFontMetricsF(font, painter.device()).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, qtext);
+    const QRectF box =
+        qtext.isEmpty() || fontSize == 0
+            ? QRectF()
+            : QFontMetricsF(font, painter.device()).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, qtext);
     measuredWidth_ = TruncToInt(box.width());
     measuredHeight_ = TruncToInt(box.height());
 
@@ -164,10 +156,7 @@ bool CCycleImageViewer::AddImage(const std::wstring& path)
     return true;
 }
 
-int CCycleImageViewer::GetCount() const
-{
-    return hasPictures_ ? static_cast<int>(pictures_.size()) : 0;
-}
+int CCycleImageViewer::GetCount() const { return hasPictures_ ? static_cast<int>(pictures_.size()) : 0; }
 
 const QImage* CCycleImageViewer::GetCurrentImage() const
 {
@@ -214,10 +203,7 @@ void CCycleImageViewer::Draw(QPainter& painter, const RECT& rect) const
         DrawStretched(painter, *picture, rect);
 }
 
-void CCycleImageViewer::sub_ref()
-{
-    --useCount_;
-}
+void CCycleImageViewer::sub_ref() { --useCount_; }
 
 bool CCycleImageViewer::Release()
 {

@@ -30,8 +30,8 @@ std::string FileNamePart(const std::wstring& text)
     std::string out;
     out.reserve(text.size());
     for (wchar_t c : text) {
-        const bool plain = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
-                           c == L'_' || c == L'-';
+        const bool plain =
+            (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c == L'-';
         out.push_back(plain ? static_cast<char>(c) : '_');
     }
     return out;
@@ -142,8 +142,7 @@ void CShareWnd::UploadBackground()
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);
         return;
     }
-    const std::wstring text =
-        L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
+    const std::wstring text = L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
     ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
 }
 

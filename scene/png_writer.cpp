@@ -22,7 +22,7 @@ void PutBe(unsigned char* out, std::uint32_t value)
 
 class PngFile {
 public:
-    explicit PngFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {}
+    explicit PngFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) { }
     ~PngFile()
     {
         if (file_)
@@ -33,10 +33,7 @@ public:
 
     bool IsOpen() const { return file_ != nullptr; }
 
-    void Write(const unsigned char* data, std::size_t size)
-    {
-        ok_ = ok_ && std::fwrite(data, 1, size, file_) == size;
-    }
+    void Write(const unsigned char* data, std::size_t size) { ok_ = ok_ && std::fwrite(data, 1, size, file_) == size; }
 
     // One chunk: length, type, data and the CRC of type and data.
     void Chunk(const char type[4], const unsigned char* data, std::size_t size)

@@ -17,20 +17,11 @@ constexpr std::uint32_t kNoUid = 0xFFFFFFFF;
 
 // A pixel size as a fraction of the canvas side; 0 when the canvas has no size yet, so no
 // infinity or NaN ever reaches a layer.
-double Fraction(double pixels, LONG side)
-{
-    return side > 0 ? pixels / side : 0.0;
-}
+double Fraction(double pixels, LONG side) { return side > 0 ? pixels / side : 0.0; }
 
-bool IsValidIndex(int index, int count)
-{
-    return index >= 0 && index < count;
-}
+bool IsValidIndex(int index, int count) { return index >= 0 && index < count; }
 
-void LogText(int level, const wchar_t* text)
-{
-    WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str());
-}
+void LogText(int level, const wchar_t* text) { WRITE_LOG(level, "%s", os::WideToAnsi(text).c_str()); }
 
 } // namespace
 
@@ -57,10 +48,7 @@ CSceneModel::~CSceneModel()
 // ---------------------------------------------------------------------------------------------
 // Scenes
 
-bool CSceneModel::HasScene(const std::wstring& name) const
-{
-    return FindStored(name) != nullptr;
-}
+bool CSceneModel::HasScene(const std::wstring& name) const { return FindStored(name) != nullptr; }
 
 SceneData* CSceneModel::FindStored(const std::wstring& name) const
 {
@@ -175,10 +163,7 @@ bool CSceneModel::InsertHeld(LayerHolder& layer)
     return true;
 }
 
-bool CSceneModel::InsertLayer(LayerHolder layer)
-{
-    return InsertHeld(layer);
-}
+bool CSceneModel::InsertLayer(LayerHolder layer) { return InsertHeld(layer); }
 
 bool CSceneModel::AddPlaceholderLayer(const NormalizedRect* rect, int aspectMode, int slotTag)
 {
@@ -211,8 +196,8 @@ LayerData CSceneModel::SizedLayer(std::int32_t type, const wchar_t* name, double
 
 bool CSceneModel::AddTextLayer(SourceHolder<CLayerText> text)
 {
-    LayerData layer = SizedLayer(LAYER_TEXT, L"文字", text ? text->GetMeasuredWidth() : 0,
-                                 text ? text->GetMeasuredHeight() : 0);
+    LayerData layer =
+        SizedLayer(LAYER_TEXT, L"文字", text ? text->GetMeasuredWidth() : 0, text ? text->GetMeasuredHeight() : 0);
     layer.text = text.release();
     LayerHolder held(layer);
     return InsertHeld(held);
@@ -300,10 +285,7 @@ bool CSceneModel::AddRemoteUserLayer(std::uint32_t uid)
 // ---------------------------------------------------------------------------------------------
 // Operations by scene name and index
 
-CSceneModel::LayerTable CSceneModel::LiveTable()
-{
-    return LayerTable{&count_, live_.get(), true};
-}
+CSceneModel::LayerTable CSceneModel::LiveTable() { return LayerTable{&count_, live_.get(), true}; }
 
 bool CSceneModel::FindTable(const std::wstring& name, LayerTable* table)
 {
@@ -503,7 +485,4 @@ void CSceneModel::ResetLayerSizeIn(const LayerTable& table, int index)
     r.height = Fraction(native.cy, client.cy);
 }
 
-void CSceneModel::Post(UINT msg, LPARAM lParam)
-{
-    host_.PostToParent(msg, 0, lParam);
-}
+void CSceneModel::Post(UINT msg, LPARAM lParam) { host_.PostToParent(msg, 0, lParam); }

@@ -25,10 +25,7 @@ const wchar_t kPngType[] = L"png";
 constexpr int kLayerTextSize = 14;
 constexpr int kSceneTextSize = 16;
 
-void FreeTreeRecord(UINT /*msg*/, WPARAM /*wParam*/, LPARAM lParam)
-{
-    delete reinterpret_cast<SceneTreeItem*>(lParam);
-}
+void FreeTreeRecord(UINT /*msg*/, WPARAM /*wParam*/, LPARAM lParam) { delete reinterpret_cast<SceneTreeItem*>(lParam); }
 
 // A box of the icon's size at x, centred vertically in the row.
 RECT IconBox(const RECT& row, int x, const CPngResourceImage& icon)
@@ -96,20 +93,11 @@ CSceneTreeCtrl::CSceneTreeCtrl(QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
 }
 
-CSceneTreeCtrl::~CSceneTreeCtrl()
-{
-    handle_.Unregister();
-}
+CSceneTreeCtrl::~CSceneTreeCtrl() { handle_.Unregister(); }
 
-LRESULT CSceneTreeCtrl::HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
-{
-    return 0;
-}
+LRESULT CSceneTreeCtrl::HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
 
-HWND CSceneTreeCtrl::ParentHwnd() const
-{
-    return GetWindowHandle(parentWidget());
-}
+HWND CSceneTreeCtrl::ParentHwnd() const { return GetWindowHandle(parentWidget()); }
 
 // ---------------------------------------------------------------------------------------------
 // Rows
@@ -145,10 +133,7 @@ int CSceneTreeCtrl::Position(const Row* row) const
     return static_cast<int>(std::find(siblings.begin(), siblings.end(), row) - siblings.begin());
 }
 
-bool CSceneTreeCtrl::IsItem(HTREEITEM row) const
-{
-    return Find(row) != nullptr;
-}
+bool CSceneTreeCtrl::IsItem(HTREEITEM row) const { return Find(row) != nullptr; }
 
 HTREEITEM CSceneTreeCtrl::GetRootItem(int index) const
 {
@@ -341,10 +326,7 @@ void CSceneTreeCtrl::ExpandItem(HTREEITEM handle)
     }
 }
 
-std::vector<std::wstring> CSceneTreeCtrl::GetLayerItemTexts() const
-{
-    return GetLayerItemTexts(commandScene_);
-}
+std::vector<std::wstring> CSceneTreeCtrl::GetLayerItemTexts() const { return GetLayerItemTexts(commandScene_); }
 
 std::vector<std::wstring> CSceneTreeCtrl::GetLayerItemTexts(const std::wstring& sceneName) const
 {
@@ -559,10 +541,7 @@ void CSceneTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
-void CSceneTreeCtrl::scrollContentsBy(int /*dx*/, int /*dy*/)
-{
-    viewport()->update();
-}
+void CSceneTreeCtrl::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
 
 void CSceneTreeCtrl::resizeEvent(QResizeEvent* event)
 {
@@ -608,8 +587,8 @@ void CSceneTreeCtrl::Paint(CDC& dc, SIZE client)
             continue;
         }
         DrawIcon(dc, deleteIcon_, IconBox(rect, rect.right - 15 - deleteIcon_.GetWidth(), deleteIcon_));
-        const bool inProtected = std::find(protectedScenes_.begin(), protectedScenes_.end(), row->parent->text) !=
-                                 protectedScenes_.end();
+        const bool inProtected =
+            std::find(protectedScenes_.begin(), protectedScenes_.end(), row->parent->text) != protectedScenes_.end();
         DrawRowText(dc, row->text, rect, textLeft, rect.right - (inProtected ? 25 : 30), false);
     }
 }

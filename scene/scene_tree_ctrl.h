@@ -54,14 +54,14 @@ struct SceneTreeItem {
     // Copies every field except layerIndex, which keeps this record's value.
     SceneTreeItem& operator=(const SceneTreeItem& other);
 
-    std::int32_t color = 0xFFFFFF;  // not read
-    std::wstring text;              // scene name of a scene row, layer name of a layer row
-    std::wstring sceneName;         // the scene the row belongs to
-    BYTE flag0 = 0;                 // not read
-    BYTE flag1 = 1;                 // not read
-    BYTE visible = 1;               // a layer row's eye
-    BYTE flag3 = 0;                 // not read
-    std::int32_t layerIndex = -1;   // the row's position, set before WM_TREE_SELECT_CHANGED
+    std::int32_t color = 0xFFFFFF; // not read
+    std::wstring text;             // scene name of a scene row, layer name of a layer row
+    std::wstring sceneName;        // the scene the row belongs to
+    BYTE flag0 = 0;                // not read
+    BYTE flag1 = 1;                // not read
+    BYTE visible = 1;              // a layer row's eye
+    BYTE flag3 = 0;                // not read
+    std::int32_t layerIndex = -1;  // the row's position, set before WM_TREE_SELECT_CHANGED
 };
 
 class CSceneTreeCtrl : public QAbstractScrollArea, public IMessageTarget, public ILayerNameSource {

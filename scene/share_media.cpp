@@ -59,12 +59,6 @@ bool CShareMedia::Uninit()
     return true;
 }
 
-int CShareMedia::GetWidth() const
-{
-    return codec_ ? codec_->width : 0;
-}
+int CShareMedia::GetWidth() const { return codec_ ? codec_->width : 0; }
 
-int CShareMedia::GetHeight() const
-{
-    return codec_ ? codec_->height : 0;
-}
+int CShareMedia::GetHeight() const { return codec_ ? codec_->height : 0; }

@@ -88,8 +88,11 @@ private:
     void DrawPlaceholder(const RECT& r)
     {
         dc_.FillRect(r, CBrush(kPlaceholderFill));
-        const POINT outline[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
-                                  {r.left, r.bottom - 1}, {r.left, r.top}};
+        const POINT outline[5] = {{r.left, r.top},
+                                  {r.right - 1, r.top},
+                                  {r.right - 1, r.bottom - 1},
+                                  {r.left, r.bottom - 1},
+                                  {r.left, r.top}};
         Outline(dc_, outline, 5, kPlaceholderOutline);
     }
 
@@ -114,10 +117,7 @@ CShareWnd::CShareWnd(CVideoFrameObserver* observer, QWidget* parent)
     MakeUploader();
 }
 
-CShareWnd::~CShareWnd()
-{
-    handle_.Unregister();
-}
+CShareWnd::~CShareWnd() { handle_.Unregister(); }
 
 BOOL CShareWnd::Create(QWidget* parent, const RECT& rect, UINT id)
 {
@@ -128,15 +128,9 @@ BOOL CShareWnd::Create(QWidget* parent, const RECT& rect, UINT id)
     return TRUE;
 }
 
-void CShareWnd::StartRefreshTimer()
-{
-    SetTimer(GetSafeHwnd(), kRefreshTimer, kRefreshMs);
-}
+void CShareWnd::StartRefreshTimer() { SetTimer(GetSafeHwnd(), kRefreshTimer, kRefreshMs); }
 
-RECT CShareWnd::GetClientRect() const
-{
-    return MakeRect(0, 0, width(), height());
-}
+RECT CShareWnd::GetClientRect() const { return MakeRect(0, 0, width(), height()); }
 
 void CShareWnd::PixelRect(const RECT& c, const NormalizedRect* r, RECT* out, int excludeIndex) const
 {
@@ -165,8 +159,8 @@ void CShareWnd::DrawSelection(CDC& dc, const RECT& c)
         return;
     RECT s;
     PixelRect(c, &layer.rect, &s, selected);
-    const POINT frame[5] = {{s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom},
-                            {s.left, s.top}};
+    const POINT frame[5] = {
+        {s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom}, {s.left, s.top}};
     Outline(dc, frame, 5, kSelection);
     if (GetSceneFlag() && layer.type != LAYER_TEXT)
         return;
@@ -199,20 +193,11 @@ LRESULT CShareWnd::HandleMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/)
 // ---------------------------------------------------------------------------------------------
 // What the model asks of its window
 
-SIZE CShareWnd::GetClientSize() const
-{
-    return SIZE{width(), height()};
-}
+SIZE CShareWnd::GetClientSize() const { return SIZE{width(), height()}; }
 
-void CShareWnd::Repaint()
-{
-    update();
-}
+void CShareWnd::Repaint() { update(); }
 
-HWND CShareWnd::ParentHwnd() const
-{
-    return GetWindowHandle(parentWidget());
-}
+HWND CShareWnd::ParentHwnd() const { return GetWindowHandle(parentWidget()); }
 
 BOOL CShareWnd::PostToParent(UINT msg, WPARAM wParam, LPARAM lParam)
 {

@@ -11,15 +11,9 @@
 
 namespace {
 
-POINT ToPoint(const QPoint& p)
-{
-    return POINT{p.x(), p.y()};
-}
+POINT ToPoint(const QPoint& p) { return POINT{p.x(), p.y()}; }
 
-bool ShiftHeld(const QInputEvent* event)
-{
-    return (event->modifiers() & Qt::ShiftModifier) != 0;
-}
+bool ShiftHeld(const QInputEvent* event) { return (event->modifiers() & Qt::ShiftModifier) != 0; }
 
 } // namespace
 
@@ -203,8 +197,7 @@ void CShareWnd::ApplyDrag(POINT p, bool shift)
     const int selected = GetSelectedLayer();
     if (selected < 0 || selected >= GetLayerCount())
         return;
-    canvas::ApplyDrag(GetLayers()[selected].rect, dragZone_, p, GetClientSize(), shift, dragOffsetX_,
-                      dragOffsetY_);
+    canvas::ApplyDrag(GetLayers()[selected].rect, dragZone_, p, GetClientSize(), shift, dragOffsetX_, dragOffsetY_);
 }
 
 bool CShareWnd::OnKeyDown(int key)

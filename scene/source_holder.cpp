@@ -22,55 +22,28 @@ void EndUse(Source* source, bool last)
 
 } // namespace
 
-void SourceRelease::operator()(CShareImage* source) const
-{
-    EndUse(source, source->Release());
-}
+void SourceRelease::operator()(CShareImage* source) const { EndUse(source, source->Release()); }
 
-void SourceRelease::operator()(CCycleImageViewer* source) const
-{
-    EndUse(source, source->Release());
-}
+void SourceRelease::operator()(CCycleImageViewer* source) const { EndUse(source, source->Release()); }
 
-void SourceRelease::operator()(CVideoCapturer* source) const
-{
-    EndUse(source, source->Release());
-}
+void SourceRelease::operator()(CVideoCapturer* source) const { EndUse(source, source->Release()); }
 
-void SourceRelease::operator()(CShareMedia* source) const
-{
-    EndUse(source, source->Uninit());
-}
+void SourceRelease::operator()(CShareMedia* source) const { EndUse(source, source->Uninit()); }
 
-void SourceRelease::operator()(CAVPlayer* source) const
-{
-    EndUse(source, source->Release());
-}
+void SourceRelease::operator()(CAVPlayer* source) const { EndUse(source, source->Release()); }
 
-void SourceRelease::operator()(CVLCPlayer* source) const
-{
-    EndUse(source, source->Release());
-}
+void SourceRelease::operator()(CVLCPlayer* source) const { EndUse(source, source->Release()); }
 
-void SourceRelease::operator()(SharedSource* source) const
-{
-    SharedSourceList::GetInstance().Release(source);
-}
+void SourceRelease::operator()(SharedSource* source) const { SharedSourceList::GetInstance().Release(source); }
 
-void SourceRelease::operator()(CLayerText* source) const
-{
-    delete source;
-}
+void SourceRelease::operator()(CLayerText* source) const { delete source; }
 
 // ---------------------------------------------------------------------------------------------
 // LayerHolder
 
-LayerHolder::LayerHolder(const LayerData& layer) : layer_(layer), holds_(true) {}
+LayerHolder::LayerHolder(const LayerData& layer) : layer_(layer), holds_(true) { }
 
-LayerHolder::~LayerHolder()
-{
-    reset();
-}
+LayerHolder::~LayerHolder() { reset(); }
 
 LayerHolder::LayerHolder(LayerHolder&& other) noexcept : layer_(other.layer_), holds_(other.holds_)
 {

@@ -20,28 +20,19 @@ namespace {
 const char kTemplateFile[] = "template.xml";
 const char kCacheFile[] = "cache_template.xml";
 
-const char* FileName(bool cache)
-{
-    return cache ? kCacheFile : kTemplateFile;
-}
+const char* FileName(bool cache) { return cache ? kCacheFile : kTemplateFile; }
 
 // Text values are written as UTF-8 made from the ANSI (936) form of the wide text, and read
 // back the same way round.
-std::string EncodeText(const std::wstring& text)
-{
-    return GbkToUtf8(os::WideToAnsi(text));
-}
+std::string EncodeText(const std::wstring& text) { return GbkToUtf8(os::WideToAnsi(text)); }
 
-std::wstring DecodeText(const char* text)
-{
-    return os::AnsiToWide(Utf8ToGbk(text ? text : ""));
-}
+std::wstring DecodeText(const char* text) { return os::AnsiToWide(Utf8ToGbk(text ? text : "")); }
 
 std::string FormatTime(const std::tm& t)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
     return buffer;
 }
 
@@ -97,7 +88,7 @@ bool SaveDocument(const pugi::xml_document& document, const char* path)
 
 bool PathExists(const char* path)
 {
-    struct stat info {};
+    struct stat info { };
     return stat(path, &info) == 0;
 }
 
@@ -106,8 +97,8 @@ bool PathExists(const char* path)
 bool MoveAside(const char* path, const std::tm& now)
 {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
-                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                  now.tm_hour, now.tm_min, now.tm_sec);
     std::string target = std::string(path) + ".bad-" + stamp;
     for (int n = 1; PathExists(target.c_str()); ++n)
         target = std::string(path) + ".bad-" + stamp + "-" + std::to_string(n);
@@ -248,7 +239,7 @@ std::tm CTemplateManager::Now() const
     if (clock_)
         return clock_();
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     return local;
 }

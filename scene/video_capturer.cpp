@@ -2,10 +2,7 @@
 
 #include "core/log.h"
 
-CVideoCapturer::CVideoCapturer(int formatWidth, int formatHeight)
-    : format_(new Format{formatWidth, formatHeight})
-{
-}
+CVideoCapturer::CVideoCapturer(int formatWidth, int formatHeight) : format_(new Format{formatWidth, formatHeight}) { }
 
 CVideoCapturer::~CVideoCapturer()
 {
@@ -29,12 +26,6 @@ bool CVideoCapturer::Release()
     return true;
 }
 
-int CVideoCapturer::GetWidth() const
-{
-    return format_ ? format_->width : 0;
-}
+int CVideoCapturer::GetWidth() const { return format_ ? format_->width : 0; }
 
-int CVideoCapturer::GetHeight() const
-{
-    return format_ ? format_->height : 0;
-}
+int CVideoCapturer::GetHeight() const { return format_ ? format_->height : 0; }

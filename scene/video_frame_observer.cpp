@@ -35,15 +35,9 @@ bool HasUsablePlanes(const agora::media::VideoFrame& frame)
 // several times faster than the exact path. For any other width it would leave the last pixels
 // of each row unconverted and read up to 7 bytes past a frame's last row, so accurate rounding
 // keeps those widths on the exact path.
-int ConverterFlags(int width)
-{
-    return width % 8 == 0 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
-}
+int ConverterFlags(int width) { return width % 8 == 0 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND; }
 
-void FreePictureBuffer(void* buffer)
-{
-    av_free(buffer);
-}
+void FreePictureBuffer(void* buffer) { av_free(buffer); }
 
 // A black BGR picture whose rows the scaler may write in whole vector chunks: the stride is
 // rounded up and the buffer has slack after the last row, so nothing is written outside it.
@@ -67,10 +61,7 @@ UserVideoEntry::UserVideoEntry(std::uint32_t userId, int w, int h) : uid(userId)
     MakeBuffers();
 }
 
-UserVideoEntry::~UserVideoEntry()
-{
-    FreeBuffers();
-}
+UserVideoEntry::~UserVideoEntry() { FreeBuffers(); }
 
 void UserVideoEntry::GetSize(int* outWidth, int* outHeight)
 {
@@ -138,10 +129,7 @@ CVideoFrameObserver::~CVideoFrameObserver()
     delete local_;
 }
 
-bool CVideoFrameObserver::onCaptureVideoFrame(agora::media::VideoFrame& /*frame*/)
-{
-    return true;
-}
+bool CVideoFrameObserver::onCaptureVideoFrame(agora::media::VideoFrame& /*frame*/) { return true; }
 
 bool CVideoFrameObserver::onRenderVideoFrame(agora::rtc::uid_type uid, agora::media::VideoFrame& frame)
 {

@@ -114,8 +114,7 @@ void CSceneCommands::ChangeBackground()
         --index;
     if (index < 1)
         return;
-    const std::wstring path =
-        DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg" + std::to_wstring(n) + L".png";
+    const std::wstring path = DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg" + std::to_wstring(n) + L".png";
     if (SourceHolder<CCycleImageViewer> slideshow = canvas_.CreateSlideshow({path}))
         canvas_.ReplaceLayerSource(index, SlideshowRecord(std::move(slideshow)));
 }

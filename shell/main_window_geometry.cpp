@@ -2,10 +2,14 @@
 
 const LayoutPreset kLayoutPresetTable[4] = {
     {{0.035156, 0.163888, 0.25, 0.333333}, {0.30859375, 0.1638888, 0.65625, 0.65695}, ASPECT_4_3, ASPECT_16_9},
-    {{0.04921875, 0.16666666, 0.296875, 0.3958333}, {0.37265625, 0.16666666, 0.578125, 0.7638888}, ASPECT_4_3,
+    {{0.04921875, 0.16666666, 0.296875, 0.3958333},
+     {0.37265625, 0.16666666, 0.578125, 0.7638888},
+     ASPECT_4_3,
      ASPECT_4_3},
     {{0.03515625, 0.16666666, 0.25, 0.25}, {0.30859375, 0.16666666, 0.65625, 0.65695}, ASPECT_16_9, ASPECT_16_9},
-    {{0.05078, 0.16666666, 0.296875, 0.2972222}, {0.37265625, 0.16666666, 0.578125, 0.7708333}, ASPECT_16_9,
+    {{0.05078, 0.16666666, 0.296875, 0.2972222},
+     {0.37265625, 0.16666666, 0.578125, 0.7708333},
+     ASPECT_16_9,
      ASPECT_4_3},
 };
 
@@ -65,21 +69,12 @@ MainLayout ComputeMainLayout(int w, int h, const MainLayoutState& state)
 
 namespace {
 
-bool DragsLeft(UINT edge)
-{
-    return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
-}
+bool DragsLeft(UINT edge) { return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT; }
 
-bool DragsRight(UINT edge)
-{
-    return edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
-}
+bool DragsRight(UINT edge) { return edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT; }
 
 // The window height that keeps a 16:9 canvas for a window width.
-int HeightForWindowWidth(int width)
-{
-    return CanvasHeightForWidth(width - kWidthAroundCanvas) + kHeightAroundCanvas;
-}
+int HeightForWindowWidth(int width) { return CanvasHeightForWidth(width - kWidthAroundCanvas) + kHeightAroundCanvas; }
 
 // The window width that keeps a 16:9 canvas for a window height (integer part).
 int WidthForWindowHeight(int height)
@@ -140,15 +135,24 @@ LRESULT HitTestFrame(const RECT& window, POINT p)
 UINT SizingEdgeForHit(LRESULT hit)
 {
     switch (hit) {
-    case HTLEFT: return WMSZ_LEFT;
-    case HTRIGHT: return WMSZ_RIGHT;
-    case HTTOP: return WMSZ_TOP;
-    case HTTOPLEFT: return WMSZ_TOPLEFT;
-    case HTTOPRIGHT: return WMSZ_TOPRIGHT;
-    case HTBOTTOM: return WMSZ_BOTTOM;
-    case HTBOTTOMLEFT: return WMSZ_BOTTOMLEFT;
-    case HTBOTTOMRIGHT: return WMSZ_BOTTOMRIGHT;
-    default: return 0;
+    case HTLEFT:
+        return WMSZ_LEFT;
+    case HTRIGHT:
+        return WMSZ_RIGHT;
+    case HTTOP:
+        return WMSZ_TOP;
+    case HTTOPLEFT:
+        return WMSZ_TOPLEFT;
+    case HTTOPRIGHT:
+        return WMSZ_TOPRIGHT;
+    case HTBOTTOM:
+        return WMSZ_BOTTOM;
+    case HTBOTTOMLEFT:
+        return WMSZ_BOTTOMLEFT;
+    case HTBOTTOMRIGHT:
+        return WMSZ_BOTTOMRIGHT;
+    default:
+        return 0;
     }
 }
 

@@ -7,16 +7,12 @@
 #include "protocol/business.h"
 #include "scene/video_frame_observer.h"
 
-QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer,
-                               QualityCounts& counts)
+QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts)
     : connected_(connected), observer_(observer), counts_(counts)
 {
 }
 
-QualityMonitor::~QualityMonitor()
-{
-    Stop();
-}
+QualityMonitor::~QualityMonitor() { Stop(); }
 
 void QualityMonitor::Start()
 {
@@ -71,7 +67,7 @@ void QualityMonitor::SendReports()
     const std::string code = os::WideToAnsi(settings.GetLoginCode());
     const std::string narrowSid = os::WideToAnsi(sid);
     business server;
-    server.collect_dpi_grade(code.c_str(), narrowSid.c_str(), counts_.withoutGuests.load(),
-                             counts_.withGuests.load(), 0, 0);
+    server.collect_dpi_grade(code.c_str(), narrowSid.c_str(), counts_.withoutGuests.load(), counts_.withGuests.load(),
+                             0, 0);
     server.query_meeting_data(code.c_str(), narrowSid.c_str());
 }

@@ -12,13 +12,8 @@
 CSceneCommands::CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host,
                                CVideoFrameObserver& observer, std::wstring& currentScene,
                                std::map<std::wstring, HTREEITEM>& sceneRows, SceneCommandCounters counters)
-    : canvas_(canvas),
-      tree_(tree),
-      host_(host),
-      observer_(observer),
-      currentScene_(currentScene),
-      sceneRows_(sceneRows),
-      counters_(counters)
+    : canvas_(canvas), tree_(tree), host_(host), observer_(observer), currentScene_(currentScene),
+      sceneRows_(sceneRows), counters_(counters)
 {
 }
 
@@ -152,11 +147,11 @@ bool CSceneCommands::SaveTemplate(const std::wstring& name, bool ask)
 {
     CTemplateManager& store = CTemplateManager::GetInstance();
     const auto templates = store.List(false);
-    const bool exists = std::any_of(templates.begin(), templates.end(),
-                                    [&name](const auto& entry) { return entry.first == name; });
+    const bool exists =
+        std::any_of(templates.begin(), templates.end(), [&name](const auto& entry) { return entry.first == name; });
     if (exists) {
-        if (ask && ui::GetDialogService().MessageBox(nullptr, L"已经存在该模板，是否覆盖？", L"提示",
-                                                     MB_OKCANCEL) != IDOK)
+        if (ask &&
+            ui::GetDialogService().MessageBox(nullptr, L"已经存在该模板，是否覆盖？", L"提示", MB_OKCANCEL) != IDOK)
             return false;
         store.Delete(name, false);
     }

@@ -53,9 +53,9 @@ struct SceneCommandCounters {
 
 class CSceneCommands {
 public:
-    CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host,
-                   CVideoFrameObserver& observer, std::wstring& currentScene,
-                   std::map<std::wstring, HTREEITEM>& sceneRows, SceneCommandCounters counters);
+    CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host, CVideoFrameObserver& observer,
+                   std::wstring& currentScene, std::map<std::wstring, HTREEITEM>& sceneRows,
+                   SceneCommandCounters counters);
 
     // ---- scenes and templates
     // mode: 0 plain, 1 courseware, 2 a copy of the template templateName.

@@ -30,22 +30,16 @@ constexpr wchar_t kUpdateCaption[] = L"升级提示";
 constexpr wchar_t kReplacerBusyText[] = L"更新程序被占用，更新失败";
 
 // The application's own message box (OK only), captioned with its name.
-void AppMessageBox(const std::wstring& text)
-{
-    ui::GetDialogService().MessageBox(nullptr, text, kProductName, MB_OK);
-}
+void AppMessageBox(const std::wstring& text) { ui::GetDialogService().MessageBox(nullptr, text, kProductName, MB_OK); }
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
 
 std::vector<std::string> ReplacerArguments(const std::string& cwd, const std::string& executable, int pid)
 {
-    return {"-from", cwd + "/update", "-to", cwd, "-backup", cwd + "/backup", "-host", executable,
-            "-pid", std::to_string(pid), "-type", "live"};
+    return {"-from", cwd + "/update",     "-to",   cwd,   "-backup", cwd + "/backup", "-host", executable,
+            "-pid",  std::to_string(pid), "-type", "live"};
 }
 
 std::string ReplacerCommandLine(const std::string& program, const std::vector<std::string>& arguments)
@@ -113,8 +107,7 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
     bool forced = false;
     if (!CheckUpdate(os::WideToAnsi(address), forced))
         return false;
-    if (!forced &&
-        ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
+    if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;
     return CopyAndStartReplacer(cwd, forced);
 }
@@ -129,7 +122,8 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, bool forced)
     }
     const std::vector<std::string> arguments =
         ReplacerArguments(cwd, os::GetExecutablePath(), static_cast<int>(::getpid()));
-    WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s", ReplacerCommandLine(program, arguments).c_str());
+    WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
+              ReplacerCommandLine(program, arguments).c_str());
     return StartReplacer(program, arguments);
 }
 

@@ -19,8 +19,7 @@ constexpr char kSingleInstanceName[] = "qv_live_broadcast_mutex";
 // The replacer's argument list for a current directory, the running executable and the
 // process id: -from <cwd>/update -to <cwd> -backup <cwd>/backup -host <exe> -pid <pid>
 // -type live.
-std::vector<std::string> ReplacerArguments(const std::string& currentDirectory, const std::string& executable,
-                                           int pid);
+std::vector<std::string> ReplacerArguments(const std::string& currentDirectory, const std::string& executable, int pid);
 // The same command line as one text, every path in double quotes, for the log.
 std::string ReplacerCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 

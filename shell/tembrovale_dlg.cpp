@@ -32,10 +32,7 @@ constexpr char kQrLibraryName[] = "libQRGenerator.so";
 constexpr char kQrEntryName[] = "QRGenerate";
 
 // The live code of the settings in the ANSI code page, as every server call takes it.
-std::string NarrowLoginCode()
-{
-    return os::WideToAnsi(CSetting::GetInstance().GetLoginCode());
-}
+std::string NarrowLoginCode() { return os::WideToAnsi(CSetting::GetInstance().GetLoginCode()); }
 
 // ---- The message map. Engine-event records are freed by HandleMessage after the handler
 // returns (handlers never free them); an engine event without an entry is only freed.
@@ -111,31 +108,16 @@ const CommandEntry kCommandMap[] = {
     {IDC_BTN_GUEST, &CTembrovaleDlg::OnBnClickedBtnGuest},
 };
 
-bool IsEngineEvent(UINT msg)
-{
-    return msg >= kFirstEngineEventMessage && msg <= kLastEngineEventMessage;
-}
+bool IsEngineEvent(UINT msg) { return msg >= kFirstEngineEventMessage && msg <= kLastEngineEventMessage; }
 
 } // namespace
 
 CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_hIcon(LoadIconResource(128)),
-      m_pPlayer(std::make_unique<CVLCPlayer>()),
-      m_btnStop(this),
-      m_brBack(RGB(0x17, 0x17, 0x17)),
-      m_brPanel(0x323232),
-      m_penFrame(PS_SOLID, 1, 0x5B5B5B),
-      m_wndShare(&m_frameObserver),
-      m_btnMin(this),
-      m_btnClose(this),
-      m_pLayoutPresets(std::make_unique<LayoutPreset[]>(4)),
-      m_treeScene(this),
-      m_btnAddScene(this),
-      m_linkSaveAs(this),
-      m_btnTemplate(this),
-      m_btnPushFlow(this),
-      m_pLiveWnd(new QLabel(this)),
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_hIcon(LoadIconResource(128)),
+      m_pPlayer(std::make_unique<CVLCPlayer>()), m_btnStop(this), m_brBack(RGB(0x17, 0x17, 0x17)), m_brPanel(0x323232),
+      m_penFrame(PS_SOLID, 1, 0x5B5B5B), m_wndShare(&m_frameObserver), m_btnMin(this), m_btnClose(this),
+      m_pLayoutPresets(std::make_unique<LayoutPreset[]>(4)), m_treeScene(this), m_btnAddScene(this), m_linkSaveAs(this),
+      m_btnTemplate(this), m_btnPushFlow(this), m_pLiveWnd(new QLabel(this)),
       m_monitor(m_bConnected, m_frameObserver, m_monitorCounts)
 {
     m_handle.Register(this, this);
@@ -433,10 +415,7 @@ void CTembrovaleDlg::RemoveFirstCloudPlayer()
         server.delete_cloud_player(appId.c_str(), playerId.c_str());
 }
 
-void CTembrovaleDlg::OnClose()
-{
-    EndDialog(IDCANCEL);
-}
+void CTembrovaleDlg::OnClose() { EndDialog(IDCANCEL); }
 
 void CTembrovaleDlg::closeEvent(QCloseEvent* event)
 {

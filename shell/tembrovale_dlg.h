@@ -286,11 +286,11 @@ public:
     CDuiControlerPanel* GetControlerPanel() const { return m_pControlerPanel.get(); }
 
     // Process-wide values.
-    static bool s_bJoinedOnce;        // set by the join-success event
-    static int s_nPresetCounter;      // next layout preset of SwitchLayoutPreset (1 at start)
-    static int SceneNameCounter;      // number of the next proposed "场景-%d"
+    static bool s_bJoinedOnce;              // set by the join-success event
+    static int s_nPresetCounter;            // next layout preset of SwitchLayoutPreset (1 at start)
+    static int SceneNameCounter;            // number of the next proposed "场景-%d"
     static std::uint32_t s_nLastUpdateTick; // tick of the last accepted scene update
-    static int s_nBackgroundCounter;  // next courseware background (1 at start)
+    static int s_nBackgroundCounter;        // next courseware background (1 at start)
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -387,12 +387,16 @@ private:
     CAGLinkCtrl m_linkSaveAs;
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;
-    QLabel* m_pLiveWnd = nullptr; // child of the window
+    QLabel* m_pLiveWnd = nullptr;                             // child of the window
     MemberPtr<CDuiVideoDialog> m_pVideoDlg{nullptr, nullptr}; // made once, reused
-    CSceneCommands m_commands{m_wndShare,          m_treeScene,          *this,
-                              m_frameObserver,     m_strCurrentSceneName, m_mapSceneItems,
+    CSceneCommands m_commands{m_wndShare,
+                              m_treeScene,
+                              *this,
+                              m_frameObserver,
+                              m_strCurrentSceneName,
+                              m_mapSceneItems,
                               {&SceneNameCounter, &s_nBackgroundCounter}};
-    QualityMonitor m_monitor;     // stopped and joined by the teardown
+    QualityMonitor m_monitor;         // stopped and joined by the teardown
     std::thread m_crashArchiveWorker; // joined by the teardown
 
     // Dragging by the caption band and sizing by the edges, done by the window itself.

@@ -15,10 +15,7 @@
 
 namespace {
 
-RECT WindowRect(const QWidget& widget)
-{
-    return FromQRect(widget.frameGeometry());
-}
+RECT WindowRect(const QWidget& widget) { return FromQRect(widget.frameGeometry()); }
 
 void ApplyVisibility(QWidget* widget, SlotVisibility visibility)
 {
@@ -107,10 +104,7 @@ void CTembrovaleDlg::resizeEvent(QResizeEvent* event)
     OnSize();
 }
 
-void CTembrovaleDlg::OnSizing(UINT edge, RECT* rect)
-{
-    AdjustSizingRect(edge, rect);
-}
+void CTembrovaleDlg::OnSizing(UINT edge, RECT* rect) { AdjustSizingRect(edge, rect); }
 
 // ---------------------------------------------------------------- hit-testing and dragging
 
@@ -151,10 +145,7 @@ void CTembrovaleDlg::mouseReleaseEvent(QMouseEvent* event)
     m_nDragHit = HTNOWHERE;
 }
 
-void CTembrovaleDlg::OnBnClickedButtonMin()
-{
-    showMinimized();
-}
+void CTembrovaleDlg::OnBnClickedButtonMin() { showMinimized(); }
 
 void CTembrovaleDlg::OnActivateApp(BOOL active)
 {
@@ -239,7 +230,4 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceSkinnedWindow(m_pControlerPanel.get(), layout.controllerPanel);
 }
 
-void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
-{
-    m_wndShare.SelectLayer(-1);
-}
+void CTembrovaleDlg::ClearCanvasSelectionAndPopup() { m_wndShare.SelectLayer(-1); }

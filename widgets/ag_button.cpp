@@ -10,13 +10,10 @@ CAGButton::CAGButton(QWidget* parent) : MouseTracking(parent)
     textColors_[STATE_HOVER] = RGB(255, 200, 100);
     textColors_[STATE_PUSHED] = RGB(255, 200, 100);
     textColors_[STATE_DISABLED] = RGB(204, 204, 204);
-    setAttribute(Qt::WA_OpaquePaintEvent);  // no background erase: DrawItem covers it all
+    setAttribute(Qt::WA_OpaquePaintEvent); // no background erase: DrawItem covers it all
 }
 
-CAGButton::~CAGButton()
-{
-    images_.DeleteImageList();
-}
+CAGButton::~CAGButton() { images_.DeleteImageList(); }
 
 BOOL CAGButton::SetBackImage(UINT bitmapId, COLORREF mask)
 {
@@ -118,8 +115,8 @@ void CAGButton::paintEvent(QPaintEvent*)
         item.hwndItem = GetWindowHandle(this);
         item.pDC = &dc;
         item.rcItem = FromQRect(rect());
-        item.itemState = (isDown() ? ODS_SELECTED : 0) | (isEnabled() ? 0 : ODS_DISABLED) |
-                         (hasFocus() ? ODS_FOCUS : 0);
+        item.itemState =
+            (isDown() ? ODS_SELECTED : 0) | (isEnabled() ? 0 : ODS_DISABLED) | (hasFocus() ? ODS_FOCUS : 0);
         DrawItem(item);
     });
 }

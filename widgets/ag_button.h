@@ -5,8 +5,8 @@
 
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
-#include "widgets/mouse_tracking.h"
 #include "platform/ui/owner_draw.h"
+#include "widgets/mouse_tracking.h"
 
 class CAGButton : public MouseTracking<QAbstractButton> {
     Q_OBJECT

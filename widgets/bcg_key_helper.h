@@ -11,14 +11,14 @@ constexpr BYTE FCONTROL = 0x08;
 constexpr BYTE FALT = 0x10;
 
 struct ACCEL {
-    BYTE fVirt = 0;  // modifier bits, FVIRTKEY when key is a virtual key code
+    BYTE fVirt = 0; // modifier bits, FVIRTKEY when key is a virtual key code
     WORD key = 0;
     WORD cmd = 0;
 };
 
 class CBCGKeyHelper {
 public:
-    explicit CBCGKeyHelper(const ACCEL* accel = nullptr) : accel_(accel) {}
+    explicit CBCGKeyHelper(const ACCEL* accel = nullptr) : accel_(accel) { }
     // Empties text, then writes the accelerator's text (nothing without an entry).
     void Format(std::wstring& text) const;
 

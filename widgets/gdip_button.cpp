@@ -9,10 +9,7 @@
 
 namespace {
 
-int Channel(double value)
-{
-    return std::clamp(static_cast<int>(std::lround(value)), 0, 255);
-}
+int Channel(double value) { return std::clamp(static_cast<int>(std::lround(value)), 0, 255); }
 
 template <typename F>
 QImage MapPixels(const QImage& straight, F map)
@@ -64,10 +61,7 @@ void CGdiPlusBitmapResource::Empty()
     data_.clear();
 }
 
-CGdipButton::CGdipButton(QWidget* parent) : MouseTracking(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+CGdipButton::CGdipButton(QWidget* parent) : MouseTracking(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 CGdipButton::~CGdipButton() = default;
 
@@ -169,10 +163,7 @@ void CGdipButton::paintEvent(QPaintEvent*)
     });
 }
 
-void CGdipButton::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
-}
+void CGdipButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void CGdipButton::OnMouseMove()
 {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/ui/gdi.h"
-#include "widgets/mouse_tracking.h"
 #include "platform/ui/owner_draw.h"
+#include "widgets/mouse_tracking.h"
 
 // A decoded picture, owned; empty until loaded.
 class CGdiPlusBitmap {
@@ -48,8 +48,17 @@ class CGdipButton : public MouseTracking<QAbstractButton> {
     Q_OBJECT
 public:
     // The rendered faces, in the order they are kept.
-    enum Face { FACE_BACKGROUND, FACE_STD, FACE_STD_PRESSED, FACE_STD_HOT, FACE_ALT, FACE_ALT_PRESSED,
-                FACE_ALT_HOT, FACE_GREY, FACE_COUNT };
+    enum Face {
+        FACE_BACKGROUND,
+        FACE_STD,
+        FACE_STD_PRESSED,
+        FACE_STD_HOT,
+        FACE_ALT,
+        FACE_ALT_PRESSED,
+        FACE_ALT_HOT,
+        FACE_GREY,
+        FACE_COUNT
+    };
 
     explicit CGdipButton(QWidget* parent = nullptr);
     ~CGdipButton() override;
@@ -89,7 +98,7 @@ private:
     std::unique_ptr<CGdiPlusBitmapResource> stdImage_;
     std::wstring toolTipText_;
     std::array<QImage, FACE_COUNT> faces_;
-    Face currentFace_ = FACE_COUNT;  // none until the faces are rendered
+    Face currentFace_ = FACE_COUNT; // none until the faces are rendered
 };
 
 // The colour-matrix passes of the faces, on straight ARGB pixels, alpha kept, clamped:

@@ -29,15 +29,9 @@ QImage IconImage(const QIcon& icon, int width, int height)
 
 // ---- item records ------------------------------------------------------------------------
 
-CMenuXPItem::CMenuXPItem() : m_dwMagicNum(kMagic)
-{
-    LiveItems().insert(this);
-}
+CMenuXPItem::CMenuXPItem() : m_dwMagicNum(kMagic) { LiveItems().insert(this); }
 
-CMenuXPItem::~CMenuXPItem()
-{
-    LiveItems().erase(this);
-}
+CMenuXPItem::~CMenuXPItem() { LiveItems().erase(this); }
 
 CMenuXPItem* CMenuXPItem::FromData(std::uintptr_t data)
 {
@@ -54,20 +48,14 @@ CMenuXPText::CMenuXPText(DWORD id, const std::wstring& text, const QIcon& icon)
     m_hIcon = icon;
 }
 
-CMenuXPSeparator::CMenuXPSeparator()
-{
-    m_bSeparator = true;
-}
+CMenuXPSeparator::CMenuXPSeparator() { m_bSeparator = true; }
 
 // ---- the menu ------------------------------------------------------------------------------
 
 CMenuXP::CMenuXP()
-    : m_clrBackGround(GetSysColor(COLOR_MENU)),
-      m_clrSelectedBar(GetSysColor(COLOR_HIGHLIGHT)),
-      m_clrText(GetSysColor(COLOR_MENUTEXT)),
-      m_clrSelectedText(GetSysColor(COLOR_HIGHLIGHTTEXT)),
-      m_clrDisabledText(GetSysColor(COLOR_GRAYTEXT)),
-      m_clrIconArea(m_clrBackGround)
+    : m_clrBackGround(GetSysColor(COLOR_MENU)), m_clrSelectedBar(GetSysColor(COLOR_HIGHLIGHT)),
+      m_clrText(GetSysColor(COLOR_MENUTEXT)), m_clrSelectedText(GetSysColor(COLOR_HIGHLIGHTTEXT)),
+      m_clrDisabledText(GetSysColor(COLOR_GRAYTEXT)), m_clrIconArea(m_clrBackGround)
 {
     m_fontMenu.CreateFontIndirect(GetMenuLogFont());
 }
@@ -205,8 +193,7 @@ void CMenuXP::DrawItem(DRAWITEMSTRUCT* draw)
         dc->DrawEdge(line, EDGE_ETCHED, BF_TOP);
         if (m_nDrawStyle == STYLE_FLAT) {
             const int side = item->m_nSize + 4;
-            DrawIconArea(dc, MakeRect(rect.left, rect.top, rect.left + side, rect.top + side), false, false,
-                         false);
+            DrawIconArea(dc, MakeRect(rect.left, rect.top, rect.left + side, rect.top + side), false, false, false);
         }
         return;
     }
@@ -343,11 +330,11 @@ CBitmap CMenuXP::CreateGradientBitmap(COLORREF start, COLORREF end, int width, i
         return bitmap;
     }
     auto component = [n](int from, int to, int i) { return from + MulDiv(to - from, i, n - 1); };
-    for (int y = 0; y < height; ++y) {  // y counted from the bottom row
+    for (int y = 0; y < height; ++y) { // y counted from the bottom row
         const int i = std::min(MulDiv(n, y, height), n - 1);
-        const QRgb colour = qRgb(component(GetRValue(start), GetRValue(end), i),
-                                 component(GetGValue(start), GetGValue(end), i),
-                                 component(GetBValue(start), GetBValue(end), i));
+        const QRgb colour =
+            qRgb(component(GetRValue(start), GetRValue(end), i), component(GetGValue(start), GetGValue(end), i),
+                 component(GetBValue(start), GetBValue(end), i));
         QRgb* row = reinterpret_cast<QRgb*>(bitmap.Image().scanLine(height - 1 - y));
         std::fill(row, row + width, colour);
     }

@@ -9,8 +9,8 @@
 
 #include "platform/ui/colors.h"
 #include "platform/ui/gdi.h"
-#include "widgets/bcg_key_helper.h"
 #include "platform/ui/menu.h"
+#include "widgets/bcg_key_helper.h"
 
 // The data of one item.
 class CMenuXPItem {
@@ -32,7 +32,7 @@ public:
     bool m_bSideBar = false;
     bool m_bButtonOnly = false;
     std::wstring m_strText;
-    QIcon m_hIcon;  // owned; none when null
+    QIcon m_hIcon; // owned; none when null
     int m_nSize = 16;
 };
 

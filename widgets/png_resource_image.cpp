@@ -3,10 +3,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/resources.h"
 
-CPngResourceImage::CPngResourceImage(UINT resourceId, const std::wstring& type)
-{
-    Load(resourceId, type);
-}
+CPngResourceImage::CPngResourceImage(UINT resourceId, const std::wstring& type) { Load(resourceId, type); }
 
 CPngResourceImage::~CPngResourceImage() = default;
 
@@ -33,8 +30,7 @@ bool CPngResourceImage::Load(UINT resourceId, const std::wstring& type)
     const QImage decoded = LoadResourceImage(resourceId, type);
     if (decoded.isNull())
         return false;
-    image_ = decoded.hasAlphaChannel() ? Premultiply(decoded)
-                                       : decoded.convertToFormat(QImage::Format_RGB32);
+    image_ = decoded.hasAlphaChannel() ? Premultiply(decoded) : decoded.convertToFormat(QImage::Format_RGB32);
     return !image_.isNull();
 }
 

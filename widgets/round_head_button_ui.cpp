@@ -11,10 +11,7 @@ using namespace DuiLib;
 
 namespace {
 
-bool FileExists(const CDuiString& path)
-{
-    return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile();
-}
+bool FileExists(const CDuiString& path) { return !path.empty() && QFileInfo(QString::fromStdWString(path)).isFile(); }
 
 } // namespace
 
@@ -34,10 +31,7 @@ CRoundHeadButtonUI::CRoundHeadButtonUI() = default;
 
 CRoundHeadButtonUI::~CRoundHeadButtonUI() = default;
 
-LPCTSTR CRoundHeadButtonUI::GetClass() const
-{
-    return L"RoundHeadButtonUI";
-}
+LPCTSTR CRoundHeadButtonUI::GetClass() const { return L"RoundHeadButtonUI"; }
 
 void* CRoundHeadButtonUI::GetInterface(const CDuiString& name)
 {
@@ -65,8 +59,7 @@ void CRoundHeadButtonUI::SetAttribute(const CDuiString& name, const CDuiString& 
 void CRoundHeadButtonUI::SetBkImage(const CDuiString& path)
 {
     CDuiString chosen = path;
-    if (!FileExists(path) && !path.empty() && path.front() != L'/' &&
-        !CPaintManagerUI::ResolveResource(path).empty()) {
+    if (!FileExists(path) && !path.empty() && path.front() != L'/' && !CPaintManagerUI::ResolveResource(path).empty()) {
         // A relative name that stays inside the skin folder.
         const CDuiString inSkin = CPaintManagerUI::GetInstancePath() + L"skin/" + path;
         if (FileExists(inSkin))

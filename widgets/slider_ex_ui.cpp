@@ -18,15 +18,9 @@ bool ParseStepImageSize(const CDuiString& value, SIZE* size)
 
 CSliderExUI::~CSliderExUI() = default;
 
-CControlUI* CSliderExUI::CreateControl()
-{
-    return new CSliderExUI;
-}
+CControlUI* CSliderExUI::CreateControl() { return new CSliderExUI; }
 
-LPCTSTR CSliderExUI::GetClass() const
-{
-    return L"SliderExUI";
-}
+LPCTSTR CSliderExUI::GetClass() const { return L"SliderExUI"; }
 
 void* CSliderExUI::GetInterface(const CDuiString& name)
 {
@@ -35,10 +29,7 @@ void* CSliderExUI::GetInterface(const CDuiString& name)
     return CContainerUI::GetInterface(name);
 }
 
-UINT CSliderExUI::GetControlFlags() const
-{
-    return IsEnabled() ? UIFLAG_SETCURSOR : 0;
-}
+UINT CSliderExUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_SETCURSOR : 0; }
 
 void CSliderExUI::SetDarkImage(const CDuiString& image)
 {
@@ -58,10 +49,7 @@ void CSliderExUI::SetStepImageSize(int width, int height)
     m_szStepImage.cy = height;
 }
 
-void CSliderExUI::SetStepWidth(int gap)
-{
-    m_nStepWidth = gap;
-}
+void CSliderExUI::SetStepWidth(int gap) { m_nStepWidth = gap; }
 
 void CSliderExUI::Init()
 {
@@ -72,7 +60,7 @@ void CSliderExUI::Init()
         auto* step = new CLabelUI;
         step->SetBkImage(m_sDarkImage);
         step->SetFloat(true);
-        AddAt(step, i);  // initialised with this control as parent when there is a manager
+        AddAt(step, i); // initialised with this control as parent when there is a manager
     }
     CContainerUI::Init();
 }

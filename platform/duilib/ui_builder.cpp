@@ -96,9 +96,9 @@ void CDialogBuilder::ApplyWindowElement(const pugi::xml_node& window)
             const pugi::xml_attribute id = child.attribute("id");
             const pugi::xml_attribute size = child.attribute("size");
             m_pManager->AddFont(id ? ParseInt(W(id.value())) : -1, W(child.attribute("name").value()),
-                                size ? ParseInt(W(size.value())) : 12,
-                                child.attribute("bold").as_bool(), child.attribute("underline").as_bool(),
-                                child.attribute("italic").as_bool(), child.attribute("default").as_bool());
+                                size ? ParseInt(W(size.value())) : 12, child.attribute("bold").as_bool(),
+                                child.attribute("underline").as_bool(), child.attribute("italic").as_bool(),
+                                child.attribute("default").as_bool());
         } else if (EqualsNoCase(name, L"Default")) {
             m_pManager->AddDefaultAttributeList(W(child.attribute("name").value()),
                                                 W(child.attribute("value").value()));
@@ -155,9 +155,8 @@ CControlUI* CDialogBuilder::Parse(const pugi::xml_node& node, CControlUI* parent
     return first;
 }
 
-CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type,
-                                   IDialogBuilderCallback* callback, CPaintManagerUI* manager,
-                                   CControlUI* parent)
+CControlUI* CDialogBuilder::Create(const CDuiString& xml, const CDuiString& type, IDialogBuilderCallback* callback,
+                                   CPaintManagerUI* manager, CControlUI* parent)
 {
     (void)type;
     m_pCallback = callback;

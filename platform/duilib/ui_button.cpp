@@ -130,10 +130,7 @@ void* CButtonUI::GetInterface(const CDuiString& name)
     return CLabelUI::GetInterface(name);
 }
 
-UINT CButtonUI::GetControlFlags() const
-{
-    return IsEnabled() ? (UIFLAG_TABSTOP | UIFLAG_SETCURSOR) : 0;
-}
+UINT CButtonUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_TABSTOP | UIFLAG_SETCURSOR) : 0; }
 
 bool CButtonUI::Activate()
 {

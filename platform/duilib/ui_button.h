@@ -112,7 +112,11 @@ public:
     void PaintBkColor(QPainter& painter) override;
     void PaintStatusImage(QPainter& painter) override;
 
-    void SetSelectedImage(const CDuiString& image) { m_sSelectedImage = image; Invalidate(); }
+    void SetSelectedImage(const CDuiString& image)
+    {
+        m_sSelectedImage = image;
+        Invalidate();
+    }
 
 protected:
     ARGB CurrentTextColor() const override;

@@ -128,10 +128,7 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
     CControlUI::SetManager(manager, parent, init);
 }
 
-RECT CContainerUI::InnerRect() const
-{
-    return DeflateRect(m_rcItem, m_rcInset);
-}
+RECT CContainerUI::InnerRect() const { return DeflateRect(m_rcItem, m_rcInset); }
 
 RECT CContainerUI::ItemClipRect(const CControlUI* item) const
 {
@@ -388,8 +385,7 @@ struct LinearExtent {
     int autoCount = 0;        // items that share the rest
 };
 
-LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& inner,
-                           int childPadding, bool vertical)
+LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical)
 {
     LinearExtent extent;
     int laid = 0;
@@ -399,8 +395,8 @@ LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& in
         const RECT pad = item->GetPadding();
         const SIZE size = item->EstimateSize(SIZE{RectWidth(inner), RectHeight(inner)});
         const int fixed = vertical ? size.cy : size.cx;
-        extent.fixedTotal += vertical ? static_cast<long long>(pad.top) + pad.bottom
-                                      : static_cast<long long>(pad.left) + pad.right;
+        extent.fixedTotal +=
+            vertical ? static_cast<long long>(pad.top) + pad.bottom : static_cast<long long>(pad.left) + pad.right;
         if (fixed > 0)
             extent.fixedTotal += fixed;
         else
@@ -414,15 +410,14 @@ LinearExtent MeasureExtent(const std::vector<CControlUI*>& items, const RECT& in
 
 } // namespace
 
-int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                  bool vertical)
+int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical)
 {
     const long long total = MeasureExtent(items, inner, childPadding, vertical).fixedTotal;
     return static_cast<int>(std::clamp<long long>(total, 0, INT_MAX));
 }
 
-void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                  bool vertical, int scrollOffset)
+void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical,
+                  int scrollOffset)
 {
     const int length = vertical ? RectHeight(inner) : RectWidth(inner);
     const int across = vertical ? RectWidth(inner) : RectHeight(inner);

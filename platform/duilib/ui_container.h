@@ -137,11 +137,10 @@ private:
 
 // The length a run of items needs along one axis: fixed lengths, paddings and the child
 // padding between them (items without a fixed length count 0), saturated at INT_MAX.
-int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                  bool vertical);
+int MeasureLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical);
 // Lays out a run of items along one axis: fixed lengths first, the rest shared evenly.
 // Used by the vertical and horizontal layouts and the lists.
-void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding,
-                  bool vertical, int scrollOffset = 0);
+void LayoutLinear(const std::vector<CControlUI*>& items, const RECT& inner, int childPadding, bool vertical,
+                  int scrollOffset = 0);
 
 } // namespace DuiLib

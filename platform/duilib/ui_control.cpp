@@ -17,10 +17,7 @@ CControlUI::~CControlUI()
 
 LPCTSTR CControlUI::GetClass() const { return L"ControlUI"; }
 
-void* CControlUI::GetInterface(const CDuiString& name)
-{
-    return EqualsNoCase(name, L"Control") ? this : nullptr;
-}
+void* CControlUI::GetInterface(const CDuiString& name) { return EqualsNoCase(name, L"Control") ? this : nullptr; }
 
 UINT CControlUI::GetControlFlags() const { return 0; }
 

@@ -33,7 +33,7 @@ public:
     // runs once the control knows both.
     virtual void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true);
     virtual void Init();
-    virtual void DoInit() {}
+    virtual void DoInit() { }
 
     // Text.
     virtual CDuiString GetText() const { return m_sText; }

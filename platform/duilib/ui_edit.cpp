@@ -180,7 +180,9 @@ void CEditUI::ApplyEditorLook()
         line->setMaxLength(m_iMaxChar > 0 ? m_iMaxChar : 32767);
         line->setPlaceholderText(tip);
         Qt::Alignment align = Qt::AlignVCenter;
-        align |= (m_uTextStyle & DT_CENTER) ? Qt::AlignHCenter : (m_uTextStyle & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        align |= (m_uTextStyle & DT_CENTER)  ? Qt::AlignHCenter
+                 : (m_uTextStyle & DT_RIGHT) ? Qt::AlignRight
+                                             : Qt::AlignLeft;
         line->setAlignment(align);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(m_editor)) {
         plain->setReadOnly(m_bReadOnly);
@@ -205,8 +207,7 @@ void CEditUI::SyncNativeWidget(const QRect& visibleArea)
         return;
     const int b = m_nBorderSize;
     const RECT& pad = m_rcTextPadding;
-    const RECT inset =
-        MakeRect(SatAdd(pad.left, b), SatAdd(pad.top, b), SatAdd(pad.right, b), SatAdd(pad.bottom, b));
+    const RECT inset = MakeRect(SatAdd(pad.left, b), SatAdd(pad.top, b), SatAdd(pad.right, b), SatAdd(pad.bottom, b));
     const QRect box = ToQRect(DeflateRect(m_rcItem, inset));
     const QRect shown = box.intersected(visibleArea);
     if (shown.isEmpty()) {

@@ -156,8 +156,8 @@ void CListLabelElementUI::PaintText(QPainter& painter)
     else if (m_bHot && ArgbValue(info->dwHotTextColor) != 0)
         color = info->dwHotTextColor;
     const RECT rc = DeflateRect(m_rcItem, m_bOwnTextPadding ? m_rcTextPadding : info->rcTextPadding);
-    const QFont font = m_pManager != nullptr ? m_pManager->GetFont(m_iFont >= 0 ? m_iFont : info->nFont)
-                                              : GetFontOrDefault();
+    const QFont font =
+        m_pManager != nullptr ? m_pManager->GetFont(m_iFont >= 0 ? m_iFont : info->nFont) : GetFontOrDefault();
     DrawTextIn(painter, rc, GetText(), color, font, info->uTextStyle);
 }
 

@@ -77,10 +77,7 @@ void CPaintManagerUI::SetInstance(void* instance) { g_instance = instance; }
 
 void* CPaintManagerUI::GetInstance() { return g_instance; }
 
-CDuiString CPaintManagerUI::GetInstancePath()
-{
-    return WithSlash(os::Utf8ToWide(os::GetExecutableDirectory()));
-}
+CDuiString CPaintManagerUI::GetInstancePath() { return WithSlash(os::Utf8ToWide(os::GetExecutableDirectory())); }
 
 void CPaintManagerUI::SetResourcePath(const CDuiString& path)
 {
@@ -213,10 +210,7 @@ void CPaintManagerUI::ForEachControl(const std::function<bool(CControlUI*)>& vis
             return;
 }
 
-CControlUI* CPaintManagerUI::FindControl(const CDuiString& name) const
-{
-    return FindSubControlByName(m_pRoot, name);
-}
+CControlUI* CPaintManagerUI::FindControl(const CDuiString& name) const { return FindSubControlByName(m_pRoot, name); }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const CDuiString& name) const
 {
@@ -307,8 +301,8 @@ void CPaintManagerUI::SetWindowAttribute(const CDuiString& name, const CDuiStrin
     }
 }
 
-void CPaintManagerUI::AddFont(int id, const CDuiString& family, int size, bool bold, bool underline,
-                              bool italic, bool isDefault)
+void CPaintManagerUI::AddFont(int id, const CDuiString& family, int size, bool bold, bool underline, bool italic,
+                              bool isDefault)
 {
     QFont font(ResolveFontFamily(family));
     font.setPixelSize(size > 0 ? size : 12);
@@ -445,8 +439,8 @@ bool CPaintManagerUI::HandleMousePress(QMouseEvent* qevent)
     if (control->GetControlFlags() & UIFLAG_TABSTOP)
         SetFocus(control);
     m_pEventClick = control;
-    TEventUI event = MakeEvent(qevent->type() == QEvent::MouseButtonDblClick ? UIEVENT_DBLCLICK : UIEVENT_BUTTONDOWN,
-                               control, pt);
+    TEventUI event =
+        MakeEvent(qevent->type() == QEvent::MouseButtonDblClick ? UIEVENT_DBLCLICK : UIEVENT_BUTTONDOWN, control, pt);
     control->Event(event);
     return true;
 }
@@ -512,9 +506,8 @@ bool CPaintManagerUI::HandleWheel(QWheelEvent* qevent)
 bool CPaintManagerUI::HandleKeyDown(QKeyEvent* qevent)
 {
     static const std::map<int, WPARAM> keys = {
-        {Qt::Key_Up, VK_UP},       {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT},
-        {Qt::Key_Right, VK_RIGHT}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
-        {Qt::Key_Home, VK_HOME},   {Qt::Key_End, VK_END},
+        {Qt::Key_Up, VK_UP},        {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT}, {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Home, VK_HOME}, {Qt::Key_End, VK_END},
     };
     const auto key = keys.find(qevent->key());
     if (key == keys.end())

@@ -89,8 +89,7 @@ public:
     void SetWindowAttribute(const CDuiString& name, const CDuiString& value);
 
     // Fonts by index (the skin's Font elements); -1 or an unknown index is the default font.
-    void AddFont(int id, const CDuiString& family, int size, bool bold, bool underline, bool italic,
-                 bool isDefault);
+    void AddFont(int id, const CDuiString& family, int size, bool bold, bool underline, bool italic, bool isDefault);
     QFont GetFont(int id) const;
     QFont GetDefaultFont() const { return m_defaultFont; }
 

@@ -15,10 +15,7 @@ namespace DuiLib {
 namespace {
 
 // ASCII letters only, whatever the process locale says about other characters.
-wchar_t FoldAscii(wchar_t c)
-{
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
+wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 } // namespace
 
@@ -41,8 +38,8 @@ CDuiString ToLowerName(CDuiString name)
 
 RECT DeflateRect(const RECT& rc, const RECT& pad)
 {
-    RECT out = MakeRect(SatAdd(rc.left, pad.left), SatAdd(rc.top, pad.top),
-                        SatSub(rc.right, pad.right), SatSub(rc.bottom, pad.bottom));
+    RECT out = MakeRect(SatAdd(rc.left, pad.left), SatAdd(rc.top, pad.top), SatSub(rc.right, pad.right),
+                        SatSub(rc.bottom, pad.bottom));
     if (out.right < out.left)
         out.right = out.left;
     if (out.bottom < out.top)
@@ -197,13 +194,13 @@ long long NowNs()
 
 bool FileIdentity(const std::string& path, std::string* identity, long long* mtimeNs)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     *mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
     std::ostringstream out;
-    out << st.st_dev << ':' << st.st_ino << ':' << st.st_size << ':' << *mtimeNs << ':'
-        << st.st_ctim.tv_sec << '.' << st.st_ctim.tv_nsec;
+    out << st.st_dev << ':' << st.st_ino << ':' << st.st_size << ':' << *mtimeNs << ':' << st.st_ctim.tv_sec << '.'
+        << st.st_ctim.tv_nsec;
     *identity = out.str();
     return true;
 }
@@ -321,8 +318,7 @@ bool DrawImageSpec(QPainter& painter, const RECT& rc, const CDuiString& value, c
     return true;
 }
 
-void DrawTextIn(QPainter& painter, const RECT& rc, const CDuiString& text, ARGB color,
-                const QFont& font, UINT style)
+void DrawTextIn(QPainter& painter, const RECT& rc, const CDuiString& text, ARGB color, const QFont& font, UINT style)
 {
     if (text.empty() || IsRectEmpty(rc))
         return;

@@ -73,8 +73,7 @@ private:
 bool DrawImageSpec(QPainter& painter, const RECT& rc, const CDuiString& value, const std::string& path);
 
 // Text alignment uses the DT_ flags of platform/ui/gdi.h.
-void DrawTextIn(QPainter& painter, const RECT& rc, const CDuiString& text, ARGB color,
-                const QFont& font, UINT style);
+void DrawTextIn(QPainter& painter, const RECT& rc, const CDuiString& text, ARGB color, const QFont& font, UINT style);
 
 inline QColor ToQColor(ARGB color) { return ArgbToQColor(color); }
 

@@ -9,8 +9,7 @@
 namespace DuiLib {
 
 CScrollBarUI::CScrollBarUI()
-    : m_dwThumbColor(static_cast<ARGB>(0xFF4A4A4Au)),
-      m_dwThumbHotColor(static_cast<ARGB>(0xFF6A6A6Au)),
+    : m_dwThumbColor(static_cast<ARGB>(0xFF4A4A4Au)), m_dwThumbHotColor(static_cast<ARGB>(0xFF6A6A6Au)),
       m_dwThumbPushedColor(static_cast<ARGB>(0xFF8A8A8Au))
 {
     m_dwBackColor = static_cast<ARGB>(0xFF262626u);
@@ -158,9 +157,7 @@ void CScrollBarUI::PaintStatusImage(QPainter& painter)
     const RECT thumb = GetThumbRect();
     if (IsRectEmpty(thumb))
         return;
-    const ARGB color = m_bDragging ? m_dwThumbPushedColor
-                       : m_bHot    ? m_dwThumbHotColor
-                                   : m_dwThumbColor;
+    const ARGB color = m_bDragging ? m_dwThumbPushedColor : m_bHot ? m_dwThumbHotColor : m_dwThumbColor;
     QPainterPath path;
     path.addRoundedRect(QRectF(ToQRect(thumb)).adjusted(1, 1, -1, -1), 3, 3);
     painter.save();

@@ -210,14 +210,14 @@ CWindowWnd::DispatchGuard::~DispatchGuard()
     }
 }
 
-CWindowWnd::CWindowWnd() : m_target(this) {}
+CWindowWnd::CWindowWnd() : m_target(this) { }
 
 CWindowWnd::~CWindowWnd() { DestroyWindowSilently(); }
 
 QWidget* CWindowWnd::GetWidget() const { return m_widget.data(); }
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx,
-                        int cy, void* menu)
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
+                        void* menu)
 {
     (void)exStyle;
     (void)menu;

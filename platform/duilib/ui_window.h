@@ -50,8 +50,8 @@ public:
     // screen coordinates for owned windows and parent coordinates for children. Returns the
     // new handle, the existing one when the window exists already, or null when the window
     // could not be made (its skin cannot be built).
-    HWND Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyle, int x = 0, int y = 0,
-                int cx = 0, int cy = 0, void* menu = nullptr);
+    HWND Create(HWND hwndParent, LPCTSTR name, DWORD style, DWORD exStyle, int x = 0, int y = 0, int cx = 0, int cy = 0,
+                void* menu = nullptr);
 
     // Shows or hides the window (a zero-sized one appears once it has an area).
     void ShowWindow(bool show = true, bool takeFocus = true);
@@ -85,7 +85,7 @@ protected:
     // The window has been destroyed; hwnd is its former handle.
     virtual void OnFinalMessage(HWND hwnd);
     // Frees what the window built (controls); runs while the widget still exists.
-    virtual void ReleaseWindowContent() {}
+    virtual void ReleaseWindowContent() { }
     // The manager that paints the window and takes its input; none by default.
     virtual CPaintManagerUI* WindowPaintManager() { return nullptr; }
     // Destroys the window without OnFinalMessage (for destructors).
@@ -98,7 +98,7 @@ private:
 
     class Target : public IMessageTarget {
     public:
-        explicit Target(CWindowWnd* owner) : owner_(owner) {}
+        explicit Target(CWindowWnd* owner) : owner_(owner) { }
         LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     private:
@@ -138,16 +138,13 @@ private:
     bool m_bZeroSized = false;
 };
 
-class WindowImplBase : public CWindowWnd,
-                       public CNotifyPump,
-                       public INotifyUI,
-                       public IDialogBuilderCallback {
+class WindowImplBase : public CWindowWnd, public CNotifyPump, public INotifyUI, public IDialogBuilderCallback {
 public:
     WindowImplBase() = default;
     ~WindowImplBase() override;
 
     // Called once the skin's controls exist: look them up and fill them.
-    virtual void InitWindow() {}
+    virtual void InitWindow() { }
     void OnFinalMessage(HWND hwnd) override;
     void Notify(TNotifyUI& msg) override;
 

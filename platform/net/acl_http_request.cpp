@@ -31,10 +31,7 @@ void http_header::set_url(const std::string& url)
     }
 }
 
-void http_header::add_param(const std::string& name, const std::string& value)
-{
-    params_.emplace_back(name, value);
-}
+void http_header::add_param(const std::string& name, const std::string& value) { params_.emplace_back(name, value); }
 
 void http_header::add_entry(const std::string& name, const std::string& value, bool replace)
 {

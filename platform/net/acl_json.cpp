@@ -147,10 +147,7 @@ bool json::update(const std::string& text)
     return root_ != nullptr;
 }
 
-json_node* json::first_element(const std::string& name) const
-{
-    return root_ ? FindFirst(*root_, name) : nullptr;
-}
+json_node* json::first_element(const std::string& name) const { return root_ ? FindFirst(*root_, name) : nullptr; }
 
 json_node* json::first_element_by_path(const std::string& path) const
 {
@@ -176,9 +173,6 @@ json_node* json::first_element_by_path(const std::string& path) const
     return nullptr;
 }
 
-std::string json::to_string() const
-{
-    return root_ ? root_->to_string() : std::string();
-}
+std::string json::to_string() const { return root_ ? root_->to_string() : std::string(); }
 
 } // namespace acl

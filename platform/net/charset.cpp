@@ -41,7 +41,8 @@ ContentType ParseContentType(const std::string& header)
     }
     for (auto pos = semicolon; pos != std::string::npos;) {
         const auto next = header.find(';', pos + 1);
-        const std::string param = Trim(header.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
+        const std::string param =
+            Trim(header.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
         const auto equals = param.find('=');
         if (equals != std::string::npos && strcasecmp(Trim(param.substr(0, equals)).c_str(), "charset") == 0)
             result.charset = Unquote(Trim(param.substr(equals + 1)));

@@ -35,15 +35,9 @@ bool HttpBaseAPI::add_header(const std::string& name, const std::string& value)
     return true;
 }
 
-bool HttpBaseAPI::get(const std::string& url)
-{
-    return send("GET", url, {});
-}
+bool HttpBaseAPI::get(const std::string& url) { return send("GET", url, {}); }
 
-bool HttpBaseAPI::post(const std::string& url, const std::string& body)
-{
-    return send("POST", url, body);
-}
+bool HttpBaseAPI::post(const std::string& url, const std::string& body) { return send("POST", url, body); }
 
 bool HttpBaseAPI::send(const std::string& method, const std::string& url, const std::string& body)
 {

@@ -136,10 +136,7 @@ void SetMethodAndBody(CURL* h, const HttpRequest& request)
 
 } // namespace
 
-bool HasLineBreak(const std::string& text)
-{
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
+bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 std::string HttpResponse::Header(const std::string& name) const
 {

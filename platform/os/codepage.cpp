@@ -15,7 +15,7 @@ constexpr const char* kWideCharset = "WCHAR_T";
 
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) { }
     ~Iconv()
     {
         if (valid())
@@ -62,10 +62,7 @@ std::optional<Out> Convert(const char* to, const char* from, const char* in, std
     return out;
 }
 
-std::string UpToZero(const std::string& text)
-{
-    return std::string(text.c_str());
-}
+std::string UpToZero(const std::string& text) { return std::string(text.c_str()); }
 
 // Length of the UTF-8 sequence led by `lead`, and the valid range of its second byte; 0 for a
 // byte that cannot start a sequence.
@@ -162,7 +159,7 @@ std::wstring Utf8ToWide(const std::string& text)
             cp = (cp << 6) | (b & 0x3F);
         }
         out.push_back(used == static_cast<std::size_t>(lead.length) ? static_cast<wchar_t>(cp)
-                                                                     : static_cast<wchar_t>(kReplacement));
+                                                                    : static_cast<wchar_t>(kReplacement));
         i += used;
     }
     return out;
@@ -189,12 +186,6 @@ std::optional<std::string> ConvertCharset(const std::string& bytes, const std::s
 
 } // namespace os
 
-std::string GbkToUtf8(const std::string& text)
-{
-    return os::WideToUtf8(os::AnsiToWide(UpToZero(text)));
-}
+std::string GbkToUtf8(const std::string& text) { return os::WideToUtf8(os::AnsiToWide(UpToZero(text))); }
 
-std::string Utf8ToGbk(const std::string& text)
-{
-    return os::WideToAnsi(os::Utf8ToWide(UpToZero(text)));
-}
+std::string Utf8ToGbk(const std::string& text) { return os::WideToAnsi(os::Utf8ToWide(UpToZero(text))); }

@@ -9,8 +9,8 @@ namespace os {
 
 constexpr unsigned kAnsiCodePage = 936;
 
-std::string WideToAnsi(const std::wstring& text);   // wide -> GBK
-std::wstring AnsiToWide(const std::string& text);   // GBK -> wide
+std::string WideToAnsi(const std::wstring& text); // wide -> GBK
+std::wstring AnsiToWide(const std::string& text); // GBK -> wide
 std::string WideToUtf8(const std::wstring& text);
 std::wstring Utf8ToWide(const std::string& text);
 

@@ -1,9 +1,9 @@
 #include "platform/os/files.h"
 
 #include <climits>
-#include <system_error>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace os {
@@ -36,7 +36,7 @@ std::string GetCurrentDirectory()
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

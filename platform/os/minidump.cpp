@@ -46,7 +46,7 @@ std::uint64_t ParseHex(const char*& p)
 // where a sanitizer's interceptor would object to reading it.
 class DumpWriter {
 public:
-    explicit DumpWriter(int fd) : fd_(fd) {}
+    explicit DumpWriter(int fd) : fd_(fd) { }
 
     // False once a write failed (the disk is full or the file is gone).
     bool Complete() const { return complete_; }
@@ -73,7 +73,10 @@ public:
     }
 
     template <typename T>
-    void PutValue(const T& value) { Put(&value, sizeof value); }
+    void PutValue(const T& value)
+    {
+        Put(&value, sizeof value);
+    }
 
 private:
     void PutRange(const void* data, std::size_t size, bool mayFault)
@@ -103,13 +106,13 @@ private:
 // The dump's callback; without a routine every thread and module is written in full.
 class Callback {
 public:
-    explicit Callback(const MiniDumpCallbackInformation* information) : information_(information) {}
+    explicit Callback(const MiniDumpCallbackInformation* information) : information_(information) { }
 
     bool Ask(int type, const char* modulePath, MiniDumpCallbackOutput* output) const
     {
         if (!information_ || !information_->routine)
             return true;
-        const MiniDumpCallbackInput input {type, modulePath};
+        const MiniDumpCallbackInput input{type, modulePath};
         return information_->routine(information_->param, &input, output) != FALSE;
     }
 
@@ -234,8 +237,7 @@ void WriteSignal(DumpWriter& out, const ExceptionPointers* info)
 {
     const std::int32_t number = info->signalNumber;
     const std::int32_t code = info->signalInfo ? info->signalInfo->si_code : 0;
-    const std::uint64_t address =
-        info->signalInfo ? reinterpret_cast<std::uintptr_t>(info->signalInfo->si_addr) : 0;
+    const std::uint64_t address = info->signalInfo ? reinterpret_cast<std::uintptr_t>(info->signalInfo->si_addr) : 0;
     out.BeginRecord(kRecordSignal, 4 + 4 + 8);
     out.PutValue(number);
     out.PutValue(code);
@@ -243,17 +245,16 @@ void WriteSignal(DumpWriter& out, const ExceptionPointers* info)
 }
 
 // The registers and the stack bytes of the crashing thread, when the callback includes it.
-void WriteCrashingThread(DumpWriter& out, const ExceptionPointers* info, const Callback& ask,
-                         std::size_t mapsSize)
+void WriteCrashingThread(DumpWriter& out, const ExceptionPointers* info, const Callback& ask, std::size_t mapsSize)
 {
-    MiniDumpCallbackOutput output {0};
+    MiniDumpCallbackOutput output{0};
     const auto* context = static_cast<const ucontext_t*>(info->context);
     if (!context || !ask.Ask(IncludeThreadCallback, nullptr, &output))
         return;
     WriteRegisters(out, context);
     const std::uint64_t sp = StackPointer(context);
     std::size_t offset = 0;
-    Mapping map {};
+    Mapping map{};
     while (sp != 0 && NextMapping(mapsSize, &offset, &map)) {
         if (sp < map.start || sp >= map.end || !map.readable)
             continue;
@@ -277,7 +278,7 @@ struct Module {
 
 void WriteModule(DumpWriter& out, const Module& module, const Callback& ask)
 {
-    MiniDumpCallbackOutput output {ModuleWriteModule | ModuleWriteDataSeg};
+    MiniDumpCallbackOutput output{ModuleWriteModule | ModuleWriteDataSeg};
     if (!ask.Ask(IncludeModuleCallback, module.path, &output) || !ask.Ask(ModuleCallback, module.path, &output))
         return;
     const std::size_t pathLength = std::strlen(module.path);
@@ -301,16 +302,13 @@ void WriteModule(DumpWriter& out, const Module& module, const Callback& ask)
     }
 }
 
-bool SamePath(const char* a, const char* b)
-{
-    return a && b && std::strcmp(a, b) == 0;
-}
+bool SamePath(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 void WriteModules(DumpWriter& out, const Callback& ask, std::size_t mapsSize)
 {
     Module module;
     std::size_t offset = 0;
-    Mapping map {};
+    Mapping map{};
     while (NextMapping(mapsSize, &offset, &map)) {
         if (map.path[0] != '/')
             continue;
@@ -334,7 +332,7 @@ void WriteModules(DumpWriter& out, const Callback& ask, std::size_t mapsSize)
 BOOL MiniDumpWriteDump(int file, const MiniDumpProcess& process, const ExceptionPointers* exception,
                        const MiniDumpCallbackInformation* callback)
 {
-    struct timespec now {};
+    struct timespec now { };
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::size_t mapsSize = LoadMaps();
     const Callback ask(callback);

@@ -36,10 +36,7 @@ NamedMutex::NamedMutex(const std::string& name)
     }
 }
 
-NamedMutex::~NamedMutex()
-{
-    Close();
-}
+NamedMutex::~NamedMutex() { Close(); }
 
 void NamedMutex::Close()
 {

@@ -243,7 +243,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    struct stat old {};
+    struct stat old { };
     if (::stat(path.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     const bool written = WriteAll(fd, bytes);
@@ -284,8 +284,8 @@ std::optional<std::wstring> ReadProfileValue(const std::string& path, const std:
 
 } // namespace os
 
-DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                               wchar_t* buffer, DWORD size, const wchar_t* fileName)
+DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                               DWORD size, const wchar_t* fileName)
 {
     if (!buffer || size == 0)
         return 0;

@@ -12,11 +12,10 @@
 
 // Copies the value (or the default) into buffer, cut to size - 1 characters and zero
 // terminated; returns the number of characters copied.
-DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                               wchar_t* buffer, DWORD size, const wchar_t* fileName);
+DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                               DWORD size, const wchar_t* fileName);
 
-UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
-                           const wchar_t* fileName);
+UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* fileName);
 
 // Creates the file and the section when missing. A null value removes the key. Names that
 // this format cannot store so that they are found again (a name holding a line break, a

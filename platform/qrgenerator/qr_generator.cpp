@@ -81,9 +81,8 @@ int QRGenerate(const char* text, const char* bmpPath, int size)
     if (text == nullptr || *text == '\0' || bmpPath == nullptr || *bmpPath == '\0' || size < kMinSize ||
         size > kMaxSize)
         return -1;
-    std::unique_ptr<QRcode, CodeDeleter> code(
-        QRcode_encodeData(static_cast<int>(std::strlen(text)), reinterpret_cast<const unsigned char*>(text), 0,
-                          QR_ECLEVEL_M));
+    std::unique_ptr<QRcode, CodeDeleter> code(QRcode_encodeData(
+        static_cast<int>(std::strlen(text)), reinterpret_cast<const unsigned char*>(text), 0, QR_ECLEVEL_M));
     if (!code)
         return -2;
     const int modules = code->width + 2 * kQuietZone;

@@ -14,10 +14,7 @@ namespace detail {
 
 namespace {
 
-int PaddedStride(int width)
-{
-    return ((width + 15) & ~15) + 16;
-}
+int PaddedStride(int width) { return ((width + 15) & ~15) + 16; }
 
 // rows x stride bytes: value in the first width bytes of each row, its complement after them.
 void FillPlane(std::vector<std::uint8_t>& plane, int width, int rows, int stride, std::uint8_t value)

@@ -34,7 +34,7 @@ public:
     virtual bool onCaptureVideoFrame(VideoFrame& videoFrame) = 0;
     // A remote user's decoded picture, on the engine's render thread.
     virtual bool onRenderVideoFrame(rtc::uid_type uid, VideoFrame& videoFrame) = 0;
-    virtual ~IVideoFrameObserver() {}
+    virtual ~IVideoFrameObserver() { }
 };
 
 class IMediaEngine {
@@ -46,7 +46,7 @@ public:
     virtual int registerVideoFrameObserver(IVideoFrameObserver* observer) = 0;
 
 protected:
-    virtual ~IMediaEngine() {}
+    virtual ~IMediaEngine() { }
 };
 
 } // namespace media

@@ -22,7 +22,7 @@ public:
     int SetParameters(const char* json);
 
     std::vector<ParameterRecord> Log();
-    std::string Value(const std::string& key);     // JSON text, "" when unset
+    std::string Value(const std::string& key);        // JSON text, "" when unset
     bool Flag(const std::string& key, bool fallback); // a kept boolean, or fallback
 
     // One line in the engine's own log, when it has one. Never pass addresses or secrets.

@@ -77,11 +77,11 @@ struct VideoEncoderConfiguration {
     int degradationPreference;
 
     VideoEncoderConfiguration(int width_, int height_, int frameRate_, int bitrate_, ORIENTATION_MODE orientation)
-        : width(width_), height(height_), frameRate(frameRate_), minFrameRate(-1), bitrate(bitrate_),
-          minBitrate(-1), orientationMode(orientation), degradationPreference(0)
+        : width(width_), height(height_), frameRate(frameRate_), minFrameRate(-1), bitrate(bitrate_), minBitrate(-1),
+          orientationMode(orientation), degradationPreference(0)
     {
     }
-    VideoEncoderConfiguration() : VideoEncoderConfiguration(640, 360, 15, 0, ORIENTATION_MODE_ADAPTIVE) {}
+    VideoEncoderConfiguration() : VideoEncoderConfiguration(640, 360, 15, 0, ORIENTATION_MODE_ADAPTIVE) { }
 };
 
 // One user placed in the transcoded picture; the region is in pixels of the output picture.

@@ -17,7 +17,7 @@ namespace rtc {
 // Receives the engine's events. Every callback has an empty default; override what you need.
 class IRtcEngineEventHandler {
 public:
-    virtual ~IRtcEngineEventHandler() {}
+    virtual ~IRtcEngineEventHandler() { }
 
     virtual void onWarning(int warn, const char* msg) { (void)warn, (void)msg; }
     virtual void onError(int err, const char* msg) { (void)err, (void)msg; }
@@ -33,8 +33,8 @@ public:
     virtual void onUserJoined(uid_type uid, int elapsed) { (void)uid, (void)elapsed; }
     virtual void onUserOffline(uid_type uid, USER_OFFLINE_REASON_TYPE reason) { (void)uid, (void)reason; }
     virtual void onLastmileQuality(int quality) { (void)quality; }
-    virtual void onConnectionInterrupted() {}
-    virtual void onConnectionLost() {}
+    virtual void onConnectionInterrupted() { }
+    virtual void onConnectionLost() { }
     virtual void onAudioQuality(uid_type uid, int quality, unsigned short delay, unsigned short lost)
     {
         (void)uid, (void)quality, (void)delay, (void)lost;
@@ -50,8 +50,11 @@ public:
     {
         (void)speakers, (void)speakerNumber, (void)totalVolume;
     }
-    virtual void onVideoStopped() {}
-    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed) { (void)width, (void)height, (void)elapsed; }
+    virtual void onVideoStopped() { }
+    virtual void onFirstLocalVideoFrame(int width, int height, int elapsed)
+    {
+        (void)width, (void)height, (void)elapsed;
+    }
     virtual void onFirstRemoteVideoDecoded(uid_type uid, int width, int height, int elapsed)
     {
         (void)uid, (void)width, (void)height, (void)elapsed;
@@ -66,7 +69,7 @@ public:
     {
         (void)deviceId, (void)deviceType, (void)deviceState;
     }
-    virtual void onCameraReady() {}
+    virtual void onCameraReady() { }
     virtual void onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState)
     {
         (void)deviceId, (void)deviceType, (void)deviceState;
@@ -104,7 +107,7 @@ public:
     virtual int convertPath(const char* filePath, char* convertedPath, std::size_t size) = 0;
 
 protected:
-    virtual ~IRtcEngineParameter() {}
+    virtual ~IRtcEngineParameter() { }
 };
 
 constexpr std::size_t MAX_DEVICE_ID_LENGTH = 512;
@@ -117,7 +120,7 @@ public:
     virtual void release() = 0;
 
 protected:
-    virtual ~IAudioDeviceCollection() {}
+    virtual ~IAudioDeviceCollection() { }
 };
 
 // Audio devices (queryInterface AGORA_IID_AUDIO_DEVICE_MANAGER). Enumeration returns a new
@@ -129,7 +132,7 @@ public:
     virtual void release() = 0;
 
 protected:
-    virtual ~IAudioDeviceManager() {}
+    virtual ~IAudioDeviceManager() { }
 };
 
 class IRtcEngine {
@@ -161,7 +164,7 @@ public:
     virtual int removeInjectStreamUrl(const char* url) = 0;
 
 protected:
-    virtual ~IRtcEngine() {}
+    virtual ~IRtcEngine() { }
 };
 
 // Makes a new engine (the simulated engine of this build).

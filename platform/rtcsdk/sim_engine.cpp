@@ -44,10 +44,7 @@ void StopAllEngines()
 
 // Overwrites a text after the callback that saw it has returned: a receiver that kept the
 // pointer instead of copying sees garbage, not the old text.
-void Scrub(std::string& text)
-{
-    std::fill(text.begin(), text.end(), '\x7f');
-}
+void Scrub(std::string& text) { std::fill(text.begin(), text.end(), '\x7f'); }
 
 bool IsPushAddress(const std::string& url)
 {
@@ -67,10 +64,7 @@ bool IsValidLayout(const LiveTranscoding& layout)
     return layout.width > 0 && layout.height > 0 && (layout.userCount == 0 || layout.transcodingUsers);
 }
 
-std::string Text(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
+std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
 // Scenario values are read as ini values are: the whole text after '=' (a ';' in it is part of
 // the value). A value that does not read is reported on stderr naming its key — never the
@@ -80,10 +74,7 @@ void ReportScenarioError(const char* key, const std::string& what)
     std::fprintf(stderr, "rtc simulator: error: [Simulator] %s %s\n", key, what.c_str());
 }
 
-std::string ScenarioText(const wchar_t* key)
-{
-    return os::WideToUtf8(os::ReadDeployString(L"Simulator", key));
-}
+std::string ScenarioText(const wchar_t* key) { return os::WideToUtf8(os::ReadDeployString(L"Simulator", key)); }
 
 int ScenarioInt(const wchar_t* key, int fallback, int max)
 {
@@ -93,7 +84,8 @@ int ScenarioInt(const wchar_t* key, int fallback, int max)
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno == 0 && end && *end == '\0' && value >= 0 && value <= max && std::isdigit(static_cast<unsigned char>(text[0])))
+    if (errno == 0 && end && *end == '\0' && value >= 0 && value <= max &&
+        std::isdigit(static_cast<unsigned char>(text[0])))
         return static_cast<int>(value);
     ReportScenarioError(os::WideToUtf8(key).c_str(), "is not a whole number from 0 to " + std::to_string(max) +
                                                          "; the default " + std::to_string(fallback) + " is used");
@@ -154,10 +146,7 @@ void SimulatedEngine::StopThreads()
     renderDone_.notify_all();
 }
 
-void SimulatedEngine::Emit(const std::function<void(Handler*)>& call)
-{
-    handler_.Call(call);
-}
+void SimulatedEngine::Emit(const std::function<void(Handler*)>& call) { handler_.Call(call); }
 
 int SimulatedEngine::ElapsedMs() const
 {
@@ -227,10 +216,10 @@ void SimulatedEngine::ReadScenario()
     autoFrames_ = autoFrames;
 }
 
-#define REQUIRE_INITIALIZED()              \
-    do {                                   \
-        if (!initialized_)                 \
-            return -ERR_NOT_INITIALIZED;   \
+#define REQUIRE_INITIALIZED()                                                                                          \
+    do {                                                                                                               \
+        if (!initialized_)                                                                                             \
+            return -ERR_NOT_INITIALIZED;                                                                               \
     } while (0)
 
 int SimulatedEngine::setChannelProfile(CHANNEL_PROFILE_TYPE profile)
@@ -570,20 +559,22 @@ void SimulatedEngine::RemoveGuest(uid_type uid, USER_OFFLINE_REASON_TYPE reason)
     }
     it->second.leaving = true;
     it->second.sending = false;
-    Post([this, uid, reason] {
-        WaitForFrameRound(); // a round that still had the guest ends before its offline event
-        bool announced = false;
-        {
-            std::lock_guard<std::mutex> lock(state_);
-            auto found = guests_.find(uid);
-            if (found == guests_.end())
-                return; // we left the channel meanwhile
-            announced = found->second.announced;
-            guests_.erase(found);
-        }
-        if (announced)
-            Emit([&](Handler* h) { h->onUserOffline(uid, reason); });
-    }, 0, GuestStream(uid, epoch_));
+    Post(
+        [this, uid, reason] {
+            WaitForFrameRound(); // a round that still had the guest ends before its offline event
+            bool announced = false;
+            {
+                std::lock_guard<std::mutex> lock(state_);
+                auto found = guests_.find(uid);
+                if (found == guests_.end())
+                    return; // we left the channel meanwhile
+                announced = found->second.announced;
+                guests_.erase(found);
+            }
+            if (announced)
+                Emit([&](Handler* h) { h->onUserOffline(uid, reason); });
+        },
+        0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::ResizeGuest(uid_type uid, int width, int height)
@@ -597,32 +588,38 @@ void SimulatedEngine::ResizeGuest(uid_type uid, int width, int height)
         it->second.height = height;
         return;
     }
-    Post([this, uid, width, height] {
-        Emit([&](Handler* h) { h->onVideoSizeChanged(uid, width, height, 0); });
-        std::lock_guard<std::mutex> lock(state_);
-        auto found = guests_.find(uid);
-        if (found != guests_.end()) {
-            found->second.width = width;
-            found->second.height = height;
-        }
-    }, 0, GuestStream(uid, epoch_));
+    Post(
+        [this, uid, width, height] {
+            Emit([&](Handler* h) { h->onVideoSizeChanged(uid, width, height, 0); });
+            std::lock_guard<std::mutex> lock(state_);
+            auto found = guests_.find(uid);
+            if (found != guests_.end()) {
+                found->second.width = width;
+                found->second.height = height;
+            }
+        },
+        0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::MuteGuest(uid_type uid, bool video, bool muted)
 {
     std::lock_guard<std::mutex> lock(state_);
-    Post([this, uid, video, muted] {
-        Emit([&](Handler* h) { video ? h->onUserMuteVideo(uid, muted) : h->onUserMuteAudio(uid, muted); });
-    }, 0, GuestStream(uid, epoch_));
+    Post(
+        [this, uid, video, muted] {
+            Emit([&](Handler* h) { video ? h->onUserMuteVideo(uid, muted) : h->onUserMuteAudio(uid, muted); });
+        },
+        0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::SendStreamMessage(uid_type uid, int streamId, const std::string& data)
 {
     std::lock_guard<std::mutex> lock(state_);
-    Post([this, uid, streamId, data = std::string(data)]() mutable {
-        Emit([&](Handler* h) { h->onStreamMessage(uid, streamId, data.data(), data.size()); });
-        Scrub(data);
-    }, 0, GuestStream(uid, epoch_));
+    Post(
+        [this, uid, streamId, data = std::string(data)]() mutable {
+            Emit([&](Handler* h) { h->onStreamMessage(uid, streamId, data.data(), data.size()); });
+            Scrub(data);
+        },
+        0, GuestStream(uid, epoch_));
 }
 
 void SimulatedEngine::ChangeDeviceState(bool video, const std::string& deviceId, int state)
@@ -688,15 +685,9 @@ void SimulatedEngine::RestoreConnection()
     });
 }
 
-void SimulatedEngine::RaiseError(int code, const char* message)
-{
-    PostReport(code, message, &Handler::onError);
-}
+void SimulatedEngine::RaiseError(int code, const char* message) { PostReport(code, message, &Handler::onError); }
 
-void SimulatedEngine::RaiseWarning(int code, const char* message)
-{
-    PostReport(code, message, &Handler::onWarning);
-}
+void SimulatedEngine::RaiseWarning(int code, const char* message) { PostReport(code, message, &Handler::onWarning); }
 
 void SimulatedEngine::PostReport(int code, const char* message, void (Handler::*callback)(int, const char*))
 {
@@ -826,24 +817,27 @@ void SimulatedEngine::RenderRound()
             guest.firstFrameShown = true;
         }
     }
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (const Job& job : jobs) {
         GuestPicture& picture = pictures_[job.uid];
         picture.Prepare(job.uid, job.width, job.height);
         agora::media::VideoFrame frame = picture.Frame(now);
         shared_->observer.Call([&](agora::media::IVideoFrameObserver* o) { o->onRenderVideoFrame(job.uid, frame); });
         if (job.first) {
-            Post([this, job, epoch] {
-                int elapsed = 0;
-                {
-                    std::lock_guard<std::mutex> lock(state_);
-                    if (!joined_ || epoch_ != epoch)
-                        return;
-                    elapsed = ElapsedMs();
-                }
-                Emit([&](Handler* h) { h->onFirstRemoteVideoFrame(job.uid, job.width, job.height, elapsed); });
-            }, 0, GuestStream(job.uid, epoch));
+            Post(
+                [this, job, epoch] {
+                    int elapsed = 0;
+                    {
+                        std::lock_guard<std::mutex> lock(state_);
+                        if (!joined_ || epoch_ != epoch)
+                            return;
+                        elapsed = ElapsedMs();
+                    }
+                    Emit([&](Handler* h) { h->onFirstRemoteVideoFrame(job.uid, job.width, job.height, elapsed); });
+                },
+                0, GuestStream(job.uid, epoch));
         }
     }
     for (auto it = pictures_.begin(); it != pictures_.end();) {
@@ -895,8 +889,8 @@ void SimulatedEngine::StatisticsRound()
     }
     const int total = speakers.empty() ? 0 : 100;
     Emit([&](Handler* h) {
-        h->onAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
-                                   static_cast<unsigned>(speakers.size()), total);
+        h->onAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(), static_cast<unsigned>(speakers.size()),
+                                   total);
     });
 }
 
@@ -921,10 +915,7 @@ void SimulatedEngine::SetAutoFrames(bool on)
     renderWake_.notify_all();
 }
 
-void SimulatedEngine::StepFrames(int count)
-{
-    RunOnRenderThread(stepsQueued_, stepsTicket_, stepsDone_, count);
-}
+void SimulatedEngine::StepFrames(int count) { RunOnRenderThread(stepsQueued_, stepsTicket_, stepsDone_, count); }
 
 void SimulatedEngine::SetStatisticsInterval(int ms)
 {
@@ -935,10 +926,7 @@ void SimulatedEngine::SetStatisticsInterval(int ms)
     renderWake_.notify_all();
 }
 
-void SimulatedEngine::EmitStatistics()
-{
-    RunOnRenderThread(statsQueued_, statsTicket_, statsDone_, 1);
-}
+void SimulatedEngine::EmitStatistics() { RunOnRenderThread(statsQueued_, statsTicket_, statsDone_, 1); }
 
 // ---- Simulator: failure injection and inspection ----------------------------------------
 
@@ -949,15 +937,9 @@ void SimulatedEngine::SetInterfaceAvailable(INTERFACE_ID_TYPE iid, bool availabl
         interfaces_[iid] = available;
 }
 
-void SimulatedEngine::SetAudioDevicesAvailable(bool available)
-{
-    shared_->audioDevicesAvailable = available;
-}
+void SimulatedEngine::SetAudioDevicesAvailable(bool available) { shared_->audioDevicesAvailable = available; }
 
-bool SimulatedEngine::WaitIdle(int timeoutMs)
-{
-    return events_.WaitIdle(timeoutMs);
-}
+bool SimulatedEngine::WaitIdle(int timeoutMs) { return events_.WaitIdle(timeoutMs); }
 
 bool SimulatedEngine::IsInitialized()
 {
@@ -971,10 +953,7 @@ std::string SimulatedEngine::AppId()
     return appId_;
 }
 
-IRtcEngineEventHandler* SimulatedEngine::EventHandler()
-{
-    return handler_.Get();
-}
+IRtcEngineEventHandler* SimulatedEngine::EventHandler() { return handler_.Get(); }
 
 bool SimulatedEngine::IsJoined()
 {
@@ -1030,31 +1009,16 @@ VideoEncoderConfiguration SimulatedEngine::EncoderConfiguration()
     return encoder_;
 }
 
-std::vector<ParameterRecord> SimulatedEngine::ParameterLog()
-{
-    return shared_->parameters.Log();
-}
+std::vector<ParameterRecord> SimulatedEngine::ParameterLog() { return shared_->parameters.Log(); }
 
-std::string SimulatedEngine::ParameterValue(const std::string& key)
-{
-    return shared_->parameters.Value(key);
-}
+std::string SimulatedEngine::ParameterValue(const std::string& key) { return shared_->parameters.Value(key); }
 
-agora::media::IVideoFrameObserver* SimulatedEngine::FrameObserver()
-{
-    return shared_->observer.Get();
-}
+agora::media::IVideoFrameObserver* SimulatedEngine::FrameObserver() { return shared_->observer.Get(); }
 
 } // namespace detail
 
-Simulator* Simulator::Of(agora::rtc::IRtcEngine* engine)
-{
-    return dynamic_cast<detail::SimulatedEngine*>(engine);
-}
+Simulator* Simulator::Of(agora::rtc::IRtcEngine* engine) { return dynamic_cast<detail::SimulatedEngine*>(engine); }
 
 } // namespace rtcsim
 
-agora::rtc::IRtcEngine* agora::rtc::createRtcEngine()
-{
-    return new rtcsim::detail::SimulatedEngine;
-}
+agora::rtc::IRtcEngine* agora::rtc::createRtcEngine() { return new rtcsim::detail::SimulatedEngine; }

@@ -140,7 +140,7 @@ private:
     void ReadScenario();
     void StartThreads();
     void ScheduleGuestJoin(uid_type uid, const Guest& guest); // state_ held
-    int ElapsedMs() const;                                     // state_ held
+    int ElapsedMs() const;                                    // state_ held
     bool SessionIs(std::uint64_t epoch);
     int PublishAnswer(const std::string& url, bool transcoded); // state_ held
     void WaitForFrameRound() { std::lock_guard<std::mutex> round(frameRound_); }

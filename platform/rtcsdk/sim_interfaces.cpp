@@ -15,7 +15,7 @@ using namespace agora::rtc;
 
 class ParameterInterface final : public IRtcEngineParameter {
 public:
-    explicit ParameterInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {}
+    explicit ParameterInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) { }
     void release() override { delete this; }
     int setInt(const char* key, int value) override { return shared_->parameters.SetInt(key, value); }
     int setString(const char* key, const char* value) override { return shared_->parameters.SetString(key, value); }
@@ -41,7 +41,7 @@ private:
 
 class MediaInterface final : public agora::media::IMediaEngine {
 public:
-    explicit MediaInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {}
+    explicit MediaInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) { }
     void release() override { delete this; }
     int registerVideoFrameObserver(agora::media::IVideoFrameObserver* observer) override
     {
@@ -56,8 +56,7 @@ private:
 
 class DeviceCollection final : public IAudioDeviceCollection {
 public:
-    explicit DeviceCollection(std::vector<std::pair<std::string, std::string>> devices)
-        : devices_(std::move(devices))
+    explicit DeviceCollection(std::vector<std::pair<std::string, std::string>> devices) : devices_(std::move(devices))
     {
     }
     int getCount() override { return static_cast<int>(devices_.size()); }
@@ -84,7 +83,7 @@ private:
 
 class AudioDeviceInterface final : public IAudioDeviceManager {
 public:
-    explicit AudioDeviceInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {}
+    explicit AudioDeviceInterface(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) { }
     IAudioDeviceCollection* enumeratePlaybackDevices() override
     {
         return List({{"Simulated speaker", "sim-playback-0"}});

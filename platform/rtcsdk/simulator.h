@@ -76,7 +76,7 @@ struct TranscodingCopy {
     agora::rtc::LiveTranscoding layout; // pointer members null; see the fields below
     std::vector<agora::rtc::TranscodingUser> users;
     bool hasBackground = false;
-    agora::rtc::RtcImage background;    // url null; see backgroundUrl
+    agora::rtc::RtcImage background; // url null; see backgroundUrl
     std::string backgroundUrl;
     std::string extraInfo;
     std::string metadata;
@@ -98,14 +98,14 @@ public:
     virtual std::vector<uid_type> Guests() = 0;
 
     // Connection and errors.
-    virtual void LoseConnection() = 0;    // onConnectionInterrupted, onConnectionLost
-    virtual void RestoreConnection() = 0; // onRejoinChannelSuccess
+    virtual void LoseConnection() = 0;                          // onConnectionInterrupted, onConnectionLost
+    virtual void RestoreConnection() = 0;                       // onRejoinChannelSuccess
     virtual void RaiseError(int code, const char* message) = 0; // message may be null
     virtual void RaiseWarning(int code, const char* message) = 0;
 
     // Publishing.
     virtual void ForceNextPublishResult(int error) = 0; // the next add's answer, once
-    virtual void RefuseNextPublish(int error) = 0; // the next add returns -error at once, unanswered
+    virtual void RefuseNextPublish(int error) = 0;      // the next add returns -error at once, unanswered
     virtual void SetPublishDelay(int ms) = 0;
     virtual std::vector<std::string> PublishedUrls() = 0;
     virtual std::vector<std::string> RemovedInjectUrls() = 0;

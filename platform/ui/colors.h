@@ -28,8 +28,7 @@ constexpr ARGB MakeARGB(int a, int r, int g, int b)
 {
     return static_cast<ARGB>((static_cast<std::uint32_t>(a & 0xFF) << 24) |
                              (static_cast<std::uint32_t>(r & 0xFF) << 16) |
-                             (static_cast<std::uint32_t>(g & 0xFF) << 8) |
-                             static_cast<std::uint32_t>(b & 0xFF));
+                             (static_cast<std::uint32_t>(g & 0xFF) << 8) | static_cast<std::uint32_t>(b & 0xFF));
 }
 constexpr std::uint32_t ArgbValue(ARGB c) { return static_cast<std::uint32_t>(c); }
 

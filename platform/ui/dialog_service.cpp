@@ -43,8 +43,7 @@ QMessageBox::Icon IconOf(UINT type)
 
 } // namespace
 
-int DialogService::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
-                              UINT type)
+int DialogService::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
 {
     QMessageBox box(IconOf(type), Q(caption), Q(text), QMessageBox::NoButton, OwnerWidget(owner));
     const UINT buttons = type & 0x0F;
@@ -53,21 +52,18 @@ int DialogService::MessageBox(HWND owner, const std::wstring& text, const std::w
         QAbstractButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
         box.setEscapeButton(no);
         box.exec();
-        return box.clickedButton() != nullptr && box.buttonRole(box.clickedButton()) == QMessageBox::YesRole
-                   ? IDYES
-                   : IDNO;
+        return box.clickedButton() != nullptr && box.buttonRole(box.clickedButton()) == QMessageBox::YesRole ? IDYES
+                                                                                                             : IDNO;
     }
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     if (buttons == MB_OKCANCEL)
         box.setEscapeButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
     box.exec();
-    return box.clickedButton() != nullptr && box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole
-               ? IDOK
-               : IDCANCEL;
+    return box.clickedButton() != nullptr && box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole ? IDOK
+                                                                                                            : IDCANCEL;
 }
 
-std::vector<std::wstring> DialogService::GetOpenFileNames(HWND owner, const std::wstring& filter,
-                                                          bool multiple)
+std::vector<std::wstring> DialogService::GetOpenFileNames(HWND owner, const std::wstring& filter, bool multiple)
 {
     QFileDialog dialog(OwnerWidget(owner));
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

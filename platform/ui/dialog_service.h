@@ -33,13 +33,11 @@ public:
     // A modal message box over owner (null: no owner). type combines one MB_ button set and
     // at most one MB_ICON; the answer is IDOK, IDCANCEL, IDYES or IDNO. Closing the box
     // without a button answers IDCANCEL (IDNO for MB_YESNO).
-    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
-                           UINT type);
+    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type);
 
     // A modal open-file dialog. filter is in the "Label|*.a;*.b|Label|*.c|" form. Returns the
     // chosen files (at most one unless multiple), empty when cancelled.
-    virtual std::vector<std::wstring> GetOpenFileNames(HWND owner, const std::wstring& filter,
-                                                       bool multiple);
+    virtual std::vector<std::wstring> GetOpenFileNames(HWND owner, const std::wstring& filter, bool multiple);
 
     // The colour dialog starting at initial; true and *chosen set when confirmed.
     virtual bool ChooseColor(HWND owner, COLORREF initial, COLORREF* chosen);

@@ -32,7 +32,7 @@ constexpr BYTE FF_SWISS = 0x20;
 struct LOGFONT {
     LONG lfHeight = 0;
     LONG lfWidth = 0;
-    LONG lfEscapement = 0;  // tenths of a degree, counter-clockwise
+    LONG lfEscapement = 0; // tenths of a degree, counter-clockwise
     LONG lfOrientation = 0;
     LONG lfWeight = FW_DONTCARE;
     BYTE lfItalic = 0;
@@ -62,9 +62,9 @@ public:
     CFont() = default;
 
     BOOL CreateFontIndirect(const LOGFONT& lf);
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                    BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, const std::wstring& face);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, const std::wstring& face);
     // Forgets the font; the object can be created again.
     BOOL DeleteObject();
 

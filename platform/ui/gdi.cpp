@@ -12,7 +12,7 @@
 BOOL CPen::CreatePen(int style, int width, COLORREF color)
 {
     style_ = (style == PS_DASH || style == PS_DOT || style == PS_NULL) ? style : PS_SOLID;
-    width_ = width < 1 ? 1 : width;  // width 0 is the one-pixel pen
+    width_ = width < 1 ? 1 : width; // width 0 is the one-pixel pen
     color_ = color;
     return TRUE;
 }
@@ -125,7 +125,7 @@ int QtTextFlags(UINT format)
         else
             flags |= Qt::AlignTop;
     } else {
-        flags |= Qt::AlignTop;  // vertical placement applies to single lines only
+        flags |= Qt::AlignTop; // vertical placement applies to single lines only
         if (format & DT_WORDBREAK)
             flags |= Qt::TextWordWrap;
     }
@@ -239,10 +239,7 @@ void CDC::FillDevice(const QRect& rect, COLORREF color)
         painter_->fillRect(rect, ColorRefToQColor(color));
 }
 
-void CDC::FillSolidRect(const RECT& rect, COLORREF color)
-{
-    FillDevice(ToDevice(rect), color);
-}
+void CDC::FillSolidRect(const RECT& rect, COLORREF color) { FillDevice(ToDevice(rect), color); }
 
 void CDC::FillRect(const RECT& rect, const CBrush& brush)
 {
@@ -352,9 +349,10 @@ void CDC::StrokeSegment(QPoint from, QPoint to)
         return;
     const QColor colour = ColorRefToQColor(pen_.Color());
     if (pen_.Width() > 1 || pen_.Style() != PS_SOLID) {
-        QPen pen(colour, pen_.Width(), pen_.Style() == PS_DASH ? Qt::DashLine
-                                        : pen_.Style() == PS_DOT ? Qt::DotLine
-                                                                 : Qt::SolidLine,
+        QPen pen(colour, pen_.Width(),
+                 pen_.Style() == PS_DASH  ? Qt::DashLine
+                 : pen_.Style() == PS_DOT ? Qt::DotLine
+                                          : Qt::SolidLine,
                  Qt::RoundCap, Qt::RoundJoin);
         painter_->save();
         painter_->setPen(pen);
@@ -427,17 +425,14 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     }
     if (!brush_.IsHollow())
         FillDevice(r, brush_.Color());
-    const QPoint corners[] = {r.topLeft(), QPoint(r.right(), r.top()), r.bottomRight(),
-                              QPoint(r.left(), r.bottom()), r.topLeft()};
+    const QPoint corners[] = {r.topLeft(), QPoint(r.right(), r.top()), r.bottomRight(), QPoint(r.left(), r.bottom()),
+                              r.topLeft()};
     for (int i = 1; i < 5; ++i)
         StrokeSegment(corners[i - 1], corners[i]);
     return TRUE;
 }
 
-QFont CDC::CurrentQFont() const
-{
-    return font_.IsCreated() ? font_.GetQFont() : GetDefaultGuiFont().GetQFont();
-}
+QFont CDC::CurrentQFont() const { return font_.IsCreated() ? font_.GetQFont() : GetDefaultGuiFont().GetQFont(); }
 
 int CDC::DrawText(const std::wstring& text, RECT& rect, UINT format)
 {
@@ -459,9 +454,8 @@ int CDC::DrawText(const std::wstring& text, RECT& rect, UINT format)
     if ((format & DT_CALCRECT) || !single) {
         const bool wrap = (flags & Qt::TextWordWrap) != 0;
         const QRect layoutBox(box.left(), box.top(), wrap ? std::max(1, box.width()) : 1 << 20, 1 << 20);
-        extent = metrics.boundingRect(layoutBox, flags & ~(Qt::AlignHCenter | Qt::AlignRight |
-                                                           Qt::AlignVCenter | Qt::AlignBottom),
-                                      s);
+        extent = metrics.boundingRect(
+            layoutBox, flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
     }
     const int height = single ? metrics.height() : extent.height();
     if (format & DT_CALCRECT) {
@@ -497,8 +491,7 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text)
         painter_->rotate(-font_.LogFont().lfEscapement / 10.0);
     painter_->setFont(font);
     if (bkMode_ == OPAQUE)
-        painter_->fillRect(QRect(0, 0, metrics.horizontalAdvance(s), metrics.height()),
-                           ColorRefToQColor(bkColor_));
+        painter_->fillRect(QRect(0, 0, metrics.horizontalAdvance(s), metrics.height()), ColorRefToQColor(bkColor_));
     painter_->setPen(ColorRefToQColor(textColor_));
     painter_->drawText(QPoint(0, metrics.ascent()), s);
     painter_->restore();
@@ -515,11 +508,9 @@ SIZE CDC::GetTextExtent(const std::wstring& text) const
     return size;
 }
 
-void CDC::DrawImageRect(const QImage& image, const QRect& dest, const QRect& source,
-                        QPainter::CompositionMode mode)
+void CDC::DrawImageRect(const QImage& image, const QRect& dest, const QRect& source, QPainter::CompositionMode mode)
 {
-    if (image.isNull() || dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 ||
-        source.height() <= 0)
+    if (image.isNull() || dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0)
         return;
     // The two settings put back by hand: a full save and restore costs an allocation, and
     // the canvas draws many pictures every frame.
@@ -537,8 +528,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int sx,
     return StretchBlt(x, y, width, height, source, sx, sy, width, height, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, int sw,
-                     int sh, DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, int sw, int sh, DWORD rop)
 {
     if (!source || !source->pixels_)
         return FALSE;
@@ -669,7 +659,7 @@ MemoryDCBuffer CMemoryDC::MakeBuffer(CDC* target, const RECT& rect)
     const int w = std::max<LONG>(1, RectWidth(b.rect));
     const int h = std::max<LONG>(1, RectHeight(b.rect));
     b.buffer = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    b.buffer.fill(Qt::black);  // a new bitmap: black until drawn or copied into
+    b.buffer.fill(Qt::black); // a new bitmap: black until drawn or copied into
     return b;
 }
 
@@ -678,15 +668,14 @@ CMemoryDC::CMemoryDC(CDC* target, const RECT& rect, bool copyFirst)
 {
     SetWindowOrg(this->rect.left, this->rect.top);
     if (copyFirst && target)
-        BitBlt(this->rect.left, this->rect.top, RectWidth(this->rect), RectHeight(this->rect), target,
-               this->rect.left, this->rect.top, SRCCOPY);
+        BitBlt(this->rect.left, this->rect.top, RectWidth(this->rect), RectHeight(this->rect), target, this->rect.left,
+               this->rect.top, SRCCOPY);
 }
 
 CMemoryDC::~CMemoryDC()
 {
     if (target)
-        target->BitBlt(rect.left, rect.top, RectWidth(rect), RectHeight(rect), this, rect.left, rect.top,
-                       SRCCOPY);
+        target->BitBlt(rect.left, rect.top, RectWidth(rect), RectHeight(rect), this, rect.left, rect.top, SRCCOPY);
 }
 
 void PaintBuffered(QPaintDevice* widget, QImage& buffer, const std::function<void(CDC&)>& draw)

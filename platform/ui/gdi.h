@@ -89,7 +89,7 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 class CPen {
 public:
-    CPen() = default;  // the null pen: draws nothing
+    CPen() = default; // the null pen: draws nothing
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color);
     void DeleteObject() { *this = CPen(); }
@@ -108,7 +108,7 @@ private:
 
 class CBrush {
 public:
-    CBrush() = default;  // the hollow brush: paints nothing
+    CBrush() = default; // the hollow brush: paints nothing
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color);
     void DeleteObject() { *this = CBrush(); }
@@ -209,8 +209,7 @@ public:
     // Copies from a DC that has pixels. SRCCOPY replaces the destination;
     // ROP_BRUSH_WHERE_SOURCE_BLACK paints the selected brush where the source is black.
     BOOL BitBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, DWORD rop);
-    BOOL StretchBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, int sw,
-                    int sh, DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, const CDC* source, int sx, int sy, int sw, int sh, DWORD rop);
     // Copies (SRCCOPY) or blends (alpha-aware source over) part of an image into a rectangle,
     // stretched as the stretch mode says.
     void CopyImage(const QImage& image, const RECT& dest, const QRect& source);
@@ -225,8 +224,7 @@ private:
     void FillDevice(const QRect& rect, COLORREF color);
     QFont CurrentQFont() const;
     void StrokeSegment(QPoint from, QPoint to);
-    void DrawImageRect(const QImage& image, const QRect& dest, const QRect& source,
-                       QPainter::CompositionMode mode);
+    void DrawImageRect(const QImage& image, const QRect& dest, const QRect& source, QPainter::CompositionMode mode);
 
     std::unique_ptr<QPainter> ownPainter_;
     QPainter* painter_ = nullptr;

@@ -1,12 +1,9 @@
 #include "platform/ui/menu.h"
 
-#include "platform/ui/messages.h"
 #include "platform/ui/menu_host.h"
+#include "platform/ui/messages.h"
 
-CMenu::~CMenu()
-{
-    DestroyMenu();
-}
+CMenu::~CMenu() { DestroyMenu(); }
 
 BOOL CMenu::CreatePopupMenu()
 {
@@ -109,6 +106,6 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, HWND owner)
     return TRUE;
 }
 
-void CMenu::MeasureItem(MEASUREITEMSTRUCT*) {}
+void CMenu::MeasureItem(MEASUREITEMSTRUCT*) { }
 
-void CMenu::DrawItem(DRAWITEMSTRUCT*) {}
+void CMenu::DrawItem(DRAWITEMSTRUCT*) { }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/os/types.h"
-#include "platform/ui/window.h"
 #include "platform/ui/owner_draw.h"
+#include "platform/ui/window.h"
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
@@ -42,7 +42,7 @@ class CMenu;
 
 struct MENUITEMINFO {
     UINT fMask = 0;
-    UINT fType = 0;  // the item's MF_ type and state flags
+    UINT fType = 0; // the item's MF_ type and state flags
     UINT wID = 0;
     CMenu* hSubMenu = nullptr;
     std::uintptr_t dwItemData = 0;
@@ -54,7 +54,7 @@ public:
     struct Item {
         UINT flags = 0;
         UINT id = 0;
-        CMenu* subMenu = nullptr;  // not owned
+        CMenu* subMenu = nullptr; // not owned
         std::uintptr_t data = 0;
         std::wstring text;
     };

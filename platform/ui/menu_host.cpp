@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "platform/ui/gdi.h"
-#include "platform/ui/sysmetrics.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/sysmetrics.h"
 
 // Owns the open levels and the local event loop of one tracked menu.
 class MenuTracker {
 public:
-    explicit MenuTracker(UINT flags) : flags_(flags) {}
+    explicit MenuTracker(UINT flags) : flags_(flags) { }
     ~MenuTracker() { CloseFrom(0); }
 
     UINT Run(CMenu* menu, QPoint at);
@@ -267,31 +267,22 @@ void CPopupMenuWnd::paintEvent(QPaintEvent*)
     });
 }
 
-void CPopupMenuWnd::mouseMoveEvent(QMouseEvent* event)
-{
-    tracker_->MouseMove(event->globalPos());
-}
+void CPopupMenuWnd::mouseMoveEvent(QMouseEvent* event) { tracker_->MouseMove(event->globalPos()); }
 
-void CPopupMenuWnd::mousePressEvent(QMouseEvent* event)
-{
-    tracker_->MousePress(event->globalPos());
-}
+void CPopupMenuWnd::mousePressEvent(QMouseEvent* event) { tracker_->MousePress(event->globalPos()); }
 
 void CPopupMenuWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     tracker_->MouseRelease(event->globalPos(), event->button());
 }
 
-void CPopupMenuWnd::keyPressEvent(QKeyEvent* event)
-{
-    tracker_->Key(event->key());
-}
+void CPopupMenuWnd::keyPressEvent(QKeyEvent* event) { tracker_->Key(event->key()); }
 
 void CPopupMenuWnd::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (!closingByTracker_)
-        tracker_->Cancel();  // closed from outside (the application lost the popup)
+        tracker_->Cancel(); // closed from outside (the application lost the popup)
 }
 
 // ---- the tracker ---------------------------------------------------------------------------
@@ -300,7 +291,7 @@ UINT MenuTracker::Run(CMenu* menu, QPoint at)
 {
     openedAt_ = QCursor::pos();
     Open(menu, 0, [&](QSize size) { return PlacePopupMenu(at, size, flags_, AvailableArea(at)); });
-    if (!finished_)  // a level may already have been closed from outside while showing
+    if (!finished_) // a level may already have been closed from outside while showing
         loop_.exec();
     CloseFrom(0);
     retired_.clear();
@@ -323,9 +314,8 @@ void MenuTracker::OpenSubMenu(CPopupMenuWnd* level, int position)
         return;
     const QRect parent = level->geometry();
     const QRect itemRect(level->mapToGlobal(level->ItemRect(position).topLeft()), level->ItemRect(position).size());
-    Open(item->subMenu, level->Depth() + 1, [&](QSize size) {
-        return PlaceSubMenu(parent, itemRect, size, AvailableArea(itemRect.center()));
-    });
+    Open(item->subMenu, level->Depth() + 1,
+         [&](QSize size) { return PlaceSubMenu(parent, itemRect, size, AvailableArea(itemRect.center())); });
 }
 
 void MenuTracker::EnterSubMenu(CPopupMenuWnd* level, int position)
@@ -398,7 +388,7 @@ void MenuTracker::MouseRelease(QPoint global, Qt::MouseButton button)
         return;
     const int position = level->ItemAt(level->mapFromGlobal(global));
     if (level != pointedLevel_ || position != pointedItem_)
-        return;  // never moved onto: the release of the click that opened the menu
+        return; // never moved onto: the release of the click that opened the menu
     if (position >= 0 && level->IsEnabledCommand(position))
         Choose(level, position);
 }
@@ -443,10 +433,7 @@ void MenuTracker::Key(int key)
     }
 }
 
-void MenuTracker::Choose(CPopupMenuWnd* level, int position)
-{
-    Finish(level->Menu()->GetItem(position)->id);
-}
+void MenuTracker::Choose(CPopupMenuWnd* level, int position) { Finish(level->Menu()->GetItem(position)->id); }
 
 void MenuTracker::Finish(UINT id)
 {
@@ -483,9 +470,9 @@ QPoint PlaceSubMenu(const QRect& parent, const QRect& item, QSize size, const QR
     // The sub-menu overlaps its parent's frame so that its items line up with the parent item.
     const int frame = CPopupMenuWnd::kFrame;
     const int right = area.left() + area.width(), bottom = area.top() + area.height();
-    const int x = PlaceAxis(parent.left() + parent.width() - frame, parent.left() + frame,
-                            size.width(), Side::After, area.left(), right);
-    const int y = PlaceAxis(item.top() - frame, item.top() + item.height() + frame, size.height(),
-                            Side::After, area.top(), bottom);
+    const int x = PlaceAxis(parent.left() + parent.width() - frame, parent.left() + frame, size.width(), Side::After,
+                            area.left(), right);
+    const int y = PlaceAxis(item.top() - frame, item.top() + item.height() + frame, size.height(), Side::After,
+                            area.top(), bottom);
     return QPoint(x, y);
 }

@@ -66,7 +66,7 @@ private:
     int depth_;
     int hot_ = -1;
     bool closingByTracker_ = false;
-    std::vector<QRect> rects_;  // item rectangles in window coordinates
+    std::vector<QRect> rects_; // item rectangles in window coordinates
 };
 
 // Shows menu at the screen point with the TPM_ alignment and button flags, runs until it

@@ -64,10 +64,7 @@ QEvent::Type PostedMessage::EventType()
     return type;
 }
 
-void PostedMessage::Disown()
-{
-    freeRoutine_ = nullptr;
-}
+void PostedMessage::Disown() { freeRoutine_ = nullptr; }
 
 void PostedMessage::Deliver()
 {
@@ -84,8 +81,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd)
         return FALSE;
-    auto event = std::make_unique<uidetail::PostedMessage>(hwnd, msg, wParam, lParam,
-                                                          FreeRoutines::Instance().Find(msg));
+    auto event =
+        std::make_unique<uidetail::PostedMessage>(hwnd, msg, wParam, lParam, FreeRoutines::Instance().Find(msg));
     if (!uidetail::QueueEvent(hwnd, event.get())) {
         event->Disown(); // not queued: the payload stays the caller's
         return FALSE;

@@ -37,7 +37,7 @@ struct DRAWITEMSTRUCT {
     UINT itemAction = ODA_DRAWENTIRE;
     UINT itemState = 0;
     HWND hwndItem = nullptr;
-    CDC* pDC = nullptr;  // the device context to draw into; null draws nothing
+    CDC* pDC = nullptr; // the device context to draw into; null draws nothing
     RECT rcItem;
     std::uintptr_t itemData = 0;
 };

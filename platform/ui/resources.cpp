@@ -29,8 +29,8 @@ QString ResourcePath(UINT id, const std::wstring& type)
     if (type.empty())
         return QString();
     for (wchar_t c : type) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
-                           (c >= L'0' && c <= L'9') || c == L'_';
+        const bool plain =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
         if (!plain)
             return QString();
     }

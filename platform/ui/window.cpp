@@ -52,8 +52,8 @@ public:
         entry.object = object;
         if (object) {
             // A window deleted by Qt (with its parent) gives its handle up as well.
-            entry.destroyedConnection = QObject::connect(
-                object, &QObject::destroyed, dispatcher_, [hwnd]() { UnregisterWindow(hwnd); });
+            entry.destroyedConnection =
+                QObject::connect(object, &QObject::destroyed, dispatcher_, [hwnd]() { UnregisterWindow(hwnd); });
         }
         return hwnd;
     }
@@ -142,10 +142,7 @@ private:
     Dispatcher* dispatcher_ = nullptr; // owned by the application object
 };
 
-Dispatcher::~Dispatcher()
-{
-    Registry::Instance().DispatcherGone(this);
-}
+Dispatcher::~Dispatcher() { Registry::Instance().DispatcherGone(this); }
 
 } // namespace
 
@@ -157,15 +154,9 @@ bool IsUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-IMessageTarget* FindTarget(HWND hwnd)
-{
-    return hwnd ? Registry::Instance().Target(hwnd) : nullptr;
-}
+IMessageTarget* FindTarget(HWND hwnd) { return hwnd ? Registry::Instance().Target(hwnd) : nullptr; }
 
-bool QueueEvent(HWND hwnd, QEvent* event)
-{
-    return hwnd && Registry::Instance().Queue(hwnd, event);
-}
+bool QueueEvent(HWND hwnd, QEvent* event) { return hwnd && Registry::Instance().Queue(hwnd, event); }
 
 } // namespace uidetail
 
@@ -182,20 +173,11 @@ void UnregisterWindow(HWND hwnd)
         uidetail::KillWindowTimers(hwnd);
 }
 
-BOOL IsWindow(HWND hwnd)
-{
-    return hwnd && Registry::Instance().Contains(hwnd) ? TRUE : FALSE;
-}
+BOOL IsWindow(HWND hwnd) { return hwnd && Registry::Instance().Contains(hwnd) ? TRUE : FALSE; }
 
-QObject* GetWindowObject(HWND hwnd)
-{
-    return hwnd ? Registry::Instance().Object(hwnd) : nullptr;
-}
+QObject* GetWindowObject(HWND hwnd) { return hwnd ? Registry::Instance().Object(hwnd) : nullptr; }
 
-HWND GetWindowHandle(const QObject* object)
-{
-    return object ? Registry::Instance().HandleOf(object) : nullptr;
-}
+HWND GetWindowHandle(const QObject* object) { return object ? Registry::Instance().HandleOf(object) : nullptr; }
 
 HWND WindowHandle::Register(IMessageTarget* target, QObject* object)
 {

@@ -46,10 +46,10 @@ bool ParseMode(const std::string& text, int& mode)
 
 bool ReadFile(const nlohmann::json& item, UpdateFile& file, std::string& error)
 {
-    if (!item.is_object() || !item.value("name", nlohmann::json()).is_string()
-        || !item.value("url", nlohmann::json()).is_string()
-        || !item.value("size", nlohmann::json()).is_number_unsigned()
-        || !item.value("sha256", nlohmann::json()).is_string()) {
+    if (!item.is_object() || !item.value("name", nlohmann::json()).is_string() ||
+        !item.value("url", nlohmann::json()).is_string() ||
+        !item.value("size", nlohmann::json()).is_number_unsigned() ||
+        !item.value("sha256", nlohmann::json()).is_string()) {
         error = "a file entry lacks name, url, size or sha256";
         return false;
     }
@@ -65,8 +65,8 @@ bool ReadFile(const nlohmann::json& item, UpdateFile& file, std::string& error)
         error = "a file entry has a bad digest or address";
         return false;
     }
-    if (item.contains("mode")
-        && (!item["mode"].is_string() || !ParseMode(item["mode"].get<std::string>(), file.mode))) {
+    if (item.contains("mode") &&
+        (!item["mode"].is_string() || !ParseMode(item["mode"].get<std::string>(), file.mode))) {
         error = "a file entry has a bad mode";
         return false;
     }
@@ -76,10 +76,10 @@ bool ReadFile(const nlohmann::json& item, UpdateFile& file, std::string& error)
 bool ReadList(const std::string& text, UpdateList& list, std::string& error)
 {
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (!document.is_object() || !document.value("app", nlohmann::json()).is_string()
-        || !document.value("version", nlohmann::json()).is_string()
-        || !document.value("files", nlohmann::json()).is_array()
-        || !document.value("forced", nlohmann::json(false)).is_boolean()) {
+    if (!document.is_object() || !document.value("app", nlohmann::json()).is_string() ||
+        !document.value("version", nlohmann::json()).is_string() ||
+        !document.value("files", nlohmann::json()).is_array() ||
+        !document.value("forced", nlohmann::json(false)).is_boolean()) {
         error = "the list is not a release description";
         return false;
     }
@@ -112,8 +112,7 @@ bool SplitVersion(const std::string& text, std::vector<unsigned long long>& part
     size_t start = 0;
     for (;;) {
         const size_t dot = text.find('.', start);
-        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                                : dot - start);
+        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (part.empty() || part.size() > 18)
             return false;
         for (char c : part)
@@ -128,8 +127,8 @@ bool SplitVersion(const std::string& text, std::vector<unsigned long long>& part
 
 } // namespace
 
-bool ReadSignedUpdateList(const std::string& envelope, const std::string& publicKeyBase64,
-                          UpdateList& list, std::string& error)
+bool ReadSignedUpdateList(const std::string& envelope, const std::string& publicKeyBase64, UpdateList& list,
+                          std::string& error)
 {
     std::string publicKey;
     if (!Base64Decode(publicKeyBase64, publicKey) || publicKey.size() != kEd25519KeySize) {
@@ -138,10 +137,10 @@ bool ReadSignedUpdateList(const std::string& envelope, const std::string& public
     }
     const nlohmann::json outer = nlohmann::json::parse(envelope, nullptr, false);
     std::string listBytes, signature;
-    if (!outer.is_object() || !outer.value("list", nlohmann::json()).is_string()
-        || !outer.value("signature", nlohmann::json()).is_string()
-        || !Base64Decode(outer["list"].get<std::string>(), listBytes)
-        || !Base64Decode(outer["signature"].get<std::string>(), signature)) {
+    if (!outer.is_object() || !outer.value("list", nlohmann::json()).is_string() ||
+        !outer.value("signature", nlohmann::json()).is_string() ||
+        !Base64Decode(outer["list"].get<std::string>(), listBytes) ||
+        !Base64Decode(outer["signature"].get<std::string>(), signature)) {
         error = "the reply is not a signed update list";
         return false;
     }
@@ -169,15 +168,13 @@ int CompareVersions(const std::string& a, const std::string& b, bool& valid)
 
 bool IsSafeRelativePath(const std::string& name)
 {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos
-        || name.find('\0') != std::string::npos)
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
     for (;;) {
         const size_t slash = name.find('/', start);
-        const std::string segment = name.substr(start, slash == std::string::npos
-                                                           ? std::string::npos
-                                                           : slash - start);
+        const std::string segment = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..")
             return false;
         if (slash == std::string::npos)
@@ -204,8 +201,7 @@ std::string Base64Encode(const std::string& bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     text.resize(static_cast<size_t>(n));
     return text;
 }
@@ -216,8 +212,7 @@ bool Base64Decode(const std::string& text, std::string& bytes)
         return false;
     bytes.assign(text.size() / 4 * 3, '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0)
         return false;
     // EVP_DecodeBlock counts the padding as zero bytes.

@@ -54,8 +54,8 @@ struct UpdateList {
 
 // Verifies the envelope's signature with the Base64 public key and reads the list. False,
 // with the reason in `error`, for a missing or bad key, a bad signature or a malformed list.
-bool ReadSignedUpdateList(const std::string& envelope, const std::string& publicKeyBase64,
-                          UpdateList& list, std::string& error);
+bool ReadSignedUpdateList(const std::string& envelope, const std::string& publicKeyBase64, UpdateList& list,
+                          std::string& error);
 
 // Compares dotted decimal versions ("1.08.1227" < "1.8.1300" < "1.10"; a missing part is 0).
 // False in `valid` when either is not such a version.

@@ -30,7 +30,7 @@ UpdaterSettings g_settings;
 const long kConnectTimeoutMs = 5000;
 const long kListIoTimeoutMs = 10000;
 const long kListTotalTimeoutMs = 30000;
-const long kFileIoTimeoutMs = 30000;            // a stalled download is given up
+const long kFileIoTimeoutMs = 30000;             // a stalled download is given up
 const long kFileTotalTimeoutMs = 30 * 60 * 1000; // and no download runs for ever
 const size_t kMaxListBytes = 1 << 20;
 
@@ -45,8 +45,7 @@ UpdaterSettings Settings()
 }
 
 // A reply longer than maxBytes is refused as it arrives.
-net::HttpResponse Get(const std::string& url, long ioTimeoutMs, long totalTimeoutMs,
-                      std::uint64_t maxBytes)
+net::HttpResponse Get(const std::string& url, long ioTimeoutMs, long totalTimeoutMs, std::uint64_t maxBytes)
 {
     net::HttpRequest request;
     request.url = url;
@@ -81,8 +80,7 @@ fs::perms ModeFor(const updater::UpdateFile& file)
     const fs::file_status installed = fs::status(fs::path(os::GetCurrentDirectory()) / file.name, ec);
     if (!ec && fs::is_regular_file(installed))
         return installed.permissions() & fs::perms::all;
-    return fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
-           | fs::perms::others_read;
+    return fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 }
 
 bool WriteFile(const fs::path& path, const std::string& content, fs::perms mode)
@@ -98,15 +96,13 @@ bool WriteFile(const fs::path& path, const std::string& content, fs::perms mode)
     return !ec;
 }
 
-bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUrl,
-                      const fs::path& folder)
+bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUrl, const fs::path& folder)
 {
     const std::string url = ResolveFileUrl(listUrl, file.url);
     if (url.empty())
         return false;
     const net::HttpResponse response = Get(url, kFileIoTimeoutMs, kFileTotalTimeoutMs, file.size);
-    if (response.status != 200 || response.body.size() != file.size
-        || updater::Sha256Hex(response.body) != file.sha256)
+    if (response.status != 200 || response.body.size() != file.size || updater::Sha256Hex(response.body) != file.sha256)
         return false;
     return WriteFile(folder / file.name, response.body, ModeFor(file));
 }
@@ -141,16 +137,14 @@ bool FetchNewerList(const UpdaterSettings& settings, updater::UpdateList& list)
     const std::string publicKey = os::WideToUtf8(os::ReadDeployString(L"Update", L"PublicKey"));
     if (publicKey.empty() || settings.listUrl.empty())
         return false;
-    const net::HttpResponse response =
-        Get(settings.listUrl, kListIoTimeoutMs, kListTotalTimeoutMs, kMaxListBytes);
+    const net::HttpResponse response = Get(settings.listUrl, kListIoTimeoutMs, kListTotalTimeoutMs, kMaxListBytes);
     if (response.status != 200)
         return false;
     std::string error;
     if (!updater::ReadSignedUpdateList(response.body, publicKey, list, error))
         return false;
     bool valid = false;
-    return list.app == settings.app
-           && updater::CompareVersions(list.version, settings.version, valid) > 0 && valid;
+    return list.app == settings.app && updater::CompareVersions(list.version, settings.version, valid) > 0 && valid;
 }
 
 } // namespace

@@ -43,10 +43,7 @@ void Smooth(QPainter& p)
     p.setRenderHint(QPainter::TextAntialiasing);
 }
 
-QPen Stroke(const QColor& c, double width)
-{
-    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+QPen Stroke(const QColor& c, double width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 // A transparent PNG of w x h painted by draw.
 QImage Icon(int w, int h, const Painting& draw)
@@ -202,9 +199,8 @@ void PlusBadge(QPainter& p, const QRectF& r)
 }
 
 // A pill button with a glyph and a caption.
-void CaptionButton(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border,
-                   const QColor& ink, const QString& caption, int pixelSize,
-                   const std::function<void(QPainter&, const QPointF&)>& glyph)
+void CaptionButton(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, const QColor& ink,
+                   const QString& caption, int pixelSize, const std::function<void(QPainter&, const QPointF&)>& glyph)
 {
     p.setPen(border.isValid() ? QPen(border, 1.2) : QPen(Qt::NoPen));
     p.setBrush(fill);
@@ -218,8 +214,8 @@ void CaptionButton(QPainter& p, const QRectF& r, const QColor& fill, const QColo
     const double start = r.center().x() - (glyphWidth + 6 + textWidth) / 2;
     glyph(p, QPointF(start + glyphWidth / 2, r.center().y()));
     p.setPen(ink);
-    p.drawText(QRectF(start + glyphWidth + 6, r.top(), textWidth + 2, r.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, caption);
+    p.drawText(QRectF(start + glyphWidth + 6, r.top(), textWidth + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               caption);
 }
 
 // ---- tree image strip (scene, picture, text, camera) ----------------------------------------
@@ -230,22 +226,22 @@ void TreeGlyph(QPainter& p, const QRectF& r, int index)
     p.setBrush(Qt::NoBrush);
     p.setPen(Stroke(kMuted, 2.2));
     switch (index) {
-    case 0: {  // scene: a screen on a stand
+    case 0: { // scene: a screen on a stand
         p.drawRoundedRect(QRectF(m.x() - 15, m.y() - 12, 30, 20), 3, 3);
         p.drawLine(m + QPointF(0, 8), m + QPointF(0, 13));
         p.drawLine(m + QPointF(-7, 14), m + QPointF(7, 14));
         break;
     }
-    case 1: {  // picture: a frame with a hill and a sun
+    case 1: { // picture: a frame with a hill and a sun
         p.drawRoundedRect(QRectF(m.x() - 15, m.y() - 12, 30, 24), 3, 3);
-        p.drawPolyline(QPolygonF({m + QPointF(-12, 9), m + QPointF(-3, -1), m + QPointF(3, 5),
-                                  m + QPointF(7, 1), m + QPointF(12, 7)}));
+        p.drawPolyline(QPolygonF(
+            {m + QPointF(-12, 9), m + QPointF(-3, -1), m + QPointF(3, 5), m + QPointF(7, 1), m + QPointF(12, 7)}));
         p.setPen(Qt::NoPen);
         p.setBrush(kAccent);
         p.drawEllipse(m + QPointF(7, -5), 3, 3);
         break;
     }
-    case 2: {  // text
+    case 2: { // text
         QFont font(kFontFamily);
         font.setPixelSize(30);
         font.setBold(true);
@@ -254,10 +250,9 @@ void TreeGlyph(QPainter& p, const QRectF& r, int index)
         p.drawText(r, Qt::AlignCenter, QStringLiteral("T"));
         break;
     }
-    default: {  // channel user: a camera
+    default: { // channel user: a camera
         p.drawRoundedRect(QRectF(m.x() - 15, m.y() - 9, 21, 18), 3, 3);
-        p.drawPolygon(QPolygonF({m + QPointF(8, -3), m + QPointF(15, -8), m + QPointF(15, 8),
-                                 m + QPointF(8, 3)}));
+        p.drawPolygon(QPolygonF({m + QPointF(8, -3), m + QPointF(15, -8), m + QPointF(15, 8), m + QPointF(8, 3)}));
         p.setPen(Qt::NoPen);
         p.setBrush(kDanger);
         p.drawEllipse(m + QPointF(-10, -4), 2, 2);
@@ -285,8 +280,7 @@ QImage AppIcon(int size)
         p.drawLine(QPointF(24 * s, 49 * s), QPointF(40 * s, 49 * s));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF({QPointF(28 * s, 23 * s), QPointF(28 * s, 35 * s),
-                                 QPointF(38 * s, 29 * s)}));
+        p.drawPolygon(QPolygonF({QPointF(28 * s, 23 * s), QPointF(28 * s, 35 * s), QPointF(38 * s, 29 * s)}));
         p.setBrush(kDanger);
         p.drawEllipse(QPointF(47 * s, 18 * s), 5 * s, 5 * s);
     });

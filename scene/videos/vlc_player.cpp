@@ -29,14 +29,14 @@ PlayerConfig& Config()
 
 bool FileExists(const std::string& utf8Path)
 {
-    struct stat info {};
+    struct stat info { };
     return !utf8Path.empty() && stat(utf8Path.c_str(), &info) == 0;
 }
 
 void ShowPlayFailure()
 {
-    ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败",
-                                      QCoreApplication::applicationName().toStdWString(), MB_OK);
+    ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败", QCoreApplication::applicationName().toStdWString(),
+                                      MB_OK);
 }
 
 // The native window id libVLC draws into; 0 when the handle names no widget.
@@ -60,10 +60,7 @@ void CVLCPlayer::SetInstanceArguments(const std::vector<std::string>& arguments)
     Config().arguments = arguments;
 }
 
-CVLCPlayer::CVLCPlayer()
-{
-    InitInstance();
-}
+CVLCPlayer::CVLCPlayer() { InitInstance(); }
 
 CVLCPlayer::~CVLCPlayer()
 {
@@ -139,10 +136,7 @@ void CVLCPlayer::SetVolume(int volume)
         libvlc_audio_set_volume(player_, volume);
 }
 
-int CVLCPlayer::GetVolume() const
-{
-    return player_ ? libvlc_audio_get_volume(player_) : -1;
-}
+int CVLCPlayer::GetVolume() const { return player_ ? libvlc_audio_get_volume(player_) : -1; }
 
 void CVLCPlayer::sub_ref()
 {

@@ -4,7 +4,7 @@
 
 using namespace DuiLib;
 
-CDuiAddSceneDialog::CDuiAddSceneDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiAddSceneDialog::CDuiAddSceneDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiAddSceneDialog::~CDuiAddSceneDialog() = default;
 
@@ -74,8 +74,7 @@ void CDuiAddSceneDialog::Notify(TNotifyUI& msg)
             SetNameText(m_sProposedName);
         return;
     }
-    if (EqualsNoCase(msg.sType, DUI_MSGTYPE_ITEMSELECT) && msg.pSender != nullptr &&
-        msg.pSender == m_pTemplateCombo)
+    if (EqualsNoCase(msg.sType, DUI_MSGTYPE_ITEMSELECT) && msg.pSender != nullptr && msg.pSender == m_pTemplateCombo)
         SetNameText(m_pTemplateCombo->GetText());
     CDuiFrameWindow::Notify(msg);
 }

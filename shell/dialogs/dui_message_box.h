@@ -18,8 +18,8 @@ public:
 
     // The way every caller shows it: "messagebox.xml" over parent, no window name, dialog
     // style, position (0, 0) and size cx x cy, centred, modal. Returns the modal result.
-    static UINT Run(HWND parent, const DuiLib::CDuiString& title, const DuiLib::CDuiString& message,
-                    int showCancel, int cx, int cy);
+    static UINT Run(HWND parent, const DuiLib::CDuiString& title, const DuiLib::CDuiString& message, int showCancel,
+                    int cx, int cy);
 
 private:
     DuiLib::CControlUI* m_pOkBtn = nullptr;

@@ -23,7 +23,7 @@ bool IsValidServerAddress(const std::wstring& server)
     return net::SplitServerAddress(os::WideToUtf8(server), host, port);
 }
 
-CDuiEnvironmentDialog::CDuiEnvironmentDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiEnvironmentDialog::CDuiEnvironmentDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiEnvironmentDialog::~CDuiEnvironmentDialog() = default;
 

@@ -19,7 +19,7 @@ int g_switchClickCounter = 1;
 
 } // namespace
 
-CDuiLoginDialog::CDuiLoginDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiLoginDialog::CDuiLoginDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiLoginDialog::~CDuiLoginDialog() = default;
 

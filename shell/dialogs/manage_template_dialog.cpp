@@ -14,7 +14,7 @@ constexpr int kRenamePage = 1;
 
 } // namespace
 
-CDuiDeleteTip::CDuiDeleteTip(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiDeleteTip::CDuiDeleteTip(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiDeleteTip::~CDuiDeleteTip() = default;
 
@@ -126,8 +126,7 @@ void CDuiManageTemplateDialog::Notify(TNotifyUI& msg)
 
 CControlUI* CDuiManageTemplateDialog::FindItemOf(CControlUI* control) const
 {
-    for (CControlUI* up = control != nullptr ? control->GetParent() : nullptr; up != nullptr;
-         up = up->GetParent()) {
+    for (CControlUI* up = control != nullptr ? control->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
         if (CDuiString(up->GetClass()) == L"ListContainerElementUI" && up->GetName() == L"template_item")
             return up;
     }
@@ -221,8 +220,8 @@ void CDuiManageTemplateDialog::DeleteCurrent()
     if (!CTemplateManager::GetInstance().Delete(m_pCurRecord->name, false))
         return;
     const TemplateItemRecord* gone = m_pCurRecord;
-    const auto owned = std::find_if(m_records.begin(), m_records.end(),
-                                    [gone](const auto& record) { return record.get() == gone; });
+    const auto owned =
+        std::find_if(m_records.begin(), m_records.end(), [gone](const auto& record) { return record.get() == gone; });
     if (owned != m_records.end())
         m_records.erase(owned);
     m_pCurRecord = nullptr;

@@ -27,7 +27,7 @@ public:
 
     void SetManager(CDuiManageTemplateDialog* manager) { m_pManager = manager; }
 
-    void InitWindow() override {}
+    void InitWindow() override { }
     void Notify(DuiLib::TNotifyUI& msg) override;
 
 private:

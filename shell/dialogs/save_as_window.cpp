@@ -22,7 +22,7 @@ void CTemplateNotify::OnClick(TNotifyUI& msg)
         m_pMenuOwner->OnManageTemplate();
 }
 
-CDuiSaveAsWindow::CDuiSaveAsWindow(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiSaveAsWindow::CDuiSaveAsWindow(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiSaveAsWindow::~CDuiSaveAsWindow() = default;
 

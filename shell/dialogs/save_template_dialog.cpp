@@ -4,7 +4,7 @@
 
 using namespace DuiLib;
 
-CDuiSaveTemplateDialog::CDuiSaveTemplateDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) {}
+CDuiSaveTemplateDialog::CDuiSaveTemplateDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiSaveTemplateDialog::~CDuiSaveTemplateDialog() = default;
 

@@ -33,13 +33,13 @@ TEST(CrashDump, LocalTimeWithoutTheTimeZoneCode)
         std::int64_t utc;
         std::int64_t offset;
     } cases[] = {
-        {0, 0},          {1801731903, 0},  {1801731903, 8 * 3600}, {1801731903, -5 * 3600},
-        {951782400, 0},  {951868799, 3600}, {4102444800, -1},      {1234567890, 19800},
+        {0, 0},         {1801731903, 0},   {1801731903, 8 * 3600}, {1801731903, -5 * 3600},
+        {951782400, 0}, {951868799, 3600}, {4102444800, -1},       {1234567890, 19800},
         {-86401, 0},
     };
     for (const auto& c : cases) {
         const std::time_t shifted = static_cast<std::time_t>(c.utc + c.offset);
-        std::tm expected {};
+        std::tm expected{};
         gmtime_r(&shifted, &expected);
         const std::tm actual = CrashLocalTime(c.utc, c.offset);
         EXPECT_EQ(CrashDumpFileName(actual), CrashDumpFileName(expected)) << c.utc << " " << c.offset;
@@ -49,9 +49,14 @@ TEST(CrashDump, LocalTimeWithoutTheTimeZoneCode)
 TEST(CrashDump, ModuleRules)
 {
     const std::pair<const char*, bool> names[] = {
-        {"C:\\Windows\\System32\\ntdll.dll", true}, {"/lib/NTDLL.DLL", true}, {"NtDll", true},
-        {"/opt/a.b/ntdll", true},                   {"/usr/lib/libntdll.so", false},
-        {"ntdll32.dll", false},                     {"ntdll.so.1", false},    {"", false},
+        {"C:\\Windows\\System32\\ntdll.dll", true},
+        {"/lib/NTDLL.DLL", true},
+        {"NtDll", true},
+        {"/opt/a.b/ntdll", true},
+        {"/usr/lib/libntdll.so", false},
+        {"ntdll32.dll", false},
+        {"ntdll.so.1", false},
+        {"", false},
         {nullptr, false},
     };
     for (const auto& [path, expected] : names)
@@ -74,13 +79,13 @@ TEST(CrashDump, ModuleRules)
         {9, nullptr, FALSE, both},
     };
     for (const auto& c : callbacks) {
-        MiniDumpCallbackInput input {c.type, c.path};
-        MiniDumpCallbackOutput output {both};
+        MiniDumpCallbackInput input{c.type, c.path};
+        MiniDumpCallbackOutput output{both};
         EXPECT_EQ(MiniDumpCallback(nullptr, &input, &output), c.answer) << c.type;
         EXPECT_EQ(output.moduleWriteFlags, c.flags) << c.type;
     }
-    MiniDumpCallbackInput input {ModuleCallback, "/lib/libc.so.6"};
-    MiniDumpCallbackOutput output {both};
+    MiniDumpCallbackInput input{ModuleCallback, "/lib/libc.so.6"};
+    MiniDumpCallbackOutput output{both};
     EXPECT_FALSE(MiniDumpCallback(nullptr, nullptr, &output));
     EXPECT_FALSE(MiniDumpCallback(nullptr, &input, nullptr));
 }
@@ -109,7 +114,7 @@ struct Dump {
 template <typename T>
 T Take(const std::string& bytes, std::size_t& at)
 {
-    T value {};
+    T value{};
     std::memcpy(&value, bytes.data() + at, sizeof value);
     at += sizeof value;
     return value;
@@ -183,7 +188,7 @@ T Take(const std::string& bytes, std::size_t& at)
 std::string LocalStamp()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     return CrashDumpFileName(local);
 }
@@ -252,7 +257,7 @@ TEST(CrashDump, ChildLeavesAWellFormedDumpBesideItsExecutable)
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{14}\.dmp)"))) << name;
         EXPECT_GE(name, before);
         EXPECT_LE(name, after);
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(stat(dumps[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -293,7 +298,7 @@ TEST(CrashDump, ChildLeavesAWellFormedDumpBesideItsExecutable)
 TEST(CrashDump, WriterFollowsTheCallbackItIsGiven)
 {
     tvtest::TempDir dir;
-    const MiniDumpProcess process {"/opt/app/Tembrovale", 3600};
+    const MiniDumpProcess process{"/opt/app/Tembrovale", 3600};
     const auto write = [&](const MiniDumpCallbackInformation* callback) {
         const std::string path = dir.file("d.dmp");
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -314,14 +319,14 @@ TEST(CrashDump, WriterFollowsTheCallbackItIsGiven)
     }
     EXPECT_GT(dataRecords, 0);
 
-    const MiniDumpCallbackInformation noModules {
+    const MiniDumpCallbackInformation noModules{
         [](void*, const MiniDumpCallbackInput* input, MiniDumpCallbackOutput*) -> BOOL {
             return input->callbackType != IncludeModuleCallback;
         },
         nullptr};
     EXPECT_TRUE(write(&noModules).modules.empty());
 
-    const MiniDumpCallbackInformation program {MiniDumpCallback, nullptr};
+    const MiniDumpCallbackInformation program{MiniDumpCallback, nullptr};
     for (const Module& module : write(&program).modules)
         EXPECT_EQ(module.dataRecords, 0) << module.path;
 }

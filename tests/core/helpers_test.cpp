@@ -20,9 +20,8 @@ TEST(OsName, ByReportedVersion)
         unsigned major, minor;
         const char* name;
     } cases[] = {
-        {5, 1, "Windows 7"},  {5, 2, "windows vista"}, {6, 0, "Windows 7"},  {6, 1, "windows 7"},
-        {6, 2, "windows 10"}, {6, 3, "Windows 7"},     {10, 0, "windows 10"}, {10, 7, "windows 10"},
-        {11, 0, "Windows 7"},
+        {5, 1, "Windows 7"}, {5, 2, "windows vista"}, {6, 0, "Windows 7"},   {6, 1, "windows 7"},  {6, 2, "windows 10"},
+        {6, 3, "Windows 7"}, {10, 0, "windows 10"},   {10, 7, "windows 10"}, {11, 0, "Windows 7"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OsNameForVersion(c.major, c.minor), c.name) << c.major << "." << c.minor;
@@ -56,7 +55,7 @@ TEST(DeleteFolderFiles, KeepsFoldersAndNeverFollowsLinks)
     for (const auto& entry : fs::recursive_directory_iterator(root))
         left.push_back(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string> {"sub/", "sub/deeper/"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"sub/", "sub/deeper/"}));
     EXPECT_EQ(tvtest::ReadFile(outside + "/file.txt"), "keep");
     EXPECT_EQ(tvtest::ReadFile(outside + "/folder/inner.txt"), "keep");
 
@@ -89,9 +88,6 @@ TEST(ListFolderFiles, MatchesWildcardWithoutCaseSorted)
     EXPECT_TRUE(ListFolderFiles(folder + L"/absent", L"*").empty());
 }
 
-TEST(EnableDebugPrivilege, GrantsNothing)
-{
-    EXPECT_FALSE(EnableDebugPrivilege());
-}
+TEST(EnableDebugPrivilege, GrantsNothing) { EXPECT_FALSE(EnableDebugPrivilege()); }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <pty.h>
-#include <termios.h>
 #include <regex>
 #include <sstream>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +36,7 @@ protected:
     {
         SetLogFile(path_.c_str());
         SetLogLevel(LOG_DEBUG);
-        SetLogClockForTesting([] { return LogTimestamp {tvtest::CivilTime(2026, 12, 13, 10, 4, 7), 45}; });
+        SetLogClockForTesting([] { return LogTimestamp{tvtest::CivilTime(2026, 12, 13, 10, 4, 7), 45}; });
     }
     void TearDown() override
     {
@@ -74,7 +74,7 @@ TEST_F(Log, ColoursOnlyOnATerminal)
 {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw {};
+    termios raw{};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
@@ -192,7 +192,8 @@ TEST_F(Log, ThreadsWriteWholeLines)
         thread.join();
     testing::internal::GetCapturedStdout();
 
-    const std::regex record(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d:\d{1,3}:\[worker\.cpp,(\d)\]:\d+:INFO:thread (\d) record (\d+) x{100})");
+    const std::regex record(
+        R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d:\d{1,3}:\[worker\.cpp,(\d)\]:\d+:INFO:thread (\d) record (\d+) x{100})");
     std::map<int, int> next;
     for (const std::string& line : Lines(ReadFile(path_))) {
         std::smatch m;

@@ -42,9 +42,8 @@ protected:
     void WriteDeploy(const std::string& secret)
     {
         tvtest::WriteFile(dir_.file("deploy.ini"), "[Storage]\nAccessKey=ak-upload\nSecretKey=" + secret +
-                                                       "\nUploadHost=" + service_->HostPort() +
-                                                       "\nManageHost=" + service_->HostPort() +
-                                                       "\nPublicBase=http://127.0.0.1/pub\n");
+                                                       "\nUploadHost=" + service_->HostPort() + "\nManageHost=" +
+                                                       service_->HostPort() + "\nPublicBase=http://127.0.0.1/pub\n");
         os::SetDeployFilePath(dir_.file("deploy.ini"));
     }
 

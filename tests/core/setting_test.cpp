@@ -26,7 +26,7 @@ protected:
     }
 
     TempDir dir_;
-    tvtest::ScopedCurrentDir cwd_ {dir_.path()};
+    tvtest::ScopedCurrentDir cwd_{dir_.path()};
     CSetting& s = CSetting::GetInstance();
 };
 
@@ -37,11 +37,16 @@ TEST_F(Setting, FreshFolderDefaults)
         std::wstring actual;
         std::wstring expected;
     } strings[] = {
-        {"Environment", s.GetEnvironment(), L""}, {"User", s.GetUser(), L""},
-        {"UserId", s.GetUserId(), L""},           {"AccessToken", s.GetAccessToken(), L""},
-        {"LoginCode", s.GetLoginCode(), L""},     {"Server", s.GetServer(), L""},
-        {"LogLevel", s.GetLogLevel(), L"INFO"},   {"MeetingID", s.GetMeetingID(), L""},
-        {"SID", s.GetSID(), L""},                 {"MeetingDesc", s.GetMeetingDesc(), L""},
+        {"Environment", s.GetEnvironment(), L""},
+        {"User", s.GetUser(), L""},
+        {"UserId", s.GetUserId(), L""},
+        {"AccessToken", s.GetAccessToken(), L""},
+        {"LoginCode", s.GetLoginCode(), L""},
+        {"Server", s.GetServer(), L""},
+        {"LogLevel", s.GetLogLevel(), L"INFO"},
+        {"MeetingID", s.GetMeetingID(), L""},
+        {"SID", s.GetSID(), L""},
+        {"MeetingDesc", s.GetMeetingDesc(), L""},
         {"MeetingUUID", s.GetMeetingUUID(), L""},
     };
     const struct {
@@ -49,9 +54,12 @@ TEST_F(Setting, FreshFolderDefaults)
         int actual;
         int expected;
     } ints[] = {
-        {"UserType", s.GetUserType(), 3},         {"LoginType", s.GetLoginType(), 0},
-        {"LiveCodeRole", s.GetLiveCodeRole(), 0}, {"AgoraUserID", s.GetAgoraUserID(), 0},
-        {"CloudPlayerUID", s.GetCloudPlayerUID(), 0}, {"EnableShowRemoteUser", s.GetEnableShowRemoteUser(), 1},
+        {"UserType", s.GetUserType(), 3},
+        {"LoginType", s.GetLoginType(), 0},
+        {"LiveCodeRole", s.GetLiveCodeRole(), 0},
+        {"AgoraUserID", s.GetAgoraUserID(), 0},
+        {"CloudPlayerUID", s.GetCloudPlayerUID(), 0},
+        {"EnableShowRemoteUser", s.GetEnableShowRemoteUser(), 1},
     };
     for (const auto& c : strings)
         EXPECT_EQ(c.actual, c.expected) << c.getter;
@@ -113,8 +121,10 @@ TEST_F(Setting, AppIdFollowsTheProductionHostExactly)
         const wchar_t* server;
         const wchar_t* appId;
     } cases[] = {
-        {L"live.example.com", L"prod-id"},  {L"live.example.com:80", L"test-id"},
-        {L"LIVE.example.com", L"test-id"},  {L"test.example.com", L"test-id"},
+        {L"live.example.com", L"prod-id"},
+        {L"live.example.com:80", L"test-id"},
+        {L"LIVE.example.com", L"test-id"},
+        {L"test.example.com", L"test-id"},
         {L"", L"test-id"},
     };
     for (const auto& c : cases) {
@@ -162,8 +172,8 @@ TEST_F(Setting, ReaderNeverSeesATornFile)
     s.SetServer(L"api.example");
     const std::wstring a(200, L'a');
     const std::wstring b(230, L'b');
-    std::atomic<bool> done {false};
-    std::atomic<int> bad {0};
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
     std::thread reader([&] {
         while (!done.load()) {
             const std::wstring url = s.GetString(L"Flow", L"rtmpPublishUrl");

@@ -67,10 +67,7 @@ void ClearFolder(const std::string& folder)
         fs::remove_all(entry.path(), ec);
 }
 
-void SetTransport(Transport transport)
-{
-    CurrentTransport() = std::move(transport);
-}
+void SetTransport(Transport transport) { CurrentTransport() = std::move(transport); }
 
 net::HttpResponse JsonReply(const std::string& body)
 {

@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(tvtest::ReadFile(path) == written, "the same write again leaves the file unchanged");
     fuzz::Check(os::ReadProfileValue(path, section, key) == stored, "the value reads the same");
 
-    fuzz::Check(WritePrivateProfileStringW(section.c_str(), key.c_str(), nullptr, file.c_str()),
-                "a key is removed");
-    fuzz::Check(WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, file.c_str()),
-                "a section is removed");
+    fuzz::Check(WritePrivateProfileStringW(section.c_str(), key.c_str(), nullptr, file.c_str()), "a key is removed");
+    fuzz::Check(WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, file.c_str()), "a section is removed");
     return 0;
 }

@@ -19,7 +19,8 @@ const updater::SigningKey& Key()
 bool StaysInside(const std::string& name)
 {
     const std::filesystem::path path = std::filesystem::path(name).lexically_normal();
-    return !name.empty() && !path.is_absolute() && !path.empty() && *path.begin() != ".." && name.find('\\') == name.npos;
+    return !name.empty() && !path.is_absolute() && !path.empty() && *path.begin() != ".." &&
+           name.find('\\') == name.npos;
 }
 
 } // namespace

@@ -68,7 +68,8 @@ TEST_F(ServerTest, LiveCodeQueryStoresTheMeetingOrClearsIt)
 
 TEST_F(ServerTest, PushAddressesAreStoredOneByOneAndClearedOnFailure)
 {
-    const wchar_t* keys[] = {L"rtmpPublishUrl", L"rtmpPlayUrl", L"hlsPlayUrl", L"testRtmpPublishUrl", L"testRtmpPlayUrl"};
+    const wchar_t* keys[] = {L"rtmpPublishUrl", L"rtmpPlayUrl", L"hlsPlayUrl", L"testRtmpPublishUrl",
+                             L"testRtmpPlayUrl"};
     struct Case {
         const char* name;
         devservice::ScriptedReply reply;
@@ -78,17 +79,46 @@ TEST_F(ServerTest, PushAddressesAreStoredOneByOneAndClearedOnFailure)
         std::string publish; // rtmpPublishUrl afterwards
         std::string others;  // the four other addresses afterwards
     } cases[] = {
-        {"only one address", {200, "application/json", R"({"resultCode":1,"data":{"rtmpPublishUrl":"rtmp://127.0.0.1/live/k?sign=s"}})", {}, false},
-         true, "", "true", "rtmp://127.0.0.1/live/k?sign=s", "kept"},
+        {"only one address",
+         {200,
+          "application/json",
+          R"({"resultCode":1,"data":{"rtmpPublishUrl":"rtmp://127.0.0.1/live/k?sign=s"}})",
+          {},
+          false},
+         true,
+         "",
+         "true",
+         "rtmp://127.0.0.1/live/k?sign=s",
+         "kept"},
         {"status 502", {502, "text/html", "bad gateway", {}, false}, false, Gbk("请检查网络状况"), "false", "", ""},
-        {"html", {200, "text/html", "<html/>", {}, false}, false,
-         Gbk("查询所有流信息结果转化json失败,请检查返回结果是否是json格式数据"), "kept", "kept", "kept"},
-        {"no resultCode", {200, "application/json", "{}", {}, false}, false, Gbk("获取resultCode节点失败,login"), "kept",
-         "kept", "kept"},
-        {"refused", {200, "application/json", u8R"({"resultCode":0,"resultMsg":"无推流地址"})", {}, false}, false,
-         Gbk("无推流地址"), "false", "", ""},
-        {"other code without message", {200, "application/json", R"({"resultCode":2})", {}, false}, false,
-         Gbk("查询所有流信息失败，未知错误"), "false", "", ""},
+        {"html",
+         {200, "text/html", "<html/>", {}, false},
+         false,
+         Gbk("查询所有流信息结果转化json失败,请检查返回结果是否是json格式数据"),
+         "kept",
+         "kept",
+         "kept"},
+        {"no resultCode",
+         {200, "application/json", "{}", {}, false},
+         false,
+         Gbk("获取resultCode节点失败,login"),
+         "kept",
+         "kept",
+         "kept"},
+        {"refused",
+         {200, "application/json", u8R"({"resultCode":0,"resultMsg":"无推流地址"})", {}, false},
+         false,
+         Gbk("无推流地址"),
+         "false",
+         "",
+         ""},
+        {"other code without message",
+         {200, "application/json", R"({"resultCode":2})", {}, false},
+         false,
+         Gbk("查询所有流信息失败，未知错误"),
+         "false",
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +161,9 @@ TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)
         int uid; // 99: left as it was
     } cases[] = {
         {"text uid", {200, "application/json", R"({"resultCode":1,"data":"123456"})", {}, false}, "", 123456},
-        {"above int range", {200, "application/json", R"({"resultCode":1,"data":"3000000000"})", {}, false}, "",
+        {"above int range",
+         {200, "application/json", R"({"resultCode":1,"data":"3000000000"})", {}, false},
+         "",
          static_cast<int>(3000000000u)},
         {"leading digits", {200, "application/json", R"({"resultCode":1,"data":"42abc"})", {}, false}, "", 42},
         {"no digits", {200, "application/json", R"({"resultCode":1,"data":"abc"})", {}, false}, "", 0},
@@ -141,7 +173,10 @@ TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)
         {"huge resultCode", {200, "application/json", R"({"resultCode":1e20,"data":"1"})", {}, false}, "", 0},
         {"resultCode past int", {200, "application/json", R"({"resultCode":4294967297,"data":"7"})", {}, false}, "", 0},
         {"fractional resultCode", {200, "application/json", R"({"resultCode":1.5,"data":"7"})", {}, false}, "", 0},
-        {"refused", {200, "application/json", u8R"({"resultCode":0,"resultMsg":"无此用户"})", {}, false}, Gbk("无此用户"), 0},
+        {"refused",
+         {200, "application/json", u8R"({"resultCode":0,"resultMsg":"无此用户"})", {}, false},
+         Gbk("无此用户"),
+         0},
         {"refused without text", {200, "application/json", R"({"resultCode":0})", {}, false}, "", 0},
         {"html", {200, "text/html", "<html/>", {}, false}, "", 0},
         {"busy", {503, "application/json", "{}", {}, false}, Gbk("服务器繁忙"), 99},

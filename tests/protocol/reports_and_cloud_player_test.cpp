@@ -18,7 +18,9 @@ TEST_F(ServerTest, QualityReportsCarryTheDocumentedBodyAndHeaders)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/meeting/nologin/liveCode/collectDpiGrade");
-    EXPECT_EQ(requests[0].body, u8R"({"liveCode":"88\"0001","sid":"会话","audioGrade":"40","videoHD":"0","videoHDP":"0","videoSD":"20"})");
+    EXPECT_EQ(
+        requests[0].body,
+        u8R"({"liveCode":"88\"0001","sid":"会话","audioGrade":"40","videoHD":"0","videoHDP":"0","videoSD":"20"})");
     EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
     EXPECT_EQ(requests[0].Header("User-Agent"), "live/1.08.1227/990/winos/" + GetOsName() + "/acl");
     EXPECT_EQ(requests[1].method, "GET");
@@ -70,12 +72,16 @@ TEST_F(ServerTest, PlayerListYieldsTheFirstIdOrNothing)
         std::string id;
     } cases[] = {
         {"none", {200, "application/json", R"({"totalSize":0,"players":[]})", {}, false}, ""},
-        {"two", {200, "application/json", R"({"totalSize":2,"players":[{"id":"p-1"},{"id":"p-2"}]})", {}, false}, "p-1"},
+        {"two",
+         {200, "application/json", R"({"totalSize":2,"players":[{"id":"p-1"},{"id":"p-2"}]})", {}, false},
+         "p-1"},
         {"count without list", {200, "application/json", R"({"totalSize":1,"players":[]})", {}, false}, ""},
         {"numeric id", {200, "application/json", R"({"totalSize":1,"players":[{"id":5}]})", {}, false}, ""},
         {"huge count", {200, "application/json", R"({"totalSize":1e300,"players":[{"id":"p"}]})", {}, false}, ""},
         {"fractional count", {200, "application/json", R"({"totalSize":1.5,"players":[{"id":"p"}]})", {}, false}, ""},
-        {"count past range", {200, "application/json", R"({"totalSize":9223372036854775808,"players":[{"id":"p"}]})", {}, false}, ""},
+        {"count past range",
+         {200, "application/json", R"({"totalSize":9223372036854775808,"players":[{"id":"p"}]})", {}, false},
+         ""},
         {"error page", {502, "text/html", "<html>bad gateway</html>", {}, false}, ""},
     };
     for (const auto& c : cases) {

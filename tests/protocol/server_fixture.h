@@ -25,8 +25,8 @@ protected:
         service = std::make_unique<devservice::DevService>(options);
         ASSERT_TRUE(service->Start());
         settings().SetServer(os::Utf8ToWide(service->HostPort()));
-        tvtest::WriteFile(dir.file("deploy.ini"), "[CloudPlayer]\nHost=" + service->HostPort() +
-                                                      "\nCredential=" + kCredential + "\n");
+        tvtest::WriteFile(dir.file("deploy.ini"),
+                          "[CloudPlayer]\nHost=" + service->HostPort() + "\nCredential=" + kCredential + "\n");
         os::SetDeployFilePath(dir.file("deploy.ini"));
         SetLogFile(dir.file("test.log").c_str());
         SetLogLevel(LOG_DEBUG);
@@ -52,9 +52,6 @@ protected:
     std::unique_ptr<devservice::DevService> service;
 };
 
-inline std::string Gbk(const char* utf8)
-{
-    return Utf8ToGbk(utf8);
-}
+inline std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
 
 } // namespace protocoltest

@@ -23,8 +23,8 @@ ReplacerOptions parse(const QStringList& arguments)
 
 TEST(ReplacerOptions, SingleDashLongOptionsAndDefaults)
 {
-    const ReplacerOptions o = parse({"-from", "/a/update", "-to", "/a", "-backup", "/a/backup",
-                                     "-host", "/a/app", "-pid", "42"});
+    const ReplacerOptions o =
+        parse({"-from", "/a/update", "-to", "/a", "-backup", "/a/backup", "-host", "/a/app", "-pid", "42"});
     EXPECT_EQ(o.from, "/a/update");
     EXPECT_EQ(o.to, "/a");
     EXPECT_EQ(o.backup, "/a/backup");
@@ -69,8 +69,7 @@ protected:
 
 TEST_F(CheckOptionsTest, AcceptsTheApplicationsOwnLayoutInCanonicalForm)
 {
-    ReplacerOptions o = options(root + "/inst/./update", root + "/inst/sub/../backup",
-                                root + "/inst//app");
+    ReplacerOptions o = options(root + "/inst/./update", root + "/inst/sub/../backup", root + "/inst//app");
     EXPECT_EQ(checkInstallOptions(o), "");
     EXPECT_EQ(o.to, QFileInfo(root + "/inst").canonicalFilePath());
     EXPECT_EQ(o.from, o.to + "/update");
@@ -82,20 +81,20 @@ TEST_F(CheckOptionsTest, RefusesEverythingElse)
 {
     const QString inst = root + "/inst";
     const std::vector<std::array<QString, 3>> bad = {
-        {root + "/other/update", inst + "/backup", inst + "/app"},  // update elsewhere
-        {inst + "/update/..", inst + "/backup", inst + "/app"},     // the installation itself
-        {inst + "/linked", inst + "/backup", inst + "/app"},        // a link to elsewhere
-        {inst + "/missing", inst + "/backup", inst + "/app"},       // no such folder
-        {inst + "/update", root + "/backup", inst + "/app"},        // backup elsewhere
-        {inst + "/update", inst + "/update", inst + "/app"},        // backup into the update
-        {inst + "/update", inst + "/backup", inst + "/notes.txt"},  // not executable
-        {inst + "/update", inst + "/backup", inst + "/gone"},       // no such program
-        {inst + "/update", inst + "/backup", inst},                 // a folder
+        {root + "/other/update", inst + "/backup", inst + "/app"}, // update elsewhere
+        {inst + "/update/..", inst + "/backup", inst + "/app"},    // the installation itself
+        {inst + "/linked", inst + "/backup", inst + "/app"},       // a link to elsewhere
+        {inst + "/missing", inst + "/backup", inst + "/app"},      // no such folder
+        {inst + "/update", root + "/backup", inst + "/app"},       // backup elsewhere
+        {inst + "/update", inst + "/update", inst + "/app"},       // backup into the update
+        {inst + "/update", inst + "/backup", inst + "/notes.txt"}, // not executable
+        {inst + "/update", inst + "/backup", inst + "/gone"},      // no such program
+        {inst + "/update", inst + "/backup", inst},                // a folder
     };
     for (const auto& [from, backup, host] : bad) {
         ReplacerOptions o = options(from, backup, host);
-        EXPECT_NE(checkInstallOptions(o), "") << from.toStdString() << " " << backup.toStdString()
-                                              << " " << host.toStdString();
+        EXPECT_NE(checkInstallOptions(o), "")
+            << from.toStdString() << " " << backup.toStdString() << " " << host.toStdString();
     }
     ReplacerOptions noFolder = options(inst + "/update", inst + "/backup", inst + "/app");
     noFolder.to = root + "/none";
@@ -114,8 +113,7 @@ TEST(HostProcess, OnlyAProcessRunningTheHostIsEnded)
     ASSERT_TRUE(otherChild.waitForStarted(5000));
     const QString canonicalHost = QFileInfo(host).canonicalFilePath();
 
-    for (qint64 pid : {qint64(-1), qint64(0), qint64(getpid()), otherChild.processId(),
-                       qint64(1) << 40}) {
+    for (qint64 pid : {qint64(-1), qint64(0), qint64(getpid()), otherChild.processId(), qint64(1) << 40}) {
         EXPECT_FALSE(isHostProcess(pid, canonicalHost)) << pid;
         EXPECT_FALSE(endHostProcess(pid, canonicalHost)) << pid;
     }

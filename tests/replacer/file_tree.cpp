@@ -22,8 +22,7 @@ void WriteTree(const QString& root, const FileTree& tree)
 FileTree ReadTree(const QString& root)
 {
     FileTree tree;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);

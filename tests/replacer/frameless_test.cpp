@@ -27,8 +27,7 @@ struct HitCase {
 std::string flags(const EdgeHitTest& h)
 {
     std::string s;
-    for (bool f : {h.left, h.right, h.top, h.bottom, h.topLeft, h.bottomLeft, h.topRight,
-                   h.bottomRight, h.onEdges})
+    for (bool f : {h.left, h.right, h.top, h.bottom, h.topLeft, h.bottomLeft, h.topRight, h.bottomRight, h.onEdges})
         s += f ? '1' : '0';
     return s;
 }
@@ -37,24 +36,23 @@ TEST(EdgeHitTest, Bands)
 {
     const QRect frame(100, 100, 200, 100);
     const HitCase cases[] = {
-        {{150, 150}, frame, "000000000"},  // inside
-        {{100, 150}, frame, "100000001"},  // left border
-        {{105, 150}, frame, "100000001"},  // left band's inner edge
+        {{150, 150}, frame, "000000000"}, // inside
+        {{100, 150}, frame, "100000001"}, // left border
+        {{105, 150}, frame, "100000001"}, // left band's inner edge
         {{106, 150}, frame, "000000000"},
-        {{300, 150}, frame, "010000001"},  // right: x + width
+        {{300, 150}, frame, "010000001"}, // right: x + width
         {{295, 150}, frame, "010000001"},
-        {{301, 150}, frame, "000000000"},  // outside
-        {{150, 100}, frame, "001000001"},  // top
-        {{150, 200}, frame, "000100001"},  // bottom
-        {{102, 103}, frame, "101010001"},  // top-left
-        {{102, 198}, frame, "100101001"},  // bottom-left
-        {{298, 103}, frame, "011000101"},  // top-right
-        {{298, 198}, frame, "010100011"},  // bottom-right
+        {{301, 150}, frame, "000000000"},                // outside
+        {{150, 100}, frame, "001000001"},                // top
+        {{150, 200}, frame, "000100001"},                // bottom
+        {{102, 103}, frame, "101010001"},                // top-left
+        {{102, 198}, frame, "100101001"},                // bottom-left
+        {{298, 103}, frame, "011000101"},                // top-right
+        {{298, 198}, frame, "010100011"},                // bottom-right
         {{3, 50}, QRect(-20, 0, 100, 100), "100000001"}, // a negative origin counts as 0
     };
     for (const HitCase& c : cases)
-        EXPECT_EQ(flags(EdgeHitTest::at(c.point, c.frame)), c.expected)
-            << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(flags(EdgeHitTest::at(c.point, c.frame)), c.expected) << c.point.x() << "," << c.point.y();
     EdgeHitTest hit = EdgeHitTest::at({102, 103}, frame);
     hit.reset();
     EXPECT_EQ(flags(hit), "000000000");
@@ -75,8 +73,7 @@ protected:
 
     void mouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        QMouseEvent event(type, QPointF(global - widget->pos()), QPointF(global), button, buttons,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(global - widget->pos()), QPointF(global), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &event);
     }
     void press(QPoint global) { mouse(QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton); }
@@ -152,8 +149,10 @@ TEST_F(FrameTest, CursorFollowsTheBorders)
     const struct {
         QPoint at;
         Qt::CursorShape shape;
-    } cases[] = {{{102, 102}, Qt::SizeFDiagCursor}, {{298, 102}, Qt::SizeBDiagCursor},
-                 {{101, 150}, Qt::SizeHorCursor},   {{200, 199}, Qt::SizeVerCursor},
+    } cases[] = {{{102, 102}, Qt::SizeFDiagCursor},
+                 {{298, 102}, Qt::SizeBDiagCursor},
+                 {{101, 150}, Qt::SizeHorCursor},
+                 {{200, 199}, Qt::SizeVerCursor},
                  {{298, 198}, Qt::SizeFDiagCursor}};
     for (const auto& c : cases) {
         hover(c.at);
@@ -184,8 +183,7 @@ TEST_F(FrameTest, NoCursorWhenNotResizableAndOtherEventsPassThrough)
     QWidget other;
     QFocusEvent focus(QEvent::FocusIn);
     EXPECT_FALSE(static_cast<QObject*>(helper.get())->eventFilter(widget.get(), &focus));
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     EXPECT_TRUE(static_cast<QObject*>(helper.get())->eventFilter(widget.get(), &move));
     EXPECT_FALSE(static_cast<QObject*>(helper.get())->eventFilter(&other, &move));
 }
@@ -207,7 +205,7 @@ TEST(FrameLessHelper, AWidgetDestroyedFirstIsForgotten)
 // Records its window flags when it goes.
 class FlagRecorder : public QWidget {
 public:
-    FlagRecorder(QWidget* parent, Qt::WindowFlags* flagsAtEnd) : QWidget(parent), flagsAtEnd_(flagsAtEnd) {}
+    FlagRecorder(QWidget* parent, Qt::WindowFlags* flagsAtEnd) : QWidget(parent), flagsAtEnd_(flagsAtEnd) { }
     ~FlagRecorder() override { *flagsAtEnd_ = windowFlags(); }
 
 private:

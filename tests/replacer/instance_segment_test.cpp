@@ -6,10 +6,7 @@
 
 namespace {
 
-QString uniqueKey()
-{
-    return "tvtest-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString uniqueKey() { return "tvtest-" + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 TEST(InstanceSegment, FirstCreatesLaterAttachAndTheLastOneRemovesIt)
 {

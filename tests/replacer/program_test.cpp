@@ -97,12 +97,14 @@ protected:
         FileTree tree = tvtest::ReadTree(i.to);
         tree.erase("Tembrovale");
         tree.erase(updater::kReplacerCopyProgram);
-        EXPECT_EQ(tree, (FileTree{{"x.txt", "new x"}, {"sub/y.txt", "y"}, {"b.txt", "b"},
-                                  {"cfg.ini", "mine"}, {"backup/x.txt", "old x"}}));
+        EXPECT_EQ(tree, (FileTree{{"x.txt", "new x"},
+                                  {"sub/y.txt", "y"},
+                                  {"b.txt", "b"},
+                                  {"cfg.ini", "mine"},
+                                  {"backup/x.txt", "old x"}}));
     }
 
-    QProcess* run(const Installation& i, const QStringList& arguments,
-                  const QString& program = QString())
+    QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString())
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -225,9 +227,8 @@ TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)
     // Its own pid, with itself as the host: the only check left is "not this process".
     Installation self = install("self");
     self.host = self.replacer;
-    runs.emplace_back(self, run(self, QStringList{"-c", "exec \"$0\" \"$@\" -pid $$", self.replacer}
-                                          + self.arguments(),
-                                "/bin/sh"));
+    runs.emplace_back(
+        self, run(self, QStringList{"-c", "exec \"$0\" \"$@\" -pid $$", self.replacer} + self.arguments(), "/bin/sh"));
     QProcess* bystander = sleeper(runs.front().first);
 
     for (const auto& [i, replacer] : runs) {

@@ -45,10 +45,7 @@ protected:
     }
 
     QString text(const ProgressWidget& w) const { return w.findChild<QLabel*>()->text(); }
-    QPushButton* button(const ProgressWidget& w) const
-    {
-        return w.findChild<QPushButton*>("kbrLoginBtn");
-    }
+    QPushButton* button(const ProgressWidget& w) const { return w.findChild<QPushButton*>("kbrLoginBtn"); }
 
     static QTranslator* translator;
     tvtest::TempDir tmp;
@@ -58,9 +55,10 @@ QTranslator* ProgressWidgetTest::translator = nullptr;
 
 TEST_F(ProgressWidgetTest, ShowsTheSuccessTextOfTheType)
 {
-    const std::pair<QString, const char*> cases[] = {
-        {"live", "澄岭星屏更新完成."}, {"meeting", "岚桥会客更新完成"},
-        {"", "岚桥会客更新完成"}, {"Live", "岚桥会客更新完成"}};
+    const std::pair<QString, const char*> cases[] = {{"live", "澄岭星屏更新完成."},
+                                                     {"meeting", "岚桥会客更新完成"},
+                                                     {"", "岚桥会客更新完成"},
+                                                     {"Live", "岚桥会客更新完成"}};
     for (const auto& [type, expected] : cases) {
         tvtest::WriteTree(to + "/update", {{"a.txt", "new"}});
         ProgressWidget w;

@@ -29,12 +29,9 @@ struct CopyCase {
     FileTree backupAfter;
 };
 
-void PrintTo(const CopyCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.what; }
 
-class CopyDirectoryTest : public testing::TestWithParam<CopyCase> {};
+class CopyDirectoryTest : public testing::TestWithParam<CopyCase> { };
 
 TEST_P(CopyDirectoryTest, InstallsWithBackups)
 {
@@ -45,36 +42,56 @@ TEST_P(CopyDirectoryTest, InstallsWithBackups)
     WriteTree(root + "/dst", c.installed);
     WriteTree(root + "/bak", c.backupBefore);
 
-    EXPECT_EQ(copyDirectory(root + "/src", root + "/dst", root + "/bak", {"cfg.ini", "update.json"},
-                            true),
-              c.expected);
+    EXPECT_EQ(copyDirectory(root + "/src", root + "/dst", root + "/bak", {"cfg.ini", "update.json"}, true), c.expected);
     EXPECT_EQ(ReadTree(root + "/dst"), c.installedAfter);
     EXPECT_EQ(ReadTree(root + "/bak"), c.backupAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CopyDirectoryTest,
-    testing::Values(
-        CopyCase{"new file", {{"a.txt", "new"}}, {}, {}, true, {{"a.txt", "new"}}, {}},
-        CopyCase{"replaced file is backed up",
-                 {{"a.txt", "new"}}, {{"a.txt", "old"}, {"keep.txt", "k"}}, {}, true,
-                 {{"a.txt", "new"}, {"keep.txt", "k"}}, {{"a.txt", "old"}}},
-        CopyCase{"an existing backup is never overwritten",
-                 {{"a.txt", "new"}}, {{"a.txt", "old"}}, {{"a.txt", "first"}}, true,
-                 {{"a.txt", "new"}}, {{"a.txt", "first"}}},
-        CopyCase{"cfg.ini and update.json are skipped at any depth",
-                 {{"cfg.ini", "x"}, {"update.json", "u"}, {"sub/update.json", "y"},
-                  {"sub/deep/cfg.ini", "z"}, {"sub/b.txt", "b"}, {"Cfg.ini", "c"}},
-                 {{"cfg.ini", "mine"}}, {}, true,
-                 {{"cfg.ini", "mine"}, {"sub/b.txt", "b"}, {"Cfg.ini", "c"}}, {}},
-        CopyCase{"nested folders keep their place in the backup",
-                 {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}}, {{"a/b/c.txt", "old"}}, {}, true,
-                 {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}}, {{"a/b/c.txt", "old"}}},
-        CopyCase{"a file that cannot be replaced fails and keeps what is installed",
-                 {{"a.txt", "new"}, {"z.txt", "new"}},
-                 {{"a.txt", "old"}, {"z.txt/keep", "k"}}, {}, false,
-                 {{"a.txt", "new"}, {"z.txt/keep", "k"}}, {{"a.txt", "old"}}}),
-    [](const testing::TestParamInfo<CopyCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, CopyDirectoryTest,
+                         testing::Values(CopyCase{"new file", {{"a.txt", "new"}}, {}, {}, true, {{"a.txt", "new"}}, {}},
+                                         CopyCase{"replaced file is backed up",
+                                                  {{"a.txt", "new"}},
+                                                  {{"a.txt", "old"}, {"keep.txt", "k"}},
+                                                  {},
+                                                  true,
+                                                  {{"a.txt", "new"}, {"keep.txt", "k"}},
+                                                  {{"a.txt", "old"}}},
+                                         CopyCase{"an existing backup is never overwritten",
+                                                  {{"a.txt", "new"}},
+                                                  {{"a.txt", "old"}},
+                                                  {{"a.txt", "first"}},
+                                                  true,
+                                                  {{"a.txt", "new"}},
+                                                  {{"a.txt", "first"}}},
+                                         CopyCase{"cfg.ini and update.json are skipped at any depth",
+                                                  {{"cfg.ini", "x"},
+                                                   {"update.json", "u"},
+                                                   {"sub/update.json", "y"},
+                                                   {"sub/deep/cfg.ini", "z"},
+                                                   {"sub/b.txt", "b"},
+                                                   {"Cfg.ini", "c"}},
+                                                  {{"cfg.ini", "mine"}},
+                                                  {},
+                                                  true,
+                                                  {{"cfg.ini", "mine"}, {"sub/b.txt", "b"}, {"Cfg.ini", "c"}},
+                                                  {}},
+                                         CopyCase{"nested folders keep their place in the backup",
+                                                  {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}},
+                                                  {{"a/b/c.txt", "old"}},
+                                                  {},
+                                                  true,
+                                                  {{"a/b/c.txt", "new"}, {"a/d.txt", "d"}},
+                                                  {{"a/b/c.txt", "old"}}},
+                                         CopyCase{"a file that cannot be replaced fails and keeps what is installed",
+                                                  {{"a.txt", "new"}, {"z.txt", "new"}},
+                                                  {{"a.txt", "old"}, {"z.txt/keep", "k"}},
+                                                  {},
+                                                  false,
+                                                  {{"a.txt", "new"}, {"z.txt/keep", "k"}},
+                                                  {{"a.txt", "old"}}}),
+                         [](const testing::TestParamInfo<CopyCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(CopyDirectory, WithoutBackupTheInstalledFileStays)
 {
@@ -131,8 +148,7 @@ protected:
     std::map<QString, QFile::Permissions> modes() const
     {
         std::map<QString, QFile::Permissions> all;
-        QDirIterator it(to, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(to, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = QDir(to).relativeFilePath(path);
@@ -158,8 +174,13 @@ TEST_F(InstallUpdateTest, ArchivesAreInstalledWithBackupsAndDeleted)
     FileTree after = installed();
     const QByteArray upperZip = after["B.ZIP"];
     after.erase("B.ZIP");
-    EXPECT_EQ(after, (FileTree{{"Tembrovale", "program"}, {"x.txt", "new x"}, {"sub/y.txt", "y"},
-                               {"z.txt", "z"}, {"c.txt", "c"}, {"b.txt", "b"}, {"cfg.ini", "mine"}}));
+    EXPECT_EQ(after, (FileTree{{"Tembrovale", "program"},
+                               {"x.txt", "new x"},
+                               {"sub/y.txt", "y"},
+                               {"z.txt", "z"},
+                               {"c.txt", "c"},
+                               {"b.txt", "b"},
+                               {"cfg.ini", "mine"}}));
     EXPECT_TRUE(upperZip.startsWith("PK")); // copied as a file, not unpacked
     EXPECT_EQ(ReadTree(backup), (FileTree{{"x.txt", "old x"}}));
     EXPECT_FALSE(QFileInfo::exists(from));
@@ -199,9 +220,10 @@ TEST_F(InstallUpdateTest, AFailureInTheMiddleLeavesTheInstallationAsItWas)
     WriteTree(to, {{"lib/core.so", "old core"}, {"z_conflict/inner", "i"}});
     QFile::setPermissions(to + "/lib/core.so", QFile::permissions(to + "/lib/core.so") | QFile::ExeOwner);
     QFile::setPermissions(to + "/x.txt", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}, {"lib/core.so", "new core"},
-                                      {"zipdir/n.txt", "n"}});
-    WriteTree(from, {{"b.txt", "b"}, {"newdir/deep/d.txt", "d"}, {"Tembrovale", "new program"},
+    tvtest::MakeZip(from + "/a.zip", {{"x.txt", "new x"}, {"lib/core.so", "new core"}, {"zipdir/n.txt", "n"}});
+    WriteTree(from, {{"b.txt", "b"},
+                     {"newdir/deep/d.txt", "d"},
+                     {"Tembrovale", "new program"},
                      {"lib/core.so", "newer core"},
                      {"z_conflict", "a file where the installation has a folder"}});
     const FileTree before = installed();
@@ -262,12 +284,9 @@ struct EvilEntry {
     tvtest::ZipEntry entry;
 };
 
-void PrintTo(const EvilEntry& e, std::ostream* os)
-{
-    *os << e.what;
-}
+void PrintTo(const EvilEntry& e, std::ostream* os) { *os << e.what; }
 
-class RefusedEntryTest : public InstallUpdateTest, public testing::WithParamInterface<EvilEntry> {};
+class RefusedEntryTest : public InstallUpdateTest, public testing::WithParamInterface<EvilEntry> { };
 
 TEST_P(RefusedEntryTest, WritesNothingAndKeepsTheUpdate)
 {
@@ -283,19 +302,18 @@ TEST_P(RefusedEntryTest, WritesNothingAndKeepsTheUpdate)
     EXPECT_TRUE(QFileInfo::exists(from + "/a.zip"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, RefusedEntryTest,
-    testing::Values(EvilEntry{"parent", {"../evil.txt", "e"}},
-                    EvilEntry{"deep parent", {"sub/../../../evil.txt", "e"}},
-                    EvilEntry{"absolute", {"ROOT/evil.txt", "e"}},
-                    EvilEntry{"backslash parent", {"..\\..\\evil.txt", "e"}},
-                    EvilEntry{"symbolic link", {"evil-link", "/etc/passwd", true}}),
-    [](const testing::TestParamInfo<EvilEntry>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Entries, RefusedEntryTest,
+                         testing::Values(EvilEntry{"parent", {"../evil.txt", "e"}},
+                                         EvilEntry{"deep parent", {"sub/../../../evil.txt", "e"}},
+                                         EvilEntry{"absolute", {"ROOT/evil.txt", "e"}},
+                                         EvilEntry{"backslash parent", {"..\\..\\evil.txt", "e"}},
+                                         EvilEntry{"symbolic link", {"evil-link", "/etc/passwd", true}}),
+                         [](const testing::TestParamInfo<EvilEntry>& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -15,10 +15,7 @@
 
 namespace {
 
-std::string Script(const std::string& name)
-{
-    return "#!/bin/sh\necho " + name + "\n";
-}
+std::string Script(const std::string& name) { return "#!/bin/sh\necho " + name + "\n"; }
 
 QByteArray ZipBytes(const std::vector<tvtest::ZipEntry>& entries, const tvtest::TempDir& tmp)
 {
@@ -80,9 +77,10 @@ TEST(UpdateHandOff, EveryExecutableOfTheUpdateStillRuns)
     ASSERT_TRUE(installUpdate(installation + "/update", installation, installation + "/backup"));
     os::SetDeployFilePath("");
 
-    const std::pair<const char*, const char*> programs[] = {
-        {"Tembrovale", "Tembrovale-2"}, {"Halvorin", "Halvorin-2"},
-        {"tools/helper", "helper-2"}, {"bin/extra", "extra-2"}};
+    const std::pair<const char*, const char*> programs[] = {{"Tembrovale", "Tembrovale-2"},
+                                                            {"Halvorin", "Halvorin-2"},
+                                                            {"tools/helper", "helper-2"},
+                                                            {"bin/extra", "extra-2"}};
     for (const auto& [program, output] : programs)
         EXPECT_EQ(OutputOf(work.file(program)), output) << program;
 }

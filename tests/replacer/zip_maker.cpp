@@ -19,7 +19,7 @@ void MakeZip(const QString& path, const std::vector<ZipEntry>& entries, ZipNames
     for (const ZipEntry& entry : entries) {
         QuaZipNewInfo info(entry.name);
         const unsigned dosArchiveBit = 0x20;
-        info.externalAttr = entry.symlink      ? 0120777u << 16
+        info.externalAttr = entry.symlink     ? 0120777u << 16
                             : entry.mode == 0 ? dosArchiveBit
                                               : (0100000u | entry.mode) << 16;
         QuaZipFile file(&zip);

@@ -15,7 +15,6 @@ struct ZipEntry {
 
 enum class ZipNames { Utf8, Gbk }; // Gbk: GBK bytes without the UTF-8 flag
 
-void MakeZip(const QString& path, const std::vector<ZipEntry>& entries,
-             ZipNames names = ZipNames::Utf8);
+void MakeZip(const QString& path, const std::vector<ZipEntry>& entries, ZipNames names = ZipNames::Utf8);
 
 } // namespace tvtest

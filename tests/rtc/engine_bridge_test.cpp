@@ -18,10 +18,7 @@ namespace {
 
 using namespace agora::rtc;
 
-rtcsim::Simulator& Sim()
-{
-    return *rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
-}
+rtcsim::Simulator& Sim() { return *rtcsim::Simulator::Of(CAGEngineObject::GetEngine()); }
 
 // The last parameter call as "kind|key|text".
 std::string LastParameter()
@@ -83,7 +80,7 @@ TEST(EngineBridge, StoresOnlyWhatTheEngineAccepted)
     ASSERT_TRUE(bridge.JoinChannel(L"会议室", 42));
     EXPECT_EQ(bridge.GetChannelName(), L"会议室");
     EXPECT_EQ(os::AnsiToWide(Sim().Channel()), L"会议室"); // narrowed to the ANSI code page
-    EXPECT_FALSE(bridge.JoinChannel(L"other", 43));       // already in a channel
+    EXPECT_FALSE(bridge.JoinChannel(L"other", 43));        // already in a channel
     EXPECT_EQ(bridge.GetChannelName(), L"会议室");
     ASSERT_TRUE(Sim().WaitIdle());
     ASSERT_EQ(CAGEngineObject::GetEngine()->startPreview(), 0);
@@ -222,9 +219,9 @@ TEST(EngineBridge, AnsiPathToUtf8)
         {"C:\\logs\\a.log", 64, "C:/logs/a.log"},
         {"\\" + gbk, 64, "/日志"},
         {"abc", 4, "abc"},
-        {"abcd", 4, nullptr},           // with its terminator the input exceeds the output
-        {gbk, 6, nullptr},              // the input fits, its UTF-8 form does not
-        {"bad\x81", 64, nullptr},       // not text of the code page
+        {"abcd", 4, nullptr},                  // with its terminator the input exceeds the output
+        {gbk, 6, nullptr},                     // the input fits, its UTF-8 form does not
+        {"bad\x81", 64, nullptr},              // not text of the code page
         {std::string(261, 'a'), 400, nullptr}, // longer than a path may be
     };
     for (const Case& c : cases) {

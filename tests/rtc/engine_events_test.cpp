@@ -13,9 +13,9 @@
 #include "platform/rtcsdk/simulator.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
-#include "tests/fixtures/qt_wait.h"
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
+#include "tests/fixtures/qt_wait.h"
 
 namespace {
 
@@ -181,14 +181,14 @@ std::vector<EventCase> Cases()
              ASSERT_EQ(r.length, 3u);
              EXPECT_EQ(std::string(r.data.get(), r.length), std::string("a\0b", 3));
          }},
-        {[=](auto& h) { text(h, "rtmp://push/live/k", [](auto& h, char* b) { h.onStreamPublished(b, 19); }); },
-         0x622, 19,
+        {[=](auto& h) { text(h, "rtmp://push/live/k", [](auto& h, char* b) { h.onStreamPublished(b, 19); }); }, 0x622,
+         19,
          [](WPARAM w) {
              EXPECT_STREQ(As<StreamPublishEvent>(w).url.get(), "rtmp://push/live/k");
              EXPECT_EQ(As<StreamPublishEvent>(w).error, 19);
          }},
-        {[=](auto& h) { text(h, "rtmp://push/live/k", [](auto& h, char* b) { h.onStreamUnpublished(b); }); }, 0x623,
-         0, [](WPARAM w) { EXPECT_STREQ(As<StreamPublishEvent>(w).url.get(), "rtmp://push/live/k"); }},
+        {[=](auto& h) { text(h, "rtmp://push/live/k", [](auto& h, char* b) { h.onStreamUnpublished(b); }); }, 0x623, 0,
+         [](WPARAM w) { EXPECT_STREQ(As<StreamPublishEvent>(w).url.get(), "rtmp://push/live/k"); }},
         {[](auto& h) { h.onVideoSizeChanged(9, 640, 360, 90); }, 0x624, 0,
          [](WPARAM w) {
              const auto& r = As<VideoSizeEvent>(w);

@@ -88,9 +88,6 @@ inline bool KeyPress(QWidget* widget, int key)
     return event.isAccepted();
 }
 
-inline COLORREF PixelAt(const QImage& image, int x, int y)
-{
-    return QColorToColorRef(image.pixelColor(x, y));
-}
+inline COLORREF PixelAt(const QImage& image, int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); }
 
 } // namespace scenetest

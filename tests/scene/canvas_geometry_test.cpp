@@ -105,11 +105,11 @@ TEST(FitTest, CropsToTheAspectModeOutsideTheTolerance)
     };
     const Case cases[] = {
         {640, 480, ASPECT_16_9, QRect(0, 60, 640, 360)},
-        {4000, 3001, ASPECT_4_3, QRect(0, 0, 4000, 3001)},  // within 0.0005 of 4:3
-        {1600, 1201, ASPECT_4_3, QRect(0, 0, 1600, 1200)},  // 1201 - 1200 = 1, halved to 0
+        {4000, 3001, ASPECT_4_3, QRect(0, 0, 4000, 3001)}, // within 0.0005 of 4:3
+        {1600, 1201, ASPECT_4_3, QRect(0, 0, 1600, 1200)}, // 1201 - 1200 = 1, halved to 0
         {1920, 1080, ASPECT_4_3, QRect(240, 0, 1440, 1080)},
         {1000, 1000, ASPECT_FREE, QRect(0, 0, 1000, 1000)},
-        {1, 1, ASPECT_16_9, QRect(0, 0, 1, 0)},             // nothing left to draw
+        {1, 1, ASPECT_16_9, QRect(0, 0, 1, 0)}, // nothing left to draw
     };
     for (const Case& c : cases)
         EXPECT_EQ(CropSource(c.sw, c.sh, c.mode), c.crop) << c.sw << "x" << c.sh << " mode " << c.mode;
@@ -193,23 +193,43 @@ TEST(DragTest, MovesAndResizesAsTheZoneAndShiftSay)
         NormalizedRect after;
     };
     const Case cases[] = {
-        {"bottom-right keeps the shape", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_RIGHT, {600, 250}, false,
+        {"bottom-right keeps the shape",
+         {0.2, 0.2, 0.4, 0.2},
+         ZONE_BOTTOM_RIGHT,
+         {600, 250},
+         false,
          {0.2, 0.2, 0.6, 0.3}},
-        {"top-left keeps the shape and the bottom-right corner", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_LEFT, {0, 150},
-         false, {0.4, 0.3, 0.2, 0.1}},
+        {"top-left keeps the shape and the bottom-right corner",
+         {0.2, 0.2, 0.4, 0.2},
+         ZONE_TOP_LEFT,
+         {0, 150},
+         false,
+         {0.4, 0.3, 0.2, 0.1}},
         {"top-right", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_RIGHT, {0, 50}, false, {0.2, 0.1, 0.6, 0.3}},
         {"bottom-left", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_LEFT, {0, 150}, false, {0.4, 0.2, 0.2, 0.1}},
         {"height 0: the width stays", {0.2, 0.2, 0.4, 0.0}, ZONE_BOTTOM_RIGHT, {0, 200}, false, {0.2, 0.2, 0.4, 0.2}},
         {"height clamped to 0.001", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_RIGHT, {0, 100}, false, {0.2, 0.2, 0.002, 0.001}},
-        {"shift bottom-right: top-left stays", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_RIGHT, {700, 450}, true,
+        {"shift bottom-right: top-left stays",
+         {0.2, 0.2, 0.4, 0.2},
+         ZONE_BOTTOM_RIGHT,
+         {700, 450},
+         true,
          {0.2, 0.2, 0.5, 0.7}},
-        {"shift top-left past the right edge: nothing", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_LEFT, {650, 50}, true,
+        {"shift top-left past the right edge: nothing",
+         {0.2, 0.2, 0.4, 0.2},
+         ZONE_TOP_LEFT,
+         {650, 50},
+         true,
          {0.2, 0.2, 0.4, 0.2}},
         {"shift top-left", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_LEFT, {100, 50}, true, {0.1, 0.1, 0.5, 0.3}},
         {"shift top-right", {0.2, 0.2, 0.4, 0.2}, ZONE_TOP_RIGHT, {900, 50}, true, {0.2, 0.1, 0.7, 0.3}},
         {"shift bottom-left", {0.2, 0.2, 0.4, 0.2}, ZONE_BOTTOM_LEFT, {100, 400}, true, {0.1, 0.2, 0.5, 0.6}},
         {"move stops at the left and top", {0.2, 0.2, 0.4, 0.2}, ZONE_MOVE, {10, 10}, false, {0.0, 0.0, 0.4, 0.2}},
-        {"move past the right is not stopped", {0.2, 0.2, 0.4, 0.2}, ZONE_MOVE, {990, 450}, false,
+        {"move past the right is not stopped",
+         {0.2, 0.2, 0.4, 0.2},
+         ZONE_MOVE,
+         {990, 450},
+         false,
          {0.94, 0.85, 0.4, 0.2}},
     };
     for (const Case& c : cases) {
@@ -224,8 +244,8 @@ TEST(DragTest, MovesAndResizesAsTheZoneAndShiftSay)
 
 TEST(DragTest, ClampKeysAndWheel)
 {
-    const std::pair<double, double> clamps[] = {{0.0, 0.001}, {0.0005, 0.001}, {-0.0005, -0.001}, {0.5, 0.5},
-                                                {-0.2, -0.2}};
+    const std::pair<double, double> clamps[] = {
+        {0.0, 0.001}, {0.0005, 0.001}, {-0.0005, -0.001}, {0.5, 0.5}, {-0.2, -0.2}};
     for (const auto& [in, out] : clamps)
         EXPECT_EQ(ClampSize(in), out) << in;
 
@@ -235,12 +255,9 @@ TEST(DragTest, ClampKeysAndWheel)
         double x, y;
     };
     const KeyCase keys[] = {
-        {{0.998, 0.5, 0.1, 0.1}, ArrowKey::Right, 1.0, 0.5},
-        {{0.5, 0.5, 0.1, 0.1}, ArrowKey::Right, 0.505, 0.5},
-        {{0.003, 0.5, 0.1, 0.1}, ArrowKey::Left, 0.0, 0.5},
-        {{0.5, 0.004, 0.1, 0.1}, ArrowKey::Up, 0.5, 0.0},
-        {{0.5, 0.996, 0.1, 0.1}, ArrowKey::Down, 0.5, 1.0},
-        {{0.5, 0.5, 0.1, 0.1}, ArrowKey::Down, 0.5, 0.505},
+        {{0.998, 0.5, 0.1, 0.1}, ArrowKey::Right, 1.0, 0.5}, {{0.5, 0.5, 0.1, 0.1}, ArrowKey::Right, 0.505, 0.5},
+        {{0.003, 0.5, 0.1, 0.1}, ArrowKey::Left, 0.0, 0.5},  {{0.5, 0.004, 0.1, 0.1}, ArrowKey::Up, 0.5, 0.0},
+        {{0.5, 0.996, 0.1, 0.1}, ArrowKey::Down, 0.5, 1.0},  {{0.5, 0.5, 0.1, 0.1}, ArrowKey::Down, 0.5, 0.505},
     };
     for (const KeyCase& k : keys) {
         NormalizedRect r = k.before;
@@ -266,10 +283,14 @@ TEST(DragTest, ArrowBoxesAndCursorsExcludeRightAndBottomEdges)
     EXPECT_EQ(Show(NextArrowBox(a)), "336,168,400,232");
 
     const std::pair<POINT, CornerCursor> cursors[] = {
-        {{100, 100}, CornerCursor::NorthWestSouthEast}, {{104, 104}, CornerCursor::NorthWestSouthEast},
-        {{105, 104}, CornerCursor::None},               {{399, 299}, CornerCursor::NorthWestSouthEast},
-        {{395, 100}, CornerCursor::NorthEastSouthWest}, {{100, 299}, CornerCursor::NorthEastSouthWest},
-        {{400, 100}, CornerCursor::None},               {{250, 200}, CornerCursor::None},
+        {{100, 100}, CornerCursor::NorthWestSouthEast},
+        {{104, 104}, CornerCursor::NorthWestSouthEast},
+        {{105, 104}, CornerCursor::None},
+        {{399, 299}, CornerCursor::NorthWestSouthEast},
+        {{395, 100}, CornerCursor::NorthEastSouthWest},
+        {{100, 299}, CornerCursor::NorthEastSouthWest},
+        {{400, 100}, CornerCursor::None},
+        {{250, 200}, CornerCursor::None},
     };
     for (const auto& [p, cursor] : cursors)
         EXPECT_EQ(CursorAt(a, p), cursor) << p.x << "," << p.y;
@@ -288,9 +309,19 @@ TEST(TranscodingRegionTest, FitsUsersOnlyWhenTheModeAllows)
     const Case cases[] = {
         {"4:3 in a 16:9 half, free mode", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 640, 480, QRect(80, 0, 480, 360)},
         {"wide picture in a square box", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 1600, 400, QRect(0, 100, 640, 160)},
-        {"free mode without keep-aspect: the box", {0, 0, 0.5, 0.5}, false, ASPECT_FREE, 640, 480,
+        {"free mode without keep-aspect: the box",
+         {0, 0, 0.5, 0.5},
+         false,
+         ASPECT_FREE,
+         640,
+         480,
          QRect(0, 0, 640, 360)},
-        {"16:9 mode with a 4:3 picture: the box", {0.5, 0.5, 0.5, 0.5}, true, ASPECT_16_9, 640, 480,
+        {"16:9 mode with a 4:3 picture: the box",
+         {0.5, 0.5, 0.5, 0.5},
+         true,
+         ASPECT_16_9,
+         640,
+         480,
          QRect(640, 360, 640, 360)},
         {"4:3 mode with a 4:3 picture fits", {0, 0, 0.5, 0.5}, false, ASPECT_4_3, 640, 480, QRect(80, 0, 480, 360)},
     };

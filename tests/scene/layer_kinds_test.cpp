@@ -46,9 +46,9 @@ TEST(LayerKindsTest, RemovalReleasesOnlyTheKindsOwnSource)
         bool notifies;
     };
     const Case cases[] = {
-        {LAYER_PLACEHOLDER, {0, 0, 0, 0}, false}, {LAYER_WINDOW, {0, 0, 0, 0}, false},
-        {LAYER_RTC_USER, {0, 0, 0, 0}, true},     {LAYER_CAMERA, {1, 0, 0, 0}, false},
-        {LAYER_IMAGE, {0, 1, 0, 0}, false},       {LAYER_VLC_STREAM, {0, 0, 0, 0}, true},
+        {LAYER_PLACEHOLDER, {0, 0, 0, 0}, false},   {LAYER_WINDOW, {0, 0, 0, 0}, false},
+        {LAYER_RTC_USER, {0, 0, 0, 0}, true},       {LAYER_CAMERA, {1, 0, 0, 0}, false},
+        {LAYER_IMAGE, {0, 1, 0, 0}, false},         {LAYER_VLC_STREAM, {0, 0, 0, 0}, true},
         {LAYER_TEXT, {0, 0, 0, 0}, false}, // its text object: see the holder test        {LAYER_SLIDESHOW, {0, 0, 1, 0}, false},
         {LAYER_SHARED_SOURCE, {0, 0, 0, 1}, false}, {42, {0, 0, 0, 0}, false},
     };

@@ -173,10 +173,16 @@ TEST(LayerTextTest, ScaledFontSize)
         int expected;
     };
     const Case cases[] = {
-        {14, 50, 100, 28}, {14, 50, 75, 21}, {14, 50, 60, 16}, // 16.8 truncated
-        {14, 0, 100, 0},   {14, -3, 100, 0}, {14, 50, 0, 0},   {14, 50, -10, 0},
-        {0, 50, 100, 0},   {1, 50, 10, 0},   // 0.2 truncates to nothing to draw
-        {4000000000u, 1, 2, INT_MAX},         // saturates instead of overflowing
+        {14, 50, 100, 28},
+        {14, 50, 75, 21},
+        {14, 50, 60, 16}, // 16.8 truncated
+        {14, 0, 100, 0},
+        {14, -3, 100, 0},
+        {14, 50, 0, 0},
+        {14, 50, -10, 0},
+        {0, 50, 100, 0},
+        {1, 50, 10, 0},               // 0.2 truncates to nothing to draw
+        {4000000000u, 1, 2, INT_MAX}, // saturates instead of overflowing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.box << " " << c.target);

@@ -88,10 +88,9 @@ protected:
 
     void WriteDeploy(const std::string& secret)
     {
-        tvtest::WriteFile(dir.file("deploy.ini"), "[Storage]\nAccessKey=ak-live\nSecretKey=" + secret +
-                                                      "\nUploadHost=" + service->HostPort() +
-                                                      "\nManageHost=" + service->HostPort() +
-                                                      "\nPublicBase=http://127.0.0.1/pub\n");
+        tvtest::WriteFile(dir.file("deploy.ini"),
+                          "[Storage]\nAccessKey=ak-live\nSecretKey=" + secret + "\nUploadHost=" + service->HostPort() +
+                              "\nManageHost=" + service->HostPort() + "\nPublicBase=http://127.0.0.1/pub\n");
         os::SetDeployFilePath(dir.file("deploy.ini"));
     }
 
@@ -304,11 +303,11 @@ TEST_F(LiveTest, RendersTheStaticLayersIntoTheFilesOfTheLiveCode)
     const QImage& render = canvas->LastRender();
     ASSERT_EQ(render.size(), QSize(1280, 720));
     auto at = [&](int x, int y) { return QColorToColorRef(render.pixelColor(x, y)); };
-    EXPECT_EQ(at(320, 100), RGB(255, 0, 0));             // the slideshow, stretched
-    EXPECT_NE(at(32, 180), RGB(255, 0, 0));              // its previous arrow at the left edge
-    EXPECT_NE(at(640 - 32, 180), RGB(255, 0, 0));        // and the next one at the right edge
-    EXPECT_EQ(at(1100, 600), RGB(23, 23, 23));           // the placeholder leaves the background
-    EXPECT_EQ(at(700, 50), RGB(23, 23, 23));             // the hidden image draws nothing
+    EXPECT_EQ(at(320, 100), RGB(255, 0, 0));      // the slideshow, stretched
+    EXPECT_NE(at(32, 180), RGB(255, 0, 0));       // its previous arrow at the left edge
+    EXPECT_NE(at(640 - 32, 180), RGB(255, 0, 0)); // and the next one at the right edge
+    EXPECT_EQ(at(1100, 600), RGB(23, 23, 23));    // the placeholder leaves the background
+    EXPECT_EQ(at(700, 50), RGB(23, 23, 23));      // the hidden image draws nothing
     EXPECT_EQ(canvas->GetSelectedLayer(), -1);
     RecordingParent::Deliver();
     ASSERT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);

@@ -98,16 +98,28 @@ TEST_F(SceneModelTest, AddersBuildTheirLayers)
     const Case cases[] = {
         {"placeholder", [&] { return model.AddPlaceholderLayer(&slot, ASPECT_4_3, 2121); }, LAYER_PLACEHOLDER,
          L"未命名", 0, slot, ASPECT_4_3, 2121},
-        {"text", [&] { return model.AddTextLayer(std::move(text)); }, LAYER_TEXT, L"文字", 0xFFFFFFFF,
-         {0, 0, text->GetMeasuredWidth() / 1280.0, text->GetMeasuredHeight() / 720.0}, 0, 0},
-        {"image", [&] { return model.AddImageLayer(wide); }, LAYER_IMAGE, L"图片", 0xFFFFFFFF, {0, 0.25, 1, 0.5}, 0,
+        {"text",
+         [&] { return model.AddTextLayer(std::move(text)); },
+         LAYER_TEXT,
+         L"文字",
+         0xFFFFFFFF,
+         {0, 0, text->GetMeasuredWidth() / 1280.0, text->GetMeasuredHeight() / 720.0},
+         0,
          0},
-        {"slideshow", [&] { return model.AddSlideshowLayer({tall, wide}); }, LAYER_SLIDESHOW, L"图片幻灯片",
-         0xFFFFFFFF, {0.25, 0, 0.5, 1}, 0, 0}, // largest 640 x 720 of 1280 x 720
-        {"slideshow at", [&] { return model.AddSlideshowLayerAt({tall}, &slot, L"背景"); }, LAYER_SLIDESHOW,
-         L"背景", 0, slot, 0, 0},
-        {"user", [&] { return model.AddRemoteUserLayer(4242); }, LAYER_RTC_USER, L"用户4242", 4242, {0, 0, 1, 1}, 0,
-         0},
+        {"image", [&] { return model.AddImageLayer(wide); }, LAYER_IMAGE, L"图片", 0xFFFFFFFF, {0, 0.25, 1, 0.5}, 0, 0},
+        {"slideshow",
+         [&] {
+             return model.AddSlideshowLayer({tall, wide});
+         },
+         LAYER_SLIDESHOW,
+         L"图片幻灯片",
+         0xFFFFFFFF,
+         {0.25, 0, 0.5, 1},
+         0,
+         0}, // largest 640 x 720 of 1280 x 720
+        {"slideshow at", [&] { return model.AddSlideshowLayerAt({tall}, &slot, L"背景"); }, LAYER_SLIDESHOW, L"背景", 0,
+         slot, 0, 0},
+        {"user", [&] { return model.AddRemoteUserLayer(4242); }, LAYER_RTC_USER, L"用户4242", 4242, {0, 0, 1, 1}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,9 +350,9 @@ TEST_F(SceneModelTest, OutOfRangeIndexesAndUnknownScenesChangeNothing)
         bool notifies;
     };
     const Case cases[] = {
-        {"delete", &CSceneModel::DeleteLayer, true},       {"toggle", &CSceneModel::ToggleLayerVisible, false},
-        {"up", &CSceneModel::MoveLayerUp, true},           {"down", &CSceneModel::MoveLayerDown, true},
-        {"match", &CSceneModel::MatchScreen, true},        {"reset", &CSceneModel::ResetLayerSize, true},
+        {"delete", &CSceneModel::DeleteLayer, true}, {"toggle", &CSceneModel::ToggleLayerVisible, false},
+        {"up", &CSceneModel::MoveLayerUp, true},     {"down", &CSceneModel::MoveLayerDown, true},
+        {"match", &CSceneModel::MatchScreen, true},  {"reset", &CSceneModel::ResetLayerSize, true},
     };
     for (const Case& c : cases) {
         for (const auto& [scene, index] : std::vector<std::pair<std::wstring, int>>{
@@ -390,11 +402,9 @@ TEST_F(SceneModelTest, FitAndResetSizes)
         NormalizedRect fitted;
     };
     const FitCase fits[] = {
-        {{0.3, 0.3, 0.5, 0.25}, {0, 0.25, 1.0, 0.5}},
-        {{0.3, 0.3, 0.25, 0.5}, {0.25, 0, 0.5, 1.0}},
+        {{0.3, 0.3, 0.5, 0.25}, {0, 0.25, 1.0, 0.5}}, {{0.3, 0.3, 0.25, 0.5}, {0.25, 0, 0.5, 1.0}},
         {{0.3, 0.3, 0.0, 0.5}, {0.3, 0.3, 0.0, 0.5}}, // a zero side leaves the rect as it is
-        {{0.3, 0.3, 0.5, 0.0}, {0.3, 0.3, 0.5, 0.0}},
-        {{0.3, 0.3, 0.0, 0.0}, {0.3, 0.3, 0.0, 0.0}},
+        {{0.3, 0.3, 0.5, 0.0}, {0.3, 0.3, 0.5, 0.0}}, {{0.3, 0.3, 0.0, 0.0}, {0.3, 0.3, 0.0, 0.0}},
     };
     for (const FitCase& c : fits) {
         model.GetLayers()[0].rect = c.rect;
@@ -409,11 +419,11 @@ TEST_F(SceneModelTest, FitAndResetSizes)
         NormalizedRect expected;
     };
     const ResetCase resets[] = {
-        {2, {1280, 720}, {0, 0, 0.5, 0.5}},  // the image's native size
-        {2, {0, 720}, odd},                  // no canvas size yet: unchanged
+        {2, {1280, 720}, {0, 0, 0.5, 0.5}}, // the image's native size
+        {2, {0, 720}, odd},                 // no canvas size yet: unchanged
         {2, {1280, -1}, odd},
-        {1, {1280, 720}, odd},               // user without a picture entry
-        {0, {1280, 720}, odd},               // placeholder
+        {1, {1280, 720}, odd}, // user without a picture entry
+        {0, {1280, 720}, odd}, // placeholder
     };
     for (const ResetCase& c : resets) {
         SCOPED_TRACE(c.index);

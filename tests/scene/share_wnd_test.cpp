@@ -49,8 +49,8 @@ protected:
     // A layer at pixels of the canvas, added on top.
     void AddImage(QColor colour, int left, int top, int width, int height, bool keepAspect = false)
     {
-        ASSERT_TRUE(canvas->AddImageLayer(scenetest::MakePicture(dir, "p" + std::to_string(++pictures) + ".png", 64,
-                                                                 32, colour)));
+        ASSERT_TRUE(canvas->AddImageLayer(
+            scenetest::MakePicture(dir, "p" + std::to_string(++pictures) + ".png", 64, 32, colour)));
         SetRect(0, left, top, width, height);
         canvas->GetLayers()[0].keepAspect = keepAspect ? 1 : 0;
     }
@@ -91,10 +91,10 @@ TEST_F(CanvasTest, SelectionFrameAndHandlesFollowTheLock)
     AddImage(Qt::blue, 256, 128, 256, 128);
     canvas->SelectLayer(0);
     QImage image = Render();
-    EXPECT_EQ(PixelAt(image, 512, 256), kOrange);      // the frame includes the far corner
+    EXPECT_EQ(PixelAt(image, 512, 256), kOrange); // the frame includes the far corner
     EXPECT_EQ(PixelAt(image, 400, 128), kOrange);
-    EXPECT_EQ(PixelAt(image, 258, 130), kOrange);      // handle inside the top-left corner
-    EXPECT_EQ(PixelAt(image, 509, 253), kOrange);      // and the bottom-right one
+    EXPECT_EQ(PixelAt(image, 258, 130), kOrange); // handle inside the top-left corner
+    EXPECT_EQ(PixelAt(image, 509, 253), kOrange); // and the bottom-right one
     EXPECT_EQ(PixelAt(image, 262, 134), RGB(0, 0, 255));
 
     // A locked scene: the image keeps its frame without handles, a text layer has handles.
@@ -150,7 +150,7 @@ TEST_F(CanvasTest, KeepAspectLayersWriteTheirDisplayRectangle)
     const NormalizedRect& display = canvas->GetLayers()[0].displayRect;
     EXPECT_DOUBLE_EQ(display.width, 0.5);
     EXPECT_DOUBLE_EQ(display.height, 0.5);
-    EXPECT_EQ(PixelAt(image, 100, 10), kBackground);   // above the centred picture
+    EXPECT_EQ(PixelAt(image, 100, 10), kBackground); // above the centred picture
     EXPECT_EQ(PixelAt(image, 100, 200), RGB(0, 0, 255));
 
     // An undecodable slide is a 0x0 picture: nothing drawn, display rectangle left alone.
@@ -300,8 +300,13 @@ TEST(LayerMenuTest, HoldsTheCommandsInOrderAndOnlyReplaceWhenLocked)
     using Items_ = std::vector<std::pair<UINT, std::wstring>>;
     CMenuXP unlocked;
     BuildLayerMenu(unlocked, false);
-    EXPECT_EQ(Items(unlocked), (Items_{{32779, L"适配屏幕"}, {32781, L"置于顶层"}, {40030, L"置于底层"},
-                                       {32782, L"上移一层"}, {32783, L"下移一层"}, {0, L""}, {0, L"替换源"},
+    EXPECT_EQ(Items(unlocked), (Items_{{32779, L"适配屏幕"},
+                                       {32781, L"置于顶层"},
+                                       {40030, L"置于底层"},
+                                       {32782, L"上移一层"},
+                                       {32783, L"下移一层"},
+                                       {0, L""},
+                                       {0, L"替换源"},
                                        {32784, L"删除"}}));
     ASSERT_NE(unlocked.GetSubMenu(6), nullptr);
     EXPECT_EQ(Items(*unlocked.GetSubMenu(6)), (Items_{{40014, L"图片"}, {40022, L"远程用户"}}));

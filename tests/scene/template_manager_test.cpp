@@ -167,7 +167,8 @@ TEST_P(TemplateLocaleTest, LoadsWhatItSaved)
 
 TEST_P(TemplateLocaleTest, ReadsTheDocumentedNumberForm)
 {
-    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"n\"><Frame x=\"0.10000000000000001\" "
+    Write("template.xml", std::string(kHeader) +
+                              "<Template><Scene name=\"n\"><Frame x=\"0.10000000000000001\" "
                               "y=\" +0.25\" width=\"1e-1\" height=\"0,5\" type=\"4\"/></Scene></Template>");
     const SceneData* scene = store.GetTemplate(L"n");
     ASSERT_NE(scene, nullptr);
@@ -227,7 +228,8 @@ TEST_F(TemplateManagerTest, HandedOutScenesBelongToTheirTaker)
 // for it alike, so whatever is built is what that kind releases.
 TEST_F(TemplateManagerTest, AFrameWithTwoTypesHoldsOnlyTheSourceOfItsKind)
 {
-    Write("template.xml", std::string(kHeader) + "<Template><Scene name=\"d\">"
+    Write("template.xml", std::string(kHeader) +
+                              "<Template><Scene name=\"d\">"
                               "<Frame x=\"0\" type=\"8\" type=\"7\" text=\"t\" enable=\"1\">a.png;</Frame>"
                               "<Frame type=\"7\" type=\"8\" text=\"t\">a.png;</Frame></Scene></Template>");
     std::vector<LayerHolder> layers;
@@ -265,7 +267,7 @@ TEST_F(TemplateManagerTest, SplitsSlideshowPaths)
         ASSERT_NE(scene->layers[0].slideshow, nullptr);
         EXPECT_EQ(scene->layers[0].slideshow->GetPaths(), c.paths);
         EXPECT_EQ(scene->layers[0].slideshow->GetCount(), static_cast<int>(c.paths.size()));
-        }
+    }
 }
 
 TEST_F(TemplateManagerTest, DuplicateNamesListLoadFirstAndDeleteAll)
@@ -379,11 +381,16 @@ TEST_F(TemplateManagerTest, ReadsOutsideInputWithinLimits)
     for (int i = 0; i < 70; ++i)
         frames += "<Frame type=\"-1\" name=\"f" + std::to_string(i) + "\" enable=\"yes\"/>";
     const std::string longName(300, 'n');
-    Write("template.xml", std::string(kHeader) + "<Template>"
+    Write("template.xml", std::string(kHeader) +
+                              "<Template>"
                               "<Scene name=\"odd\"><Frame x=\"nan\" y=\"1e400\" width=\"-1e400\" height=\"abc\" "
                               "type=\"7\" R=\"300\" G=\"256\" B=\"7\" fontsize=\"9\" uid=\"0\" wnd=\"12345\" "
-                              "name=\"" + longName + "\"/>text<Frame/></Scene>"
-                              "<Scene name=\"many\">" + frames + "</Scene>"
+                              "name=\"" +
+                              longName +
+                              "\"/>text<Frame/></Scene>"
+                              "<Scene name=\"many\">" +
+                              frames +
+                              "</Scene>"
                               "</Template>");
     const SceneData* odd = store.GetTemplate(L"odd");
     ASSERT_NE(odd, nullptr);

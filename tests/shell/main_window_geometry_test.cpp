@@ -75,8 +75,8 @@ TEST(MainLayout, StopButtonShowsOnlyWhileJoinedPublishingAndNotPreviewing)
         SlotVisibility expected;
     };
     const Case cases[] = {
-        {2, false, true, SlotVisibility::Shown},  {1, false, true, SlotVisibility::Shown},
-        {0, false, true, SlotVisibility::Hidden}, {2, true, true, SlotVisibility::Hidden},
+        {2, false, true, SlotVisibility::Shown},   {1, false, true, SlotVisibility::Shown},
+        {0, false, true, SlotVisibility::Hidden},  {2, true, true, SlotVisibility::Hidden},
         {2, false, false, SlotVisibility::Hidden},
     };
     for (const Case& c : cases) {
@@ -114,8 +114,8 @@ TEST(Sizing, KeepsTheCanvasAtSixteenByNine)
     for (const Case& c : cases) {
         RECT r = c.dragged;
         AdjustSizingRect(c.edge, &r);
-        EXPECT_EQ(r, c.expected) << "edge " << c.edge << " -> " << r.left << "," << r.top << "," << r.right
-                                 << "," << r.bottom;
+        EXPECT_EQ(r, c.expected) << "edge " << c.edge << " -> " << r.left << "," << r.top << "," << r.right << ","
+                                 << r.bottom;
     }
 }
 
@@ -127,10 +127,9 @@ TEST(HitTest, EdgesWinOverCornersAndCornersSpanTenPixels)
         LRESULT expected;
     };
     const Case cases[] = {
-        {{100, 200}, HTLEFT},        {{103, 205}, HTLEFT},         {{1380, 500}, HTRIGHT},
-        {{500, 203}, HTTOP},         {{500, 923}, HTBOTTOM},       {{104, 204}, HTTOPLEFT},
-        {{110, 210}, HTTOPLEFT},     {{111, 210}, HTCLIENT},       {{1372, 206}, HTTOPRIGHT},
-        {{106, 915}, HTBOTTOMLEFT},  {{1373, 918}, HTBOTTOMRIGHT}, {{700, 500}, HTCLIENT},
+        {{100, 200}, HTLEFT},      {{103, 205}, HTLEFT},       {{1380, 500}, HTRIGHT},       {{500, 203}, HTTOP},
+        {{500, 923}, HTBOTTOM},    {{104, 204}, HTTOPLEFT},    {{110, 210}, HTTOPLEFT},      {{111, 210}, HTCLIENT},
+        {{1372, 206}, HTTOPRIGHT}, {{106, 915}, HTBOTTOMLEFT}, {{1373, 918}, HTBOTTOMRIGHT}, {{700, 500}, HTCLIENT},
         {{99, 500}, HTNOWHERE},
     };
     for (const Case& c : cases)

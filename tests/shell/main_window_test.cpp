@@ -116,8 +116,8 @@ protected:
         for (size_t i = first; i < requests.size(); ++i) {
             const auto& r = requests[i];
             const bool engineWatch = r.path.find("cloud-player") != std::string::npos && !r.HasHeader("Content-Type");
-            if (!engineWatch && (r.path.find("/liveCode/") != std::string::npos ||
-                                 r.path.find("cloud-player") != std::string::npos))
+            if (!engineWatch &&
+                (r.path.find("/liveCode/") != std::string::npos || r.path.find("cloud-player") != std::string::npos))
                 calls.push_back(r.method + " " + r.path);
         }
         return calls;
@@ -156,10 +156,13 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     std::vector<std::string> steps;
     for (size_t i = before; i < log.size(); ++i)
         steps.push_back(log[i].key.empty() ? log[i].text.substr(0, log[i].text.find(':')) : log[i].key);
-    const std::vector<std::string> expected = {
-        "{\"rtc.dual_stream_mode\"", "rtc.video.set_remote_default_video_stream_type", "rtc.log_file",
-        "{\"rtc.video.mute_me\"",    "{\"rtc.video.capture\"",                          "{\"rtc.audio.mute_me\"",
-        "{\"che.audio.loopback.recording\""};
+    const std::vector<std::string> expected = {"{\"rtc.dual_stream_mode\"",
+                                               "rtc.video.set_remote_default_video_stream_type",
+                                               "rtc.log_file",
+                                               "{\"rtc.video.mute_me\"",
+                                               "{\"rtc.video.capture\"",
+                                               "{\"rtc.audio.mute_me\"",
+                                               "{\"che.audio.loopback.recording\""};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(sim->AppId(), "app-under-test");
     EXPECT_EQ(sim->ChannelProfile(), agora::rtc::CHANNEL_PROFILE_LIVE_BROADCASTING);
@@ -289,8 +292,10 @@ TEST_F(MainWindowTest, ClosePaths)
     };
     const Case cases[] = {
         {"never joined", false, {}},
-        {"joined and idle", true,
-         {"GET /v1/projects/app-under-test/cloud-player/players", "GET /meeting/nologin/liveCode/pauseMeeting/880001/1"}},
+        {"joined and idle",
+         true,
+         {"GET /v1/projects/app-under-test/cloud-player/players",
+          "GET /meeting/nologin/liveCode/pauseMeeting/880001/1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,21 +412,21 @@ TEST_F(MainWindowTest, TitleBarPixels)
     }
     auto at = [&](int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); };
     EXPECT_EQ(at(5, 5), 0x171717u);
-    EXPECT_EQ(at(150, 100), 0x323232u);          // left panel band
-    EXPECT_EQ(at(1281 - 150, 100), 0x323232u);   // right panel band
-    EXPECT_EQ(at(1281 - 273, 100), 0x171717u);   // the gap between the bands
-    EXPECT_EQ(at(200, 300), 0x5B5B5Bu);          // canvas frame, left side
-    EXPECT_EQ(at(1281 - 10, 150), 0x5B5B5Bu);    // live frame, right side
-    EXPECT_EQ(at(600, 724 - 20), 0x5B5B5Bu);     // canvas frame, bottom
-    EXPECT_EQ(at(600, 300), 0x171717u);          // inside the canvas frame
+    EXPECT_EQ(at(150, 100), 0x323232u);        // left panel band
+    EXPECT_EQ(at(1281 - 150, 100), 0x323232u); // right panel band
+    EXPECT_EQ(at(1281 - 273, 100), 0x171717u); // the gap between the bands
+    EXPECT_EQ(at(200, 300), 0x5B5B5Bu);        // canvas frame, left side
+    EXPECT_EQ(at(1281 - 10, 150), 0x5B5B5Bu);  // live frame, right side
+    EXPECT_EQ(at(600, 724 - 20), 0x5B5B5Bu);   // canvas frame, bottom
+    EXPECT_EQ(at(600, 300), 0x171717u);        // inside the canvas frame
     // Text is antialiased: count the pixels close to the text colour.
     auto count = [&](QRect area, COLORREF colour) {
         int n = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 const COLORREF c = at(x, y);
-                n += std::abs(GetRValue(c) - GetRValue(colour)) < 40 && std::abs(GetGValue(c) - GetGValue(colour)) < 40 &&
-                     std::abs(GetBValue(c) - GetBValue(colour)) < 40;
+                n += std::abs(GetRValue(c) - GetRValue(colour)) < 40 &&
+                     std::abs(GetGValue(c) - GetGValue(colour)) < 40 && std::abs(GetBValue(c) - GetBValue(colour)) < 40;
             }
         }
         return n;

@@ -32,7 +32,10 @@ public:
     void ResizeLayout() override { calls.push_back(L"resize"); }
     void Invalidate() override { calls.push_back(L"invalidate"); }
     void ShowPanel(bool show) override { calls.push_back(show ? L"panel shown" : L"panel hidden"); }
-    void ShowSlideshowButton(bool normal) override { calls.push_back(normal ? L"normal buttons" : L"courseware buttons"); }
+    void ShowSlideshowButton(bool normal) override
+    {
+        calls.push_back(normal ? L"normal buttons" : L"courseware buttons");
+    }
     void StartFirstSceneTimer() override { calls.push_back(L"first-scene timer"); }
     const LayoutPreset& GetLayoutPreset(int n) const override { return kLayoutPresetTable[n & 3]; }
     void MuteRemoteAudio(std::uint32_t uid, bool mute) override
@@ -227,8 +230,7 @@ TEST_F(SceneCommandsTest, ACoursewareSceneHoldsTheTwoSlotsOverTheBackgroundAndIs
     EXPECT_DOUBLE_EQ(layers[2].rect.width, 1.0);
     EXPECT_DOUBLE_EQ(layers[2].rect.height, 1.0);
     ASSERT_NE(layers[2].slideshow, nullptr);
-    EXPECT_EQ(layers[2].slideshow->GetPaths(),
-              Names{DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg0.png"});
+    EXPECT_EQ(layers[2].slideshow->GetPaths(), Names{DuiLib::CPaintManagerUI::GetInstancePath() + L"images/bg0.png"});
     EXPECT_EQ(Rows(L"课件"), (Names{L"未命名", L"未命名", L"背景"}));
     EXPECT_EQ(Cached(L"课件"), Layers(L"课件"));
 }
@@ -453,11 +455,8 @@ TEST_F(SceneCommandsTest, AddingAndReplacingChannelUsers)
         std::wstring rowText;
     };
     const Row rows[] = {
-        {7, false, false, L""},
-        {7, true, true, L"本地流7"},
-        {8, true, true, L"张三"},
-        {9, true, true, L"用户9"},
-        {10, true, false, L""},
+        {7, false, false, L""},    {7, true, true, L"本地流7"}, {8, true, true, L"张三"},
+        {9, true, true, L"用户9"}, {10, true, false, L""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.uid);

@@ -136,9 +136,9 @@ TEST_F(StartupTest, ReplacerGetsTheDocumentedArgumentsForAFolderWithSpacesAndCjk
     const std::string cwd = os::GetCurrentDirectory();
     EXPECT_EQ(app.startedProgram, cwd + "/Halvorin_updating");
     EXPECT_EQ(tvtest::ReadFile(own.file("Halvorin_updating")), "replacer");
-    const std::vector<std::string> expected = {
-        "-from", cwd + "/update", "-to", cwd, "-backup", cwd + "/backup", "-host", os::GetExecutablePath(),
-        "-pid", std::to_string(getpid()), "-type", "live"};
+    const std::vector<std::string> expected = {"-from",   cwd + "/update",          "-to",   cwd,
+                                               "-backup", cwd + "/backup",          "-host", os::GetExecutablePath(),
+                                               "-pid",    std::to_string(getpid()), "-type", "live"};
     EXPECT_EQ(app.startedArguments, expected);
     EXPECT_EQ(ReplacerCommandLine(app.startedProgram, app.startedArguments),
               "\"" + cwd + "/Halvorin_updating\" -from \"" + cwd + "/update\" -to \"" + cwd + "\" -backup \"" + cwd +
@@ -174,8 +174,8 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
         bool infoKept;
         bool debugKept;
     };
-    const Case cases[] = {{L"", true, true},        {L"debug", true, true}, {L"INFO", true, false},
-                          {L"warn", false, false},  {L"Error", false, false}, {L"verbose", true, true}};
+    const Case cases[] = {{L"", true, true},       {L"debug", true, true},   {L"INFO", true, false},
+                          {L"warn", false, false}, {L"Error", false, false}, {L"verbose", true, true}};
     int serial = 0;
     for (const Case& c : cases) {
         CSetting::GetInstance().SetString(L"Common", L"LogLevel", c.setting);

@@ -63,12 +63,12 @@ TEST(AGButton, StateTableChoosesFrameAndColours)
     const Case cases[] = {
         {0, false, 0, 0},
         {0, true, 0, 1},
-        {0, true, ODS_SELECTED, 2},             // pushed wins over hover
-        {0, true, ODS_DISABLED, 3},             // disabled whatever the hover
+        {0, true, ODS_SELECTED, 2}, // pushed wins over hover
+        {0, true, ODS_DISABLED, 3}, // disabled whatever the hover
         {0, false, ODS_SELECTED | ODS_DISABLED, 2},
-        {3, false, 0, 3},                       // the override replaces normal and hover
+        {3, false, 0, 3}, // the override replaces normal and hover
         {3, true, ODS_SELECTED, 2},
-        {42, false, 0, 3},                      // kept within the four states
+        {42, false, 0, 3}, // kept within the four states
         {-5, true, 0, 1},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST(AGButton, BackImageIsCutIntoQuarters)
     EXPECT_EQ(button.BackImages().GetImageCount(), 4);
     EXPECT_EQ(button.BackImages().GetImageSize().cx, 30);
     EXPECT_EQ(button.BackImages().GetImageSize().cy, 30);
-    EXPECT_FALSE(button.SetBackImage(9999, 0));  // a failed load keeps the frames
+    EXPECT_FALSE(button.SetBackImage(9999, 0)); // a failed load keeps the frames
     EXPECT_EQ(button.BackImages().GetImageCount(), 4);
 }
 
@@ -107,7 +107,7 @@ TEST(AGButton, FramesAndFocusFollowTheStateAndTheEffect)
         COLORREF topEdge, bottomEdge;
     };
     const Case cases[] = {
-        {false, 0, kBack, kBack},  // normal frame colour equals the back colour by default
+        {false, 0, kBack, kBack}, // normal frame colour equals the back colour by default
         {true, 0, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW)},
         {false, ODS_SELECTED, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)},
     };
@@ -125,7 +125,7 @@ TEST(AGButton, FramesAndFocusFollowTheStateAndTheEffect)
     CAGButton button;
     button.SetBackColor(pink, pink, pink, pink);
     const QImage focused = DrawButton(button, ODS_FOCUS);
-    EXPECT_NE(At(focused, 3, 3), pink);  // the focus rectangle, 3 pixels in
+    EXPECT_NE(At(focused, 3, 3), pink); // the focus rectangle, 3 pixels in
     EXPECT_EQ(At(focused, 4, 3), pink);
     button.EnableFrameEffect(FALSE);
     const QImage plain = DrawButton(button, ODS_FOCUS);
@@ -296,11 +296,11 @@ TEST(PngResourceImage, DrawsScaledAndBlended)
     target.fill(Qt::white);
     {
         CDC dc(&target);
-        image.Draw(&dc, 0, 0, 8, 2);  // each source pixel becomes 2x2
+        image.Draw(&dc, 0, 0, 8, 2); // each source pixel becomes 2x2
     }
     // (200,100,50) at alpha 128 over white.
     EXPECT_TRUE(Near(target.pixelColor(1, 1), QColor(100 + 127, 50 + 127, 25 + 127), 2));
-    EXPECT_EQ(At(target, 4, 0), RGB(255, 255, 255));  // fully transparent
+    EXPECT_EQ(At(target, 4, 0), RGB(255, 255, 255)); // fully transparent
     EXPECT_EQ(At(target, 7, 1), RGB(10, 20, 30));
 
     CPngResourceImage opaque(kOpaquePng, L"png");
@@ -349,8 +349,8 @@ TEST(GdipButton, FacesAreRenderedOnceOverTheBackground)
     const QImage& hot = button.GetFace(CGdipButton::FACE_STD_HOT);
     const QImage& grey = button.GetFace(CGdipButton::FACE_GREY);
     ASSERT_EQ(std.size(), QSize(8, 8));
-    EXPECT_EQ(At(std, 0, 0), kParentBk);  // transparent border
-    EXPECT_EQ(At(std, 7, 7), kParentBk);  // the picture is smaller than the button
+    EXPECT_EQ(At(std, 0, 0), kParentBk); // transparent border
+    EXPECT_EQ(At(std, 7, 7), kParentBk); // the picture is smaller than the button
     EXPECT_EQ(At(std, 1, 1), RGB(100, 150, 200));
     EXPECT_EQ(At(std, 3, 1), RGB(250, 10, 0));
     EXPECT_TRUE(Near(std.pixelColor(1, 3), Over(QColor(200, 100, 50), 128)));
@@ -385,11 +385,11 @@ TEST(GdipButton, FailedOrMissingImages)
     EXPECT_FALSE(broken.LoadStdImage(kBrokenPng, L"png"));
     broken.CtlColor(nullptr, Background(broken.size()));
     EXPECT_TRUE(broken.HasBitmaps());
-    for (auto face : {CGdipButton::FACE_STD, CGdipButton::FACE_STD_PRESSED, CGdipButton::FACE_STD_HOT,
-                      CGdipButton::FACE_GREY})
+    for (auto face :
+         {CGdipButton::FACE_STD, CGdipButton::FACE_STD_PRESSED, CGdipButton::FACE_STD_HOT, CGdipButton::FACE_GREY})
         EXPECT_EQ(Ink(broken.GetFace(face), kParentBk), QRect()) << face;
 
-    CGdipButton none;  // no standard image object: nothing is ever rendered
+    CGdipButton none; // no standard image object: nothing is ever rendered
     none.resize(8, 8);
     none.CtlColor(nullptr, Background(none.size()));
     EXPECT_FALSE(none.HasBitmaps());
@@ -432,10 +432,7 @@ TEST(GdipButton, FaceFollowsPressAndHover)
 TEST(GdipButton, CapturesTheParentsPaintingAndTakesDoubleClicksAsPresses)
 {
     struct RedParent : QWidget {
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter(this).fillRect(rect(), QColor(200, 0, 0));
-        }
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 0, 0)); }
     } parent;
     parent.resize(40, 40);
     auto* button = new CGdipButton(&parent);

@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/ui/menu_host.h"
 #include "platform/ui/sysmetrics.h"
 #include "tests/widgets/widget_test_util.h"
 #include "widgets/bcg_key_helper.h"
-#include "platform/ui/menu_host.h"
 #include "widgets/menu_xp.h"
 
 using namespace widget_test;
@@ -19,7 +19,7 @@ using namespace widget_test;
 namespace {
 
 constexpr COLORREF kBack = RGB(255, 255, 255);
-constexpr int kCheckAdjust = 14;  // SM_CXMENUCHECK - 1 of the fixed metrics
+constexpr int kCheckAdjust = 14; // SM_CXMENUCHECK - 1 of the fixed metrics
 
 MEASUREITEMSTRUCT Measure(CMenuXP& menu, CMenuXPItem* item, UINT type = ODT_MENU)
 {
@@ -69,12 +69,12 @@ TEST(MenuXP, MeasuresWithTheFixedMetrics)
     CMenuXPSeparator separator;
     MEASUREITEMSTRUCT m = Measure(menu, &separator);
     EXPECT_EQ(static_cast<int>(m.itemWidth), -kCheckAdjust);
-    EXPECT_EQ(m.itemHeight, 7u);  // half the check-mark height
+    EXPECT_EQ(m.itemHeight, 7u); // half the check-mark height
 
     CMenuXPText text(1, L"Hello");
     m = Measure(menu, &text);
     EXPECT_EQ(static_cast<int>(m.itemWidth), BoldTextWidth(menu, L"Hello") + 2 * 16 + 12 - kCheckAdjust);
-    EXPECT_EQ(m.itemHeight, 20u);  // the icon size + 4 beats a 12-pixel font
+    EXPECT_EQ(m.itemHeight, 20u); // the icon size + 4 beats a 12-pixel font
 
     CMenuXPText accelerated(2, L"Hello");
     const ACCEL ctrlS{FCONTROL | FVIRTKEY, 'S', 2};
@@ -108,7 +108,7 @@ TEST(MenuXP, MeasuresWithTheFixedMetrics)
     EXPECT_EQ(m.itemWidth, 777u);
     m = Measure(menu, &text, ODT_BUTTON);
     EXPECT_EQ(m.itemWidth, 777u);
-    menu.DestroyMenu();  // the records above live on the stack
+    menu.DestroyMenu(); // the records above live on the stack
 }
 
 TEST(BCGKeyHelper, FormatsModifiersThenTheKey)
@@ -121,10 +121,10 @@ TEST(BCGKeyHelper, FormatsModifiersThenTheKey)
         {FVIRTKEY | FALT | FSHIFT | FCONTROL, 'N', L"Ctrl+Shift+Alt+N"},
         {FVIRTKEY | FALT | FCONTROL, 0x2E, L"Ctrl+Alt+Del"},
         {FVIRTKEY, 0x74, L"F5"},
-        {FVIRTKEY | FSHIFT, 0xFF, L"Shift+"},  // a key without a name
-        {FCONTROL, 'q', L"Ctrl+q"},             // a character key
-        {FCONTROL | FALT, 27, L"Ctrl+Alt+"},   // Escape as a character adds nothing
-        {0, 0x141, L"A"},                       // the low byte of a character key
+        {FVIRTKEY | FSHIFT, 0xFF, L"Shift+"}, // a key without a name
+        {FCONTROL, 'q', L"Ctrl+q"},           // a character key
+        {FCONTROL | FALT, 27, L"Ctrl+Alt+"},  // Escape as a character adds nothing
+        {0, 0x141, L"A"},                     // the low byte of a character key
     };
     for (const auto& c : cases) {
         const ACCEL accel{c.virt, c.key, 0};
@@ -153,8 +153,8 @@ TEST(MenuXP, TabSplitsTheTextIntoLeftAndRightParts)
     const QImage image = Draw(menu, &both, 0);
     const QRect ink = Ink(image, kBack);
     ASSERT_FALSE(ink.isEmpty());
-    EXPECT_NEAR(ink.left(), 24 + 2, 2);          // after the icon square
-    EXPECT_NEAR(ink.right(), 200 - 16 - 1, 2);   // right-aligned before the size margin
+    EXPECT_NEAR(ink.left(), 24 + 2, 2);        // after the icon square
+    EXPECT_NEAR(ink.right(), 200 - 16 - 1, 2); // right-aligned before the size margin
     EXPECT_TRUE(Ink(image.copy(90, 0, 50, 24), kBack).isEmpty()) << "nothing between the parts";
 
     CMenuXPText leadingTab(2, L"\tCtrl+S");
@@ -201,7 +201,7 @@ TEST(MenuXP, CheckedItemsGetASunkenButtonAndAThickTick)
         EXPECT_EQ(At(checked, 14, 9 + dy), RGB(0, 0, 0)) << dy;
     }
     EXPECT_EQ(At(checked, 8, 14), GetSysColor(COLOR_3DHILIGHT));
-    EXPECT_EQ(At(checked, 15, 8), GetSysColor(COLOR_3DHILIGHT));  // the end point stays out
+    EXPECT_EQ(At(checked, 15, 8), GetSysColor(COLOR_3DHILIGHT)); // the end point stays out
 
     const QImage selected = Draw(menu, &item, ODS_CHECKED | ODS_SELECTED);
     EXPECT_EQ(At(selected, 30, 2), GetSysColor(COLOR_HIGHLIGHT));
@@ -224,7 +224,7 @@ TEST(MenuXP, DisabledIconsShowOnlyTheirRelief)
     const QImage disabled = Draw(menu, &item, ODS_GRAYED);
     EXPECT_FALSE(HasColour(disabled, RGB(220, 0, 0), 30));
     EXPECT_EQ(At(disabled, 10, 10), GetSysColor(COLOR_BTNSHADOW));
-    EXPECT_EQ(At(disabled, 22, 10), GetSysColor(COLOR_BTNHIGHLIGHT));  // the offset highlight
+    EXPECT_EQ(At(disabled, 22, 10), GetSysColor(COLOR_BTNHIGHLIGHT)); // the offset highlight
 }
 
 TEST(MenuXP, SeparatorAndSideBar)
@@ -288,7 +288,7 @@ TEST(MenuXP, GradientSteps)
     EXPECT_EQ(qRed(two.Image().pixel(0, 3)), 0);
     EXPECT_EQ(qRed(two.Image().pixel(0, 1)), 200);
 
-    for (int count : {1, 0, -3}) {  // one step or none: a plain fill, no division by zero
+    for (int count : {1, 0, -3}) { // one step or none: a plain fill, no division by zero
         const CBitmap plain = CMenuXP::CreateGradientBitmap(RGB(10, 20, 30), RGB(255, 0, 0), 3, 5, count);
         ASSERT_FALSE(plain.IsNull());
         EXPECT_EQ(QColorToColorRef(plain.Image().pixelColor(1, 0)), RGB(10, 20, 30)) << count;
@@ -300,7 +300,7 @@ TEST(MenuXP, GradientSteps)
 
 TEST(MenuXP, ClearFreesOnlyWhatTheMenuOwns)
 {
-    CMenu plainSub;  // not a CMenuXP: its owner keeps it
+    CMenu plainSub; // not a CMenuXP: its owner keeps it
     plainSub.CreatePopupMenu();
     int foreign = 42;
     auto* shared = new CMenuXPText(9, L"shared");
@@ -323,7 +323,7 @@ TEST(MenuXP, ClearFreesOnlyWhatTheMenuOwns)
         again->AppendODMenu(MF_STRING, shared);
         delete again;
         menu->Clear();
-        menu->Clear();  // the freed records were detached: nothing is freed twice
+        menu->Clear(); // the freed records were detached: nothing is freed twice
         EXPECT_EQ(menu->GetMenuItemCount(), 6) << "the items stay";
         EXPECT_EQ(menu->GetSubMenu(3), &plainSub);
         EXPECT_EQ(menu->GetSubMenu(2), nullptr);
@@ -345,10 +345,7 @@ BOOL TrackWith(CMenu& menu, UINT flags, HWND owner, std::function<void()> action
     return menu.TrackPopupMenu(flags, 100, 100, owner);
 }
 
-CPopupMenuWnd* ActiveLevel()
-{
-    return qobject_cast<CPopupMenuWnd*>(QApplication::activePopupWidget());
-}
+CPopupMenuWnd* ActiveLevel() { return qobject_cast<CPopupMenuWnd*>(QApplication::activePopupWidget()); }
 
 void Press(int key)
 {
@@ -382,12 +379,14 @@ TEST(MenuHost, DeliversTheChosenCommandToTheOwner)
     };
     const Case cases[] = {
         {"first item", {Qt::Key_Down, Qt::Key_Return}, 32779},
-        {"separator skipped", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return},
+        {"separator skipped",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return},
          40022},
         {"up wraps to the last", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Return}, 40014},
         {"disabled item", {Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape}, 0},
         {"escape", {Qt::Key_Down, Qt::Key_Escape}, 0},
-        {"left closes the sub-menu", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Return},
+        {"left closes the sub-menu",
+         {Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Return},
          32781},
     };
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ using namespace widget_test;
 TEST(SliderExUI, StepsSpreadOverTheFixedWidthAndCentreVertically)
 {
     CSliderExUI slider;
-    slider.SetAttribute(L"StepImageSize", L"20,20");  // names in any letter case
+    slider.SetAttribute(L"StepImageSize", L"20,20"); // names in any letter case
     slider.SetAttribute(L"STEPWIDTH", L"10");
     slider.SetAttribute(L"DarkImage", L"dark.png");
     slider.SetFixedWidth(300);
@@ -50,8 +50,9 @@ TEST(SliderExUI, StepAttributesAreReadWithBoundsChecks)
         const wchar_t* value;
         LONG cx, cy;
     } cases[] = {
-        {L"20,30", 20, 30}, {L" 7, 9", 7, 9},  {L"7 ,9", 5, 6}, {L"20", 5, 6},   {L"20,", 5, 6},
-        {L"", 5, 6},        {L"x,3", 5, 6},   {L"-4,8", -4, 8}, {L"99999999999,1", kSkinNumberLimit, 1},
+        {L"20,30", 20, 30}, {L" 7, 9", 7, 9}, {L"7 ,9", 5, 6},
+        {L"20", 5, 6},      {L"20,", 5, 6},   {L"", 5, 6},
+        {L"x,3", 5, 6},     {L"-4,8", -4, 8}, {L"99999999999,1", kSkinNumberLimit, 1},
     };
     for (const auto& c : cases) {
         CSliderExUI slider;
@@ -109,8 +110,13 @@ TEST(RoundHeadButtonUI, AttributesCompareExactly)
         const wchar_t* value;
         std::uint32_t argb;
     } colours[] = {
-        {L"FF102030", 0xFF102030u}, {L"#FF102030", 0xFF102030u}, {L"   #FF102030", 0xFF102030u},
-        {L"\t80ff0000", 0x80FF0000u}, {L"", 0u}, {L"1FF00FF00", 0xFFFFFFFFu}, {L"zz", 0u},
+        {L"FF102030", 0xFF102030u},
+        {L"#FF102030", 0xFF102030u},
+        {L"   #FF102030", 0xFF102030u},
+        {L"\t80ff0000", 0x80FF0000u},
+        {L"", 0u},
+        {L"1FF00FF00", 0xFFFFFFFFu},
+        {L"zz", 0u},
     };
     for (const auto& c : colours) {
         CRoundHeadButtonUI button;
@@ -124,7 +130,7 @@ TEST(RoundHeadButtonUI, AttributesCompareExactly)
     EXPECT_FALSE(button.GetAutoPenColor());
     button.SetAttribute(L"penwidth", L"3");
     EXPECT_EQ(button.GetPenWidth(), 3);
-    button.SetAttribute(L"PenWidth", L"9");  // only lower-case names are this control's
+    button.SetAttribute(L"PenWidth", L"9"); // only lower-case names are this control's
     EXPECT_EQ(button.GetPenWidth(), 3);
     button.SetAttribute(L"PENCOLOR", L"FF00FF00");
     EXPECT_EQ(ArgbValue(button.GetPenColor()), 0u);
@@ -169,8 +175,8 @@ TEST(RoundHeadButtonUI, PictureClippedToTheEllipseWithItsRing)
     ringed.SetAttribute(L"pencolor", L"#FF0000FF");
     ringed.SetAttribute(L"penwidth", L"6");
     QImage image = PaintOverWhite(ringed);
-    EXPECT_EQ(At(image, 30, 30), RGB(200, 0, 0));      // the picture in the middle
-    EXPECT_EQ(At(image, 11, 11), RGB(255, 255, 255));  // the corner outside the ellipse
+    EXPECT_EQ(At(image, 30, 30), RGB(200, 0, 0));     // the picture in the middle
+    EXPECT_EQ(At(image, 11, 11), RGB(255, 255, 255)); // the corner outside the ellipse
     EXPECT_TRUE(Near(image.pixelColor(11, 30), QColor(0, 0, 255), 30)) << "the ring's inner half";
 
     // The automatic pen colour is what lies behind the corner: white on a white window.

@@ -15,10 +15,7 @@
 
 namespace widget_test {
 
-inline COLORREF At(const QImage& image, int x, int y)
-{
-    return QColorToColorRef(image.pixelColor(x, y));
-}
+inline COLORREF At(const QImage& image, int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); }
 
 // Each channel within tolerance.
 inline bool Near(QColor a, QColor b, int tolerance = 1)
@@ -98,11 +95,10 @@ inline void Send(QWidget* widget, QEvent::Type type)
 
 inline void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
-                                      ? Qt::NoButton
-                                      : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 

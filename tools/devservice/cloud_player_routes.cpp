@@ -17,7 +17,8 @@ bool Authorized(const DevService& service, const httplib::Request& request)
 }
 
 // Runs the answer only for an authorized request; others get 401.
-DevService::Handler Guarded(DevService& service, std::function<void(const httplib::Request&, httplib::Response&)> answer)
+DevService::Handler Guarded(DevService& service,
+                            std::function<void(const httplib::Request&, httplib::Response&)> answer)
 {
     return [&service, answer = std::move(answer)](const httplib::Request& request, httplib::Response& response) {
         if (!Authorized(service, request))
@@ -54,34 +55,35 @@ Json ListEntry(const CloudPlayer& player)
 void AddCloudPlayerRoutes(DevService& service)
 {
     const std::string players = "/v1/projects/([^/]+)/cloud-player/players";
-    service.Post("/cn" + players, Guarded(service, [&service](const httplib::Request& request, httplib::Response& response) {
-        const Json body = Json::parse(request.body, nullptr, false);
-        if (!IsValidCreateBody(body))
-            return ReplyJson(response, 400, R"({"message":"invalid player"})");
-        CloudPlayer player{request.matches[1], {}, request.body};
-        {
-            std::lock_guard<std::mutex> lock(service.stateMutex());
-            player.id = service.NewPlayerId();
-            service.players().push_back(player);
-        }
-        Json reply;
-        reply["player"] = {{"id", player.id}, {"name", body["player"].value("name", "")}, {"status", "running"}};
-        ReplyJson(response, 200, reply.dump());
-    }));
-    service.Get(players, Guarded(service, [&service](const httplib::Request& request, httplib::Response& response) {
-        Json list = Json::array();
-        {
-            std::lock_guard<std::mutex> lock(service.stateMutex());
-            for (const auto& player : service.players()) {
-                if (player.appId == request.matches[1].str())
-                    list.push_back(ListEntry(player));
+    service.Post(
+        "/cn" + players, Guarded(service, [&service](const httplib::Request& request, httplib::Response& response) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (!IsValidCreateBody(body))
+                return ReplyJson(response, 400, R"({"message":"invalid player"})");
+            CloudPlayer player{request.matches[1], {}, request.body};
+            {
+                std::lock_guard<std::mutex> lock(service.stateMutex());
+                player.id = service.NewPlayerId();
+                service.players().push_back(player);
             }
-        }
-        Json reply;
-        reply["totalSize"] = list.size();
-        reply["players"] = list;
-        ReplyJson(response, 200, reply.dump());
-    }));
+            Json reply;
+            reply["player"] = {{"id", player.id}, {"name", body["player"].value("name", "")}, {"status", "running"}};
+            ReplyJson(response, 200, reply.dump());
+        }));
+    service.Get(players, Guarded(service, [&service](const httplib::Request& request, httplib::Response& response) {
+                    Json list = Json::array();
+                    {
+                        std::lock_guard<std::mutex> lock(service.stateMutex());
+                        for (const auto& player : service.players()) {
+                            if (player.appId == request.matches[1].str())
+                                list.push_back(ListEntry(player));
+                        }
+                    }
+                    Json reply;
+                    reply["totalSize"] = list.size();
+                    reply["players"] = list;
+                    ReplyJson(response, 200, reply.dump());
+                }));
     service.Delete("/cn" + players + "/([^/]+)",
                    Guarded(service, [&service](const httplib::Request& request, httplib::Response& response) {
                        std::lock_guard<std::mutex> lock(service.stateMutex());

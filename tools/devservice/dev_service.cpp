@@ -27,10 +27,7 @@ std::string FirstOf(const std::vector<std::pair<std::string, std::string>>& pair
 
 } // namespace
 
-std::string RecordedRequest::Header(const std::string& name) const
-{
-    return FirstOf(headers, name, true);
-}
+std::string RecordedRequest::Header(const std::string& name) const { return FirstOf(headers, name, true); }
 
 bool RecordedRequest::HasHeader(const std::string& name) const
 {
@@ -39,10 +36,7 @@ bool RecordedRequest::HasHeader(const std::string& name) const
     return found;
 }
 
-std::string RecordedRequest::Param(const std::string& name) const
-{
-    return FirstOf(params, name, false);
-}
+std::string RecordedRequest::Param(const std::string& name) const { return FirstOf(params, name, false); }
 
 void ReplyJson(httplib::Response& response, int status, const std::string& json)
 {
@@ -66,27 +60,15 @@ std::string Gzip(const std::string& bytes)
     return out;
 }
 
-DevService::DevService(Options options) : options_(std::move(options)) {}
+DevService::DevService(Options options) : options_(std::move(options)) { }
 
-DevService::~DevService()
-{
-    Stop();
-}
+DevService::~DevService() { Stop(); }
 
-void DevService::Get(const std::string& pattern, Handler handler)
-{
-    Route("GET", pattern, std::move(handler));
-}
+void DevService::Get(const std::string& pattern, Handler handler) { Route("GET", pattern, std::move(handler)); }
 
-void DevService::Post(const std::string& pattern, Handler handler)
-{
-    Route("POST", pattern, std::move(handler));
-}
+void DevService::Post(const std::string& pattern, Handler handler) { Route("POST", pattern, std::move(handler)); }
 
-void DevService::Delete(const std::string& pattern, Handler handler)
-{
-    Route("DELETE", pattern, std::move(handler));
-}
+void DevService::Delete(const std::string& pattern, Handler handler) { Route("DELETE", pattern, std::move(handler)); }
 
 void DevService::Route(const std::string& method, const std::string& pattern, Handler handler)
 {

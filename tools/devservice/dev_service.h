@@ -45,7 +45,7 @@ struct RecordedRequest {
     std::string path;   // decoded
     std::string target; // path and query exactly as sent
     std::string body;
-    std::vector<std::pair<std::string, std::string>> params;  // decoded query parameters in order
+    std::vector<std::pair<std::string, std::string>> params; // decoded query parameters in order
     std::vector<std::pair<std::string, std::string>> headers;
     std::map<std::string, FormField> form; // multipart fields by name
 

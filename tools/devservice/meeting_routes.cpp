@@ -22,18 +22,13 @@ void Envelope(httplib::Response& response, int resultCode, const std::string& me
     ReplyJson(response, 200, reply.dump());
 }
 
-void Success(httplib::Response& response, const Json& data = nullptr)
-{
-    Envelope(response, 1, "成功", data);
-}
+void Success(httplib::Response& response, const Json& data = nullptr) { Envelope(response, 1, "成功", data); }
 
-void UnknownCode(httplib::Response& response)
-{
-    Envelope(response, 0, "直播码不存在");
-}
+void UnknownCode(httplib::Response& response) { Envelope(response, 0, "直播码不存在"); }
 
 // A handler for a path whose first capture is the live code; unknown codes are refused.
-DevService::Handler ForMeeting(std::function<void(const SampleMeeting&, const httplib::Request&, httplib::Response&)> answer)
+DevService::Handler
+ForMeeting(std::function<void(const SampleMeeting&, const httplib::Request&, httplib::Response&)> answer)
 {
     return [answer = std::move(answer)](const httplib::Request& request, httplib::Response& response) {
         const SampleMeeting* meeting = FindMeetingByCode(request.matches[1]);
@@ -76,8 +71,8 @@ void AddMeetingRoutes(DevService& service)
     service.Get(kLiveCode + "joinMeeting/" + code, ForMeeting([](const SampleMeeting& meeting, auto&, auto& response) {
                     Success(response, Json{{"sid", meeting.sid}});
                 }));
-    for (const char* call : {"startMeeting", "hangUpMeeting", "leaveMeeting", "initStatus", "startPushflow",
-                             "stopPushflow"}) {
+    for (const char* call :
+         {"startMeeting", "hangUpMeeting", "leaveMeeting", "initStatus", "startPushflow", "stopPushflow"}) {
         service.Get(kLiveCode + call + "/" + code,
                     ForMeeting([](const SampleMeeting&, auto&, auto& response) { Success(response); }));
     }
@@ -113,12 +108,13 @@ void AddMeetingRoutes(DevService& service)
             return UnknownCode(response);
         Success(response);
     });
-    service.Get("/meeting/v2/info/queryInfos/([^/]+)", [](const httplib::Request& request, httplib::Response& response) {
-        const SampleMeeting* meeting = FindMeeting(request.matches[1]);
-        if (!meeting)
-            return Envelope(response, 0, "会议不存在");
-        Success(response, Json{{"id", meeting->id}, {"meetingNumber", meeting->meetingNumber}});
-    });
+    service.Get("/meeting/v2/info/queryInfos/([^/]+)",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    const SampleMeeting* meeting = FindMeeting(request.matches[1]);
+                    if (!meeting)
+                        return Envelope(response, 0, "会议不存在");
+                    Success(response, Json{{"id", meeting->id}, {"meetingNumber", meeting->meetingNumber}});
+                });
     service.Get("/meeting/user/agoraUser/([^/]+)/([0-9]+)/nologin",
                 [](const httplib::Request& request, httplib::Response& response) {
                     if (!FindMeeting(request.matches[1]))

@@ -14,7 +14,7 @@ struct SampleMeeting {
     int currentUserRole;       // 1 host, 2 guest
     std::string status;        // "9": ended
     std::string sid;
-    std::string agoraUserId;   // the director's RTC uid, as text
+    std::string agoraUserId; // the director's RTC uid, as text
     std::string rtmpPublishUrl;
     std::string rtmpPlayUrl;
     std::string hlsPlayUrl;

@@ -23,7 +23,8 @@ storage::Credentials CredentialsOf(const DevService& service)
 
 std::int64_t NowSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The error text of a token that does not allow this upload; empty when it does.
@@ -90,8 +91,7 @@ void Upload(DevService& service, const httplib::Request& request, httplib::Respo
 void DeleteAfterDays(DevService& service, const httplib::Request& request, httplib::Response& response)
 {
     const auto credentials = CredentialsOf(service);
-    const std::string expected =
-        storage::ManagementAuthorization(credentials, request.target, request.body);
+    const std::string expected = storage::ManagementAuthorization(credentials, request.target, request.body);
     if (credentials.accessKey.empty() || request.get_header_value("Authorization") != expected)
         return ReplyJson(response, 401, R"({"error":"bad token"})");
     std::string entry;

@@ -51,8 +51,7 @@ std::string ListJson(const UpdateRelease& release)
         item["name"] = file.name;
         item["url"] = kFilesPrefix + net::PercentEncode(file.name);
         item["size"] = file.content.size();
-        item["sha256"] = file.listedSha256.empty() ? updater::Sha256Hex(file.content)
-                                                   : file.listedSha256;
+        item["sha256"] = file.listedSha256.empty() ? updater::Sha256Hex(file.content) : file.listedSha256;
         if (!file.mode.empty())
             item["mode"] = file.mode;
         list["files"].push_back(item);

@@ -11,11 +11,11 @@
 
 #include "platform/duilib/ui_manager.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/menu_host.h"
 #include "platform/ui/resources.h"
 #include "widgets/ag_button.h"
 #include "widgets/ag_link_ctrl.h"
 #include "widgets/gdip_button.h"
-#include "platform/ui/menu_host.h"
 #include "widgets/menu_xp.h"
 #include "widgets/png_resource_image.h"
 #include "widgets/round_head_button_ui.h"
@@ -32,7 +32,7 @@ constexpr COLORREF kMuted = RGB(176, 190, 202);
 
 class Sheet {
 public:
-    explicit Sheet(QImage* image) : dc_(image), image_(image) {}
+    explicit Sheet(QImage* image) : dc_(image), image_(image) { }
 
     CDC& dc() { return dc_; }
 
@@ -156,8 +156,7 @@ void WindowButtonsPanel(Sheet& s)
         button.setText(QStringLiteral("确定"));
         if (i == 1)
             button.SetStateOverride(CAGButton::STATE_HOVER);
-        s.Image(DrawOwnerButton(button, itemStates[i] | (i == 0 ? ODS_FOCUS : 0), QSize(80, 30)),
-                680 + i * 92, 230);
+        s.Image(DrawOwnerButton(button, itemStates[i] | (i == 0 ? ODS_FOCUS : 0), QSize(80, 30)), 680 + i * 92, 230);
     }
 }
 
@@ -165,8 +164,8 @@ void ImageButtonsPanel(Sheet& s)
 {
     s.Panel(MakeRect(20, 320, 640, 500), L"CGdipButton 与 CAGLinkCtrl");
     const UINT ids[] = {217, 254, 237};
-    const CGdipButton::Face faces[] = {CGdipButton::FACE_STD, CGdipButton::FACE_STD_HOT,
-                                       CGdipButton::FACE_STD_PRESSED, CGdipButton::FACE_GREY};
+    const CGdipButton::Face faces[] = {CGdipButton::FACE_STD, CGdipButton::FACE_STD_HOT, CGdipButton::FACE_STD_PRESSED,
+                                       CGdipButton::FACE_GREY};
     const wchar_t* names[] = {L"标准", L"热点", L"按下", L"灰色"};
     for (int f = 0; f < 4; ++f)
         s.Label(names[f], 95 + f * 120, 352);
@@ -248,8 +247,8 @@ void MenusPanel(Sheet& s)
 void TreeAndSkinPanel(Sheet& s, const QString& scratch)
 {
     s.Panel(MakeRect(20, 520, 640, 700), L"场景树图标 与 皮肤控件");
-    const CPngResourceImage expanded(216, L"png"), collapsed(219, L"png"), eye(225, L"png"),
-        hidden(224, L"png"), remove(220, L"png");
+    const CPngResourceImage expanded(216, L"png"), collapsed(219, L"png"), eye(225, L"png"), hidden(224, L"png"),
+        remove(220, L"png");
     struct Row {
         bool scene, open, visible, selected;
         const wchar_t* text;

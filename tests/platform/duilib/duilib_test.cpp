@@ -42,15 +42,12 @@ struct Seen {
     std::wstring virtualWnd;
     bool selected = false; // the sender option's state when the notification arrived
     int listSel = -2;      // the sender's list selection when it arrived (-2: not a list item)
-    bool operator==(const Seen& o) const
-    {
-        return type == o.type && sender == o.sender && selected == o.selected;
-    }
+    bool operator==(const Seen& o) const { return type == o.type && sender == o.sender && selected == o.selected; }
 };
 
 class TestWindow : public WindowImplBase {
 public:
-    explicit TestWindow(std::wstring skin) : skin_(std::move(skin)) {}
+    explicit TestWindow(std::wstring skin) : skin_(std::move(skin)) { }
 
     LPCTSTR GetWindowClassName() const override { return L"DuiFrameWindow"; }
     CDuiString GetSkinFile() override { return skin_; }
@@ -638,15 +635,12 @@ TEST(DuiLibResources, SkinFolderIsBesideTheExecutableUnlessOverridden)
 
 // ---- scrolling, clipping, late attributes, tool tips, hostile skins ----
 
-QColor PixelAt(WindowImplBase& window, int x, int y)
-{
-    return window.GetWidget()->grab().toImage().pixelColor(x, y);
-}
+QColor PixelAt(WindowImplBase& window, int x, int y) { return window.GetWidget()->grab().toImage().pixelColor(x, y); }
 
 void Wheel(WindowImplBase& window, QPoint at, int notches)
 {
-    QWheelEvent wheel(QPointF(at), QPointF(window.GetWidget()->mapToGlobal(at)), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(at), QPointF(window.GetWidget()->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.GetWidget(), &wheel);
 }
 
@@ -654,8 +648,7 @@ void MouseAt(WindowImplBase& window, QEvent::Type type, QPoint at)
 {
     QWidget* widget = window.GetWidget();
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
@@ -717,10 +710,12 @@ TEST_F(DuiLibTest, ScrollBarThumbFollowsWheelDragPageClicksAndKeys)
              MouseAt(window, QEvent::MouseButtonRelease, QPoint(196, 22));
          },
          0},
-        {"End key over the list", [&] {
+        {"End key over the list",
+         [&] {
              MouseAt(window, QEvent::MouseMove, QPoint(100, 60));
              duitest::PressKey(window.GetWidget(), Qt::Key_End);
-         }, 100},
+         },
+         100},
         {"Page Up", [&] { duitest::PressKey(window.GetWidget(), Qt::Key_PageUp); }, 0},
         {"Down arrow", [&] { duitest::PressKey(window.GetWidget(), Qt::Key_Down); }, 30},
     };

@@ -9,7 +9,8 @@ namespace {
 
 TEST(AclJson, FindsFirstElementsInDocumentOrderAndKeepsLiterals)
 {
-    acl::json tree(R"({"resultCode":1,"data":{"id":"m-1","list":[{"id":"inner"}],"price":1.50,"big":18446744073709551615,
+    acl::json tree(
+        R"({"resultCode":1,"data":{"id":"m-1","list":[{"id":"inner"}],"price":1.50,"big":18446744073709551615,
         "neg":-7,"flag":true,"none":null},"id":"last"})");
     ASSERT_TRUE(tree.valid());
     ASSERT_NE(tree.first_element("id"), nullptr);
@@ -23,8 +24,8 @@ TEST(AclJson, FindsFirstElementsInDocumentOrderAndKeepsLiterals)
     };
     const long long one = 1, minusSeven = -7;
     const Case cases[] = {
-        {"resultCode", "1", &one},   {"data/price", "1.50", nullptr}, {"data/big", "18446744073709551615", nullptr},
-        {"data/neg", "-7", &minusSeven}, {"data/flag", "true", nullptr}, {"data/none", "", nullptr},
+        {"resultCode", "1", &one},       {"data/price", "1.50", nullptr}, {"data/big", "18446744073709551615", nullptr},
+        {"data/neg", "-7", &minusSeven}, {"data/flag", "true", nullptr},  {"data/none", "", nullptr},
         {"data/id", "m-1", nullptr},
     };
     for (const auto& c : cases) {

@@ -68,7 +68,8 @@ TEST(Transport, BodiesAboveTheCapAreRefusedWithoutBeingHeld)
         {"one byte over", {200, "text/plain", std::string(cap + 1, 'a'), {}, false}, true},
         {"gzip at the cap", {200, "text/plain", std::string(cap, 'a'), {}, true}, false},
         {"gzip inflating past the cap",
-         {200, "application/octet-stream", bomb, {{"Content-Encoding", "gzip"}}, false}, true},
+         {200, "application/octet-stream", bomb, {{"Content-Encoding", "gzip"}}, false},
+         true},
     };
     const long peakBefore = tvtest::PeakResidentKb();
     for (const auto& c : cases) {

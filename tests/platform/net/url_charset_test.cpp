@@ -105,7 +105,10 @@ TEST(ConvertToUtf8, ConvertsNamedCharsetsAndKeepsTheRest)
     EXPECT_EQ(net::ConvertToUtf8(u8"直播", "utf-8"), u8"直播");
     EXPECT_EQ(net::ConvertToUtf8("abc", "no-such-charset"), "abc");
     // A broken sequence costs one '?', not the text.
-    EXPECT_EQ(net::ConvertToUtf8("a\xFF" "b", "GBK"), "a?b");
+    EXPECT_EQ(net::ConvertToUtf8("a\xFF"
+                                 "b",
+                                 "GBK"),
+              "a?b");
     EXPECT_EQ(net::ConvertToUtf8("ok\xD6", "gb2312"), "ok?");
     EXPECT_EQ(net::ConvertToUtf8(std::string("\x00\x41\x76\xF4", 4), "UTF-16BE"), u8"A直");
 }

@@ -27,7 +27,9 @@ TEST(CodePage, Utf8ToGbk)
         {"stray continuation byte", "a\x80z", "a?z"},
         {"cut-off sequence at the end", "ab\xE7\x9B", "ab?"},
         {"overlong slash", "x\xC0\xAFy", "x??y"},
-        {"encoded surrogate", "\xED\xA0\x80!", "??" "?!"},
+        {"encoded surrogate", "\xED\xA0\x80!",
+         "??"
+         "?!"},
         {"read up to the first zero", std::string("ok\0gone", 7), "ok"},
     };
     for (const Case& c : cases)
@@ -41,9 +43,15 @@ TEST(CodePage, GbkToUtf8)
         {"ascii", "abc", "abc"},
         {"cjk", kGbkLive, kUtf8Live},
         {"euro", "\x80", kUtf8Euro},
-        {"lead byte before a digit keeps the digit", "\xD6" "1", "?1"},
+        {"lead byte before a digit keeps the digit",
+         "\xD6"
+         "1",
+         "?1"},
         {"lone lead byte at the end", "ok\xD6", "ok?"},
-        {"byte outside the code page", "a\xFF" "b", "a?b"},
+        {"byte outside the code page",
+         "a\xFF"
+         "b",
+         "a?b"},
         {"read up to the first zero", std::string("\xD6\xB1\0\xB2\xA5", 5), "\xE7\x9B\xB4"},
     };
     for (const Case& c : cases)
@@ -59,8 +67,7 @@ TEST(CodePage, WideConversions)
     EXPECT_EQ(os::WideToUtf8(L"直播\u20AC\U0001F600"), kUtf8Live + kUtf8Euro + kUtf8Emoji);
     EXPECT_EQ(os::Utf8ToWide(kUtf8Live + kUtf8Emoji), L"直播\U0001F600");
     // A surrogate or a value past U+10FFFF is no character.
-    EXPECT_EQ(os::WideToUtf8(std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)}),
-              "a??");
+    EXPECT_EQ(os::WideToUtf8(std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)}), "a??");
     // Wide text keeps embedded zeros: only the narrow converters stop at the first one.
     EXPECT_EQ(os::WideToUtf8(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
 }

@@ -71,8 +71,8 @@ TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnd
 TEST_F(ProcessTest, StartedProgramGetsEachArgumentWhole)
 {
     const std::string out = dir.file("args out.txt");
-    const std::vector<std::string> arguments = {"-c", "printf '%s\\n' \"$@\" > \"$0\"", out,
-                                                "/home/导播 one/update", "-pid", "a;b $(x)"};
+    const std::vector<std::string> arguments = {
+        "-c", "printf '%s\\n' \"$@\" > \"$0\"", out, "/home/导播 one/update", "-pid", "a;b $(x)"};
     ASSERT_TRUE(os::StartProcess("/bin/sh", arguments));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (tvtest::ReadFile(out).find("a;b $(x)\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)

@@ -71,9 +71,16 @@ TEST_F(Profile, IntegerIsTheLeadingDecimal)
         const char* stored;
         int expected;
     } cases[] = {
-        {"42", 42},       {"-1", -1},         {"+7", 7},        {"12abc", 12},
-        {"abc", 0},       {"", 77},           {"  9  ", 9},     {"0x10", 0},
-        {"2147483647", 2147483647},           {"-2147483648", -2147483647 - 1},
+        {"42", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 77},
+        {"  9  ", 9},
+        {"0x10", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
         {"3.9", 3},
     };
     for (const auto& c : cases) {
@@ -86,7 +93,7 @@ TEST_F(Profile, IntegerIsTheLeadingDecimal)
 TEST_F(Profile, WritesCreateUpdateAndRemove)
 {
     ASSERT_TRUE(Write(L"Common", L"Server", L"a.example"));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -109,7 +116,7 @@ TEST_F(Profile, RewriteKeepsCommentsUnknownLinesAndMode)
     ASSERT_TRUE(Write(L"Common", L"LoginCode", L"c"));
     EXPECT_EQ(ReadFile(path_),
               "# kept\n[Common]\nstray line\nServer=new\nLoginCode=c\n\n; before flow\n[Flow]\nflag=true\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -132,9 +139,9 @@ TEST_F(Profile, NamesThatCannotBeReadBackAreRefused)
         const wchar_t* section;
         const wchar_t* key;
     } cases[] = {
-        {L"a]b", L"Server"},  {L" Common", L"Server"}, {L"Common ", L"Server"}, {L"Common", L"k=v"},
-        {L"Common", L" Server"}, {L"Common", L"Server\t"}, {L"Common", L"Server\n"}, {L"Common", L"; note"},
-        {L"Common", L"[x]"},
+        {L"a]b", L"Server"},      {L" Common", L"Server"}, {L"Common ", L"Server"},
+        {L"Common", L"k=v"},      {L"Common", L" Server"}, {L"Common", L"Server\t"},
+        {L"Common", L"Server\n"}, {L"Common", L"; note"},  {L"Common", L"[x]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(os::WideToUtf8(std::wstring(c.section) + L"/" + c.key));

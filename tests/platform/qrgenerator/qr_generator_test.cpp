@@ -34,10 +34,7 @@ std::string Decode(const std::string& path)
     return text;
 }
 
-bool IsBlack(const QImage& image, int x, int y)
-{
-    return qGray(image.pixel(x, y)) < 128;
-}
+bool IsBlack(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 class QrGeneratorTest : public ::testing::Test {
 protected:
@@ -71,10 +68,10 @@ TEST_F(QrGeneratorTest, FinderPatternsSitInsideTheQuietZone)
     EXPECT_FALSE(module(3, 3));
     for (const auto& corner : {std::pair{4, 4}, std::pair{18, 4}, std::pair{4, 18}}) {
         const auto [cx, cy] = corner;
-        EXPECT_TRUE(module(cx, cy)) << cx << "," << cy;             // outer ring
+        EXPECT_TRUE(module(cx, cy)) << cx << "," << cy; // outer ring
         EXPECT_TRUE(module(cx + 6, cy + 6)) << cx << "," << cy;
-        EXPECT_FALSE(module(cx + 1, cy + 1)) << cx << "," << cy;    // white ring
-        EXPECT_TRUE(module(cx + 3, cy + 3)) << cx << "," << cy;     // 3x3 centre
+        EXPECT_FALSE(module(cx + 1, cy + 1)) << cx << "," << cy; // white ring
+        EXPECT_TRUE(module(cx + 3, cy + 3)) << cx << "," << cy;  // 3x3 centre
     }
 }
 

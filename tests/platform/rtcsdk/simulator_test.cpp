@@ -27,7 +27,10 @@ using agora::media::VideoFrame;
 // Records every event as a line of text, e.g. "join ch 42" or "published rtmp://a/b 0".
 class RecordingHandler : public IRtcEngineEventHandler {
 public:
-    void onError(int err, const char* msg) override { Add("error " + std::to_string(err) + " " + (msg ? msg : "(null)")); }
+    void onError(int err, const char* msg) override
+    {
+        Add("error " + std::to_string(err) + " " + (msg ? msg : "(null)"));
+    }
     void onJoinChannelSuccess(const char* channel, uid_type uid, int) override
     {
         Add("join " + std::string(channel) + " " + std::to_string(uid));
@@ -79,9 +82,8 @@ public:
     bool WaitFor(const std::string& line, int timeoutMs = 5000)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-        });
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
     }
     // Lines with the given prefix, in order.
     std::vector<std::string> With(const std::string& prefix)
@@ -103,7 +105,7 @@ private:
 // Every frame as "uid WxH" plus a check of its pixels; the handler's log is the time line.
 class RecordingObserver : public IVideoFrameObserver {
 public:
-    explicit RecordingObserver(RecordingHandler& timeline) : timeline_(timeline) {}
+    explicit RecordingObserver(RecordingHandler& timeline) : timeline_(timeline) { }
     bool onCaptureVideoFrame(VideoFrame&) override { return true; }
     bool onRenderVideoFrame(uid_type uid, VideoFrame& frame) override
     {
@@ -213,7 +215,10 @@ TEST_F(SimulatorTest, EveryOperationBeforeInitializeFails)
         [&] { return engine_->queryInterface(AGORA_IID_RTC_ENGINE_PARAMETER, &iface); },
         [&] { return engine_->enableVideo(); },
         [&] { return engine_->disableVideo(); },
-        [&] { return engine_->setVideoEncoderConfiguration(VideoEncoderConfiguration(1280, 720, 24, 1500, ORIENTATION_MODE_ADAPTIVE)); },
+        [&] {
+            return engine_->setVideoEncoderConfiguration(
+                VideoEncoderConfiguration(1280, 720, 24, 1500, ORIENTATION_MODE_ADAPTIVE));
+        },
         [&] { return engine_->startPreview(); },
         [&] { return engine_->stopPreview(); },
         [&] { return engine_->enableLastmileTest(); },
@@ -304,10 +309,9 @@ TEST_F(SimulatorTest, ConnectionErrorsAndStatistics)
     ASSERT_TRUE(sim_->WaitIdle());
     sim_->EmitStatistics();
     const std::vector<std::string> expected = {
-        "join ch 5", "interrupted", "lost", "rejoin ch 5", "error 17 refused", "error 3 (null)",
-        "lastmile", "rtc-stats 1", "volume 0",
-        "user-joined 1001", "decoded 1001 64x48",
-        "lastmile", "rtc-stats 2", "volume 1 1001",
+        "join ch 5",          "interrupted", "lost",        "rejoin ch 5",   "error 17 refused",
+        "error 3 (null)",     "lastmile",    "rtc-stats 1", "volume 0",      "user-joined 1001",
+        "decoded 1001 64x48", "lastmile",    "rtc-stats 2", "volume 1 1001",
     };
     EXPECT_EQ(handler_.Lines(), expected);
 }
@@ -319,7 +323,7 @@ TEST_F(SimulatorTest, GuestFramesComeBetweenDecodedAndOffline)
     IMediaEngine* media = Media();
     ASSERT_EQ(media->registerVideoFrameObserver(&observer), 0);
     sim_->AddGuest(1001, 319, 241); // before the join: joins after it
-    sim_->StepFrames(2);             // not in the channel: nothing
+    sim_->StepFrames(2);            // not in the channel: nothing
     Join(42);
     sim_->StepFrames(2);
     sim_->ResizeGuest(1001, 160, 90);
@@ -331,8 +335,8 @@ TEST_F(SimulatorTest, GuestFramesComeBetweenDecodedAndOffline)
     ASSERT_TRUE(sim_->WaitIdle());
 
     const std::vector<std::string> expected = {
-        "join ch 42", "user-joined 1001", "decoded 1001 319x241", "frame 1001 319x241", "frame 1001 319x241",
-        "size 1001 160x90", "frame 1001 160x90", "offline 1001",
+        "join ch 42",         "user-joined 1001", "decoded 1001 319x241", "frame 1001 319x241",
+        "frame 1001 319x241", "size 1001 160x90", "frame 1001 160x90",    "offline 1001",
     };
     const std::vector<std::string> lines = handler_.Lines();
     std::vector<std::string> timeline;
@@ -343,7 +347,9 @@ TEST_F(SimulatorTest, GuestFramesComeBetweenDecodedAndOffline)
     EXPECT_EQ(timeline, expected);
     // One first-frame event, after the first frame and before the guest went.
     EXPECT_EQ(handler_.With("first"), std::vector<std::string>{"first 1001 319x241"});
-    const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
     EXPECT_GT(at("first 1001 319x241"), at("frame 1001 319x241"));
     EXPECT_LT(at("first 1001 319x241"), at("offline 1001"));
     EXPECT_EQ(observer.badFrames, 0);
@@ -511,8 +517,8 @@ TEST_F(SimulatorTest, EachGuestsEventsKeepTheirOrder)
     ASSERT_EQ(engine_->joinChannel(nullptr, "ch", nullptr, 42), 0);
     sim_->ResizeGuest(1001, 32, 32); // due at once, but after the guest's join
     ASSERT_TRUE(sim_->WaitIdle());
-    EXPECT_EQ(handler_.Lines(), (std::vector<std::string>{"join ch 42", "user-joined 1001", "decoded 1001 64x48",
-                                                          "size 1001 32x32"}));
+    EXPECT_EQ(handler_.Lines(),
+              (std::vector<std::string>{"join ch 42", "user-joined 1001", "decoded 1001 64x48", "size 1001 32x32"}));
 }
 
 TEST_F(SimulatorTest, ScenarioValuesAreWholeIniValuesAndBadOnesAreReported)
@@ -527,16 +533,20 @@ TEST_F(SimulatorTest, ScenarioValuesAreWholeIniValuesAndBadOnesAreReported)
         {"comments on lines of their own",
          "[Simulator]\n; guests (uid:WIDTHxHEIGHT) that join after our join\nGuests=1001:640x360,1002:319x241\n"
          "GuestJoinDelayMs=1\nPublishDelayMs=200\n; 0 = none\nStatisticsIntervalMs=0\nAutoFrames=0\n",
-         {1001, 1002}, {}},
+         {1001, 1002},
+         {}},
         {"comments after values are part of them",
          "[Simulator]\nGuests=1001:640x360,1002:319x241   ; guests\nGuestJoinDelayMs=1\n"
          "StatisticsIntervalMs=2000          ; 0 = none\nAutoFrames=1                       ; 0 = step\n",
-         {1001}, {"StatisticsIntervalMs", "AutoFrames", "Guests"}},
+         {1001},
+         {"StatisticsIntervalMs", "AutoFrames", "Guests"}},
         {"numbers out of range or not numbers",
          "[Simulator]\nGuestJoinDelayMs=-1\nPublishDelayMs=fast\nStatisticsIntervalMs=3600001\nAutoFrames=2\n",
-         {}, {"GuestJoinDelayMs", "PublishDelayMs", "StatisticsIntervalMs", "AutoFrames"}},
+         {},
+         {"GuestJoinDelayMs", "PublishDelayMs", "StatisticsIntervalMs", "AutoFrames"}},
         {"malformed and repeated guests",
-         "[Simulator]\nGuests=1001:64x48,0:8x8,1003:0x5,1001:8x8,1004:64\nGuestJoinDelayMs=1\n", {1001},
+         "[Simulator]\nGuests=1001:64x48,0:8x8,1003:0x5,1001:8x8,1004:64\nGuestJoinDelayMs=1\n",
+         {1001},
          {"Guests", "Guests", "Guests", "Guests"}},
     };
     for (const Case& c : cases) {
@@ -581,9 +591,10 @@ TEST(SimulatorDefaults, StructuresStartWithTheirDocumentedValues)
     EXPECT_EQ(layout.transcodingUsers, nullptr);
     EXPECT_EQ(layout.backgroundImage, nullptr);
     const InjectStreamConfig inject;
-    EXPECT_EQ(std::vector<int>({inject.width, inject.height, inject.videoGop, inject.videoFramerate,
-                                inject.videoBitrate, inject.audioSampleRate, inject.audioBitrate, inject.audioChannels}),
-              std::vector<int>({0, 0, 30, 15, 400, 48000, 48, 1}));
+    EXPECT_EQ(
+        std::vector<int>({inject.width, inject.height, inject.videoGop, inject.videoFramerate, inject.videoBitrate,
+                          inject.audioSampleRate, inject.audioBitrate, inject.audioChannels}),
+        std::vector<int>({0, 0, 30, 15, 400, 48000, 48, 1}));
 }
 
 } // namespace

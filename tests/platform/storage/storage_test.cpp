@@ -23,7 +23,8 @@ std::string Hex(const std::string& bytes)
 
 TEST(StorageAuth, HmacAndUrlSafeBase64)
 {
-    EXPECT_EQ(Hex(storage::HmacSha1("Jefe", "what do ya want for nothing?")), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    EXPECT_EQ(Hex(storage::HmacSha1("Jefe", "what do ya want for nothing?")),
+              "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
     const std::pair<std::string, std::string> cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "-_8="}, {"\xfb\xef\xbf", "---_"}};
     for (const auto& [raw, encoded] : cases) {
@@ -44,7 +45,8 @@ TEST(StorageAuth, UploadTokenCarriesTheSignedPolicy)
     EXPECT_EQ(policy, R"({"scope":"crash-logs:a/b.zip","deadline":1700000000})");
     const std::string token = storage::UploadToken(keys, policy);
     const std::string encodedPolicy = storage::UrlSafeBase64Encode(policy);
-    EXPECT_EQ(token, "ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", encodedPolicy)) + ":" + encodedPolicy);
+    EXPECT_EQ(token,
+              "ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", encodedPolicy)) + ":" + encodedPolicy);
     EXPECT_EQ(storage::ManagementAuthorization(keys, "/deleteAfterDays/x/3", ""),
               "QBox ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", "/deleteAfterDays/x/3\n")));
 }

@@ -74,8 +74,8 @@ TEST(MenuPlacement, SubMenusOpenBesideTheirItemAndFlipLikewise)
 void Mouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -87,7 +87,7 @@ UINT Track(CMenu& menu, UINT flags, QPoint at, const std::function<void(CPopupMe
     QTimer::singleShot(0, [&] {
         if (tvtest::WaitUntil([] { return ActiveLevel() != nullptr; }, 2000))
             actions(ActiveLevel());
-        if (ActiveLevel() != nullptr)  // never leave a test hanging in the menu loop
+        if (ActiveLevel() != nullptr) // never leave a test hanging in the menu loop
             ActiveLevel()->close();
     });
     return static_cast<UINT>(menu.TrackPopupMenu(flags | TPM_RETURNCMD, at.x(), at.y(), nullptr));
@@ -137,18 +137,19 @@ TEST_F(MenuHostTest, TheReleaseOfTheOpeningClickChoosesNothing)
     ASSERT_EQ(QCursor::pos(), at);
     int under = -1;
     bool openAfterRelease = false;
-    const UINT chosen = Track(menu, TPM_RIGHTBUTTON | TPM_CENTERALIGN | TPM_VCENTERALIGN, at, [&](CPopupMenuWnd* level) {
-        const QPoint local = level->mapFromGlobal(at);
-        under = level->ItemAt(local);
-        // A move reported where the pointer already was, then the release of the opening click.
-        Mouse(level, QEvent::MouseMove, local, Qt::NoButton);
-        Mouse(level, QEvent::MouseButtonRelease, local, Qt::RightButton);
-        openAfterRelease = ActiveLevel() == level;
-        // Moved away and back onto the item, the same release chooses it.
-        Mouse(level, QEvent::MouseMove, level->ItemRect(0).center(), Qt::NoButton);
-        Mouse(level, QEvent::MouseMove, local, Qt::NoButton);
-        Mouse(level, QEvent::MouseButtonRelease, local, Qt::RightButton);
-    });
+    const UINT chosen =
+        Track(menu, TPM_RIGHTBUTTON | TPM_CENTERALIGN | TPM_VCENTERALIGN, at, [&](CPopupMenuWnd* level) {
+            const QPoint local = level->mapFromGlobal(at);
+            under = level->ItemAt(local);
+            // A move reported where the pointer already was, then the release of the opening click.
+            Mouse(level, QEvent::MouseMove, local, Qt::NoButton);
+            Mouse(level, QEvent::MouseButtonRelease, local, Qt::RightButton);
+            openAfterRelease = ActiveLevel() == level;
+            // Moved away and back onto the item, the same release chooses it.
+            Mouse(level, QEvent::MouseMove, level->ItemRect(0).center(), Qt::NoButton);
+            Mouse(level, QEvent::MouseMove, local, Qt::NoButton);
+            Mouse(level, QEvent::MouseButtonRelease, local, Qt::RightButton);
+        });
     ASSERT_GE(under, 0) << "the pointer must rest on an item for this test";
     EXPECT_TRUE(openAfterRelease);
     EXPECT_EQ(chosen, static_cast<UINT>(under + 1));

@@ -154,7 +154,8 @@ TEST_F(MessagesTest, NestedEventLoopKeepsDeliveringMessagesAndTimers)
         return 0;
     };
     ASSERT_TRUE(PostMessage(hwnd, kTestMsg, 1, 0));
-    ASSERT_TRUE(tvtest::WaitUntil([&] { return window.received.size() >= 3 && timerSeenInside && lateMessageSeenInside; }));
+    ASSERT_TRUE(
+        tvtest::WaitUntil([&] { return window.received.size() >= 3 && timerSeenInside && lateMessageSeenInside; }));
 }
 
 TEST_F(MessagesTest, SendCallsDirectlyOnTheUiThreadOnly)

@@ -28,10 +28,7 @@ QImage Blank(int w, int h, COLORREF fill = kWhite)
     return image;
 }
 
-COLORREF At(const QImage& image, int x, int y)
-{
-    return QColorToColorRef(image.pixelColor(x, y));
-}
+COLORREF At(const QImage& image, int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); }
 
 // The bounding box of pixels that differ from the background colour.
 QRect Ink(const QImage& image, COLORREF background)
@@ -56,9 +53,17 @@ TEST(Truncation, SaturatesTowardZero)
         double in;
         int out;
     } cases[] = {
-        {1.9, 1},       {-1.9, -1},      {0.0, 0},          {nan, 0},
-        {inf, INT_MAX}, {-inf, INT_MIN}, {1e300, INT_MAX},  {-1e300, INT_MIN},
-        {2147483647.5, INT_MAX},         {-2147483648.9, INT_MIN}, {2147483646.7, 2147483646},
+        {1.9, 1},
+        {-1.9, -1},
+        {0.0, 0},
+        {nan, 0},
+        {inf, INT_MAX},
+        {-inf, INT_MIN},
+        {1e300, INT_MAX},
+        {-1e300, INT_MIN},
+        {2147483647.5, INT_MAX},
+        {-2147483648.9, INT_MIN},
+        {2147483646.7, 2147483646},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruncToInt(c.in), c.out) << c.in;
@@ -102,14 +107,14 @@ TEST(DeviceContext, FillsAndFramesExcludeRightAndBottom)
     {
         CDC dc(&image);
         dc.FillSolidRect(MakeRect(2, 2, 5, 4), kRed);
-        dc.SetWindowOrg(-5, -5);  // logical (0,0) is device (5,5)
+        dc.SetWindowOrg(-5, -5); // logical (0,0) is device (5,5)
         dc.FrameRect(MakeRect(0, 0, 3, 3), CBrush(kBlue));
     }
     EXPECT_EQ(Ink(image.copy(0, 0, 5, 5), kWhite), QRect(2, 2, 3, 2));
     EXPECT_EQ(At(image, 4, 3), kRed);
     EXPECT_EQ(At(image, 5, 5), kBlue);
     EXPECT_EQ(At(image, 7, 7), kBlue);
-    EXPECT_EQ(At(image, 6, 6), kWhite);  // a frame leaves the inside alone
+    EXPECT_EQ(At(image, 6, 6), kWhite); // a frame leaves the inside alone
     EXPECT_EQ(At(image, 8, 8), kWhite);
 }
 
@@ -136,11 +141,8 @@ TEST(DeviceContext, LinesStopBeforeTheirEndPoint)
         POINT from, to;
         QRect ink;
     } cases[] = {
-        {{7, 2}, {2, 2}, QRect(3, 2, 5, 1)},
-        {{4, 8}, {4, 1}, QRect(4, 2, 1, 7)},
-        {{1, 1}, {6, 6}, QRect(1, 1, 5, 5)},
-        {{6, 1}, {1, 6}, QRect(2, 1, 5, 5)},
-        {{3, 3}, {3, 3}, QRect()},
+        {{7, 2}, {2, 2}, QRect(3, 2, 5, 1)}, {{4, 8}, {4, 1}, QRect(4, 2, 1, 7)}, {{1, 1}, {6, 6}, QRect(1, 1, 5, 5)},
+        {{6, 1}, {1, 6}, QRect(2, 1, 5, 5)}, {{3, 3}, {3, 3}, QRect()},
     };
     for (const auto& c : cases) {
         QImage line = Blank(10, 10);
@@ -174,7 +176,7 @@ TEST(DeviceContext, RectangleOutlinesWithPenAndFillsWithBrush)
     EXPECT_EQ(At(image, 2, 2), kBlue);
     EXPECT_EQ(At(image, 5, 5), kWhite);
     EXPECT_EQ(At(image, 8, 8), kRed);
-    EXPECT_EQ(At(image, 7, 7), kWhite);  // hollow inside
+    EXPECT_EQ(At(image, 7, 7), kWhite); // hollow inside
 }
 
 TEST(DeviceContext, EdgesUseTheSystemThreeDColours)
@@ -187,8 +189,7 @@ TEST(DeviceContext, EdgesUseTheSystemThreeDColours)
         {BDR_RAISEDOUTER, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW), RGB(1, 2, 3)},
         // A lone inner border takes the outermost line.
         {BDR_SUNKENINNER, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT), RGB(1, 2, 3)},
-        {EDGE_ETCHED, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT),
-         GetSysColor(COLOR_3DHILIGHT)},
+        {EDGE_ETCHED, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DHILIGHT)},
     };
     for (const Case& c : cases) {
         QImage image = Blank(10, 10, RGB(1, 2, 3));
@@ -229,7 +230,7 @@ TEST(DeviceContext, FocusRectangleInvertsEveryOtherPixelAndUndoesItself)
     EXPECT_EQ(At(image, 2, 2), kWhite);
     EXPECT_EQ(At(image, 3, 2), RGB(0, 0, 0));
     EXPECT_EQ(At(image, 4, 2), kWhite);
-    EXPECT_EQ(At(image, 5, 5), RGB(0, 0, 0));  // inside untouched
+    EXPECT_EQ(At(image, 5, 5), RGB(0, 0, 0)); // inside untouched
     EXPECT_EQ(Ink(image, RGB(0, 0, 0)), QRect(2, 2, 8, 8));
     {
         CDC dc(&image);
@@ -261,11 +262,11 @@ TEST(DeviceContext, TextPlacementFollowsTheFormat)
 
     const QRect right = Ink(draw(L"WWWW", DT_RIGHT | DT_SINGLELINE, TRANSPARENT), kWhite);
     EXPECT_NEAR(right.right(), box.right - 1, 2);
-    EXPECT_LT(right.top(), 16);  // no vertical centring asked for
+    EXPECT_LT(right.top(), 16); // no vertical centring asked for
 
     const QRect left = Ink(draw(L"WWWW", DT_VCENTER, TRANSPARENT), kWhite);
     EXPECT_NEAR(left.left(), box.left, 2);
-    EXPECT_LT(left.top(), 16);  // vertical centring applies to single lines only
+    EXPECT_LT(left.top(), 16); // vertical centring applies to single lines only
 
     // Opaque mode paints the background colour behind the text; transparent mode does not.
     const QImage opaque = draw(L"WWWW", DT_SINGLELINE, OPAQUE);
@@ -276,8 +277,8 @@ TEST(DeviceContext, TextPlacementFollowsTheFormat)
     const std::wstring longText(60, L'W');
     const QRect clipped = Ink(draw(longText, DT_SINGLELINE, TRANSPARENT, MakeRect(10, 10, 60, 50)), kWhite);
     EXPECT_LE(clipped.right(), 59);
-    const QRect elided = Ink(draw(longText, DT_SINGLELINE | DT_END_ELLIPSIS, TRANSPARENT,
-                                  MakeRect(10, 10, 60, 50)), kWhite);
+    const QRect elided =
+        Ink(draw(longText, DT_SINGLELINE | DT_END_ELLIPSIS, TRANSPARENT, MakeRect(10, 10, 60, 50)), kWhite);
     EXPECT_LE(elided.right(), 59);
     EXPECT_GE(elided.right(), 40);
 
@@ -322,7 +323,7 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
     QImage target = Blank(10, 10, RGB(9, 9, 9));
     {
         CDC src(&source);
-        src.SetWindowOrg(10, 10);  // logical (10,10) is the source's first pixel
+        src.SetWindowOrg(10, 10); // logical (10,10) is the source's first pixel
         CDC dc(&target);
         EXPECT_TRUE(dc.BitBlt(2, 2, 4, 4, &src, 10, 10, SRCCOPY));
         EXPECT_EQ(dc.GetPixel(3, 3), kWhite);
@@ -339,7 +340,7 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
         EXPECT_TRUE(dc.BitBlt(0, 0, 4, 4, &src, 0, 0, ROP_BRUSH_WHERE_SOURCE_BLACK));
     }
     EXPECT_EQ(At(stamped, 0, 0), kRed);
-    EXPECT_EQ(At(stamped, 1, 1), RGB(9, 9, 9));  // white source keeps the destination
+    EXPECT_EQ(At(stamped, 1, 1), RGB(9, 9, 9)); // white source keeps the destination
 
     QImage stretched = Blank(8, 8);
     {
@@ -347,7 +348,7 @@ TEST(DeviceContext, BlitsCopyStretchAndStampThroughAMask)
         CDC dc(&stretched);
         EXPECT_TRUE(dc.StretchBlt(0, 0, 8, 8, &src, 0, 0, 4, 4, SRCCOPY));
         QImage other = Blank(2, 2);
-        QPainter painter(&other);  // a DC without pixels cannot be a source
+        QPainter painter(&other); // a DC without pixels cannot be a source
         CDC borrowed(&painter);
         EXPECT_FALSE(dc.BitBlt(0, 0, 1, 1, &borrowed, 0, 0, SRCCOPY));
     }
@@ -418,7 +419,7 @@ TEST(DeviceContext, BufferedPaintingStartsClearEveryTimeAndNests)
 TEST(ImageList, CutsFramesAndMasksTheirKeyColour)
 {
     CBitmap strip;
-    ASSERT_TRUE(strip.CreateBitmap(125, 10));  // four whole 30-pixel frames and a rest
+    ASSERT_TRUE(strip.CreateBitmap(125, 10)); // four whole 30-pixel frames and a rest
     {
         CDC dc(&strip.Image());
         dc.FillSolidRect(MakeRect(60, 0, 90, 10), kRed);
@@ -435,7 +436,7 @@ TEST(ImageList, CutsFramesAndMasksTheirKeyColour)
         EXPECT_TRUE(list.Draw(&dc, 2, POINT{5, 0}, ILD_NORMAL));
         EXPECT_FALSE(list.Draw(&dc, 4, POINT{0, 0}, ILD_NORMAL));
     }
-    EXPECT_EQ(At(target, 5, 5), kBlue);   // masked black shows what was there
+    EXPECT_EQ(At(target, 5, 5), kBlue); // masked black shows what was there
     EXPECT_EQ(At(target, 10, 5), kRed);
     EXPECT_EQ(At(target, 34, 5), kRed);
     EXPECT_EQ(At(target, 35, 5), kBlue);
@@ -459,9 +460,14 @@ TEST(Fonts, AliasesWeightsAndHeights)
     const struct {
         LONG weight;
         int qt;
-    } weights[] = {{0, QFont::Normal}, {400, QFont::Normal}, {500, QFont::Medium},
-                   {600, QFont::DemiBold}, {700, QFont::Bold}, {800, QFont::ExtraBold},
-                   {450, 53}, {2000, 99}};
+    } weights[] = {{0, QFont::Normal},
+                   {400, QFont::Normal},
+                   {500, QFont::Medium},
+                   {600, QFont::DemiBold},
+                   {700, QFont::Bold},
+                   {800, QFont::ExtraBold},
+                   {450, 53},
+                   {2000, 99}};
     for (const auto& w : weights)
         EXPECT_EQ(QtFontWeight(w.weight), w.qt) << w.weight;
 
@@ -469,7 +475,7 @@ TEST(Fonts, AliasesWeightsAndHeights)
     lf.lfFaceName = L"幼圆";
     lf.lfHeight = -16;
     EXPECT_EQ(QFontFromLogFont(lf).pixelSize(), 16);
-    lf.lfHeight = 24;  // a cell height: ascent + descent fill it
+    lf.lfHeight = 24; // a cell height: ascent + descent fill it
     const QFontMetricsF cell(QFontFromLogFont(lf));
     EXPECT_NEAR(cell.ascent() + cell.descent(), 24, 1.5);
 
@@ -490,10 +496,9 @@ TEST(Resources, NumberedArtIsThereWithItsSizes)
         const wchar_t* type;
         int width, height;
     } art[] = {
-        {133, RT_BITMAP, 120, 30}, {134, RT_BITMAP, 120, 30}, {128, RT_ICON, 64, 64},
-        {216, L"png", 16, 16}, {219, L"png", 16, 16}, {217, L"png", 18, 18},
-        {220, L"png", 16, 16}, {222, L"png", 16, 16}, {223, L"png", 16, 16},
-        {224, L"png", 18, 18}, {225, L"png", 18, 18}, {237, L"png", 110, 40},
+        {133, RT_BITMAP, 120, 30}, {134, RT_BITMAP, 120, 30}, {128, RT_ICON, 64, 64}, {216, L"png", 16, 16},
+        {219, L"png", 16, 16},     {217, L"png", 18, 18},     {220, L"png", 16, 16},  {222, L"png", 16, 16},
+        {223, L"png", 16, 16},     {224, L"png", 18, 18},     {225, L"png", 18, 18},  {237, L"png", 110, 40},
         {254, L"png", 94, 30},
     };
     for (const auto& a : art) {
@@ -505,7 +510,7 @@ TEST(Resources, NumberedArtIsThereWithItsSizes)
     EXPECT_GT(strip.width(), 0);
     EXPECT_EQ(strip.width() % 50, 0);
     EXPECT_FALSE(LoadIconResource(128).isNull());
-    EXPECT_FALSE(LoadResourceData(216, L"PNG").isEmpty());  // type names ignore case
+    EXPECT_FALSE(LoadResourceData(216, L"PNG").isEmpty()); // type names ignore case
 
     EXPECT_TRUE(LoadResourceData(9999, L"png").isEmpty());
     EXPECT_TRUE(LoadResourceData(216, L"../png").isEmpty());
@@ -527,7 +532,7 @@ TEST(DeviceContext, MemoryDCDrawsOffscreenAndCopiesBackOnce)
         {
             CMemoryDC memory(&dc, MakeRect(5, 5, 15, 15), true);
             EXPECT_EQ(memory.GetPixel(5, 5), kBlue) << "copied in first, at the same logical place";
-            memory.FillSolidRect(MakeRect(0, 0, 10, 10), kRed);  // partly outside the buffer
+            memory.FillSolidRect(MakeRect(0, 0, 10, 10), kRed); // partly outside the buffer
             EXPECT_EQ(At(target, 7, 7), kBlue) << "nothing reaches the target before the end";
         }
         EXPECT_EQ(At(target, 5, 5), kRed);
@@ -535,7 +540,7 @@ TEST(DeviceContext, MemoryDCDrawsOffscreenAndCopiesBackOnce)
         EXPECT_EQ(At(target, 10, 10), kBlue);
         EXPECT_EQ(At(target, 4, 4), kBlue) << "outside the rectangle is untouched";
         {
-            CMemoryDC memory(&dc, MakeRect(0, 0, 0, 0), false);  // empty: the whole clip box
+            CMemoryDC memory(&dc, MakeRect(0, 0, 0, 0), false); // empty: the whole clip box
             EXPECT_EQ(memory.GetClipBox(), MakeRect(0, 0, 20, 20));
             memory.FillSolidRect(MakeRect(18, 18, 20, 20), kWhite);
         }

@@ -27,9 +27,12 @@ TEST(UpdateList, VersionsCompareNumberByNumber)
         const char* a;
         const char* b;
         int expected;
-    } cases[] = {{"1.08.1227", "1.08.1227", 0}, {"1.08.1227", "1.8.1227", 0},
-                 {"1.08.1227", "1.08.1300", -1}, {"1.10", "1.9.9", 1},
-                 {"1.08", "1.08.0", 0},          {"1.08", "1.08.1", -1},
+    } cases[] = {{"1.08.1227", "1.08.1227", 0},
+                 {"1.08.1227", "1.8.1227", 0},
+                 {"1.08.1227", "1.08.1300", -1},
+                 {"1.10", "1.9.9", 1},
+                 {"1.08", "1.08.0", 0},
+                 {"1.08", "1.08.1", -1},
                  {"2", "1.99.99", 1}};
     for (const auto& c : cases) {
         bool valid = false;
@@ -53,8 +56,8 @@ TEST(UpdateList, NamesStayInsideTheUpdateFolder)
 
 TEST(UpdateList, Base64RoundTripsEveryPadding)
 {
-    for (const std::string& bytes : {std::string("a"), std::string("ab"), std::string("abc"),
-                                    std::string("\0\xff\x10\x80", 4)}) {
+    for (const std::string& bytes :
+         {std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10\x80", 4)}) {
         std::string decoded;
         ASSERT_TRUE(updater::Base64Decode(updater::Base64Encode(bytes), decoded));
         EXPECT_EQ(decoded, bytes);
@@ -70,8 +73,8 @@ TEST(UpdateList, ASignedListIsReadBack)
     const updater::SigningKey key = updater::GenerateSigningKey();
     UpdateList list;
     std::string error;
-    ASSERT_TRUE(updater::ReadSignedUpdateList(updater::SignUpdateList(kList, key.privateKey),
-                                              key.publicKey, list, error))
+    ASSERT_TRUE(
+        updater::ReadSignedUpdateList(updater::SignUpdateList(kList, key.privateKey), key.publicKey, list, error))
         << error;
     EXPECT_EQ(list.app, "live");
     EXPECT_EQ(list.version, "1.08.1300");
@@ -91,8 +94,8 @@ TEST(UpdateList, RefusesWhatIsNotSignedByTheKey)
 
     const nlohmann::json signedList = nlohmann::json::parse(envelope);
     nlohmann::json otherSignature = signedList;
-    otherSignature["signature"] = nlohmann::json::parse(
-        updater::SignUpdateList(R"({"app":"live","version":"9"})", key.privateKey))["signature"];
+    otherSignature["signature"] =
+        nlohmann::json::parse(updater::SignUpdateList(R"({"app":"live","version":"9"})", key.privateKey))["signature"];
     nlohmann::json changedList = signedList;
     changedList["list"] = updater::Base64Encode(std::string(kList).replace(33, 1, "9"));
 
@@ -120,30 +123,29 @@ TEST(UpdateList, RefusesWhatIsNotSignedByTheKey)
 TEST(UpdateList, RefusesSignedButMalformedLists)
 {
     const updater::SigningKey key = updater::GenerateSigningKey();
-    const std::string file = R"({"name":"a.zip","url":"/f","size":3,"sha256":")"
-                             + updater::Sha256Hex("abc") + "\"}";
+    const std::string file = R"({"name":"a.zip","url":"/f","size":3,"sha256":")" + updater::Sha256Hex("abc") + "\"}";
     const std::string lists[] = {
         R"({"app":"live","version":"1.2","files":[]})",
         R"({"app":"live","version":"1.x","files":[)" + file + "]}",
         R"({"version":"1.2","files":[)" + file + "]}",
         R"({"app":"live","version":"1.2","forced":"yes","files":[)" + file + "]}",
-        R"({"app":"live","version":"1.2","files":[{"name":"../a.zip","url":"/f","size":3,"sha256":")"
-            + updater::Sha256Hex("abc") + "\"}]}",
+        R"({"app":"live","version":"1.2","files":[{"name":"../a.zip","url":"/f","size":3,"sha256":")" +
+            updater::Sha256Hex("abc") + "\"}]}",
         R"({"app":"live","version":"1.2","files":[{"name":"a.zip","url":"/f","size":3,"sha256":"abc"}]})",
-        R"({"app":"live","version":"1.2","files":[{"name":"a.zip","url":"/f","size":-3,"sha256":")"
-            + updater::Sha256Hex("abc") + "\"}]}",
+        R"({"app":"live","version":"1.2","files":[{"name":"a.zip","url":"/f","size":-3,"sha256":")" +
+            updater::Sha256Hex("abc") + "\"}]}",
     };
     std::vector<std::string> badModes;
     for (const char* mode : {R"("4755")", R"("789")", R"("")", R"(493)", R"("rwx")"})
-        badModes.push_back(R"({"app":"live","version":"1.2","files":[{"name":"a","url":"/f","size":3,"sha256":")"
-                           + updater::Sha256Hex("abc") + R"(","mode":)" + mode + "}]}");
+        badModes.push_back(R"({"app":"live","version":"1.2","files":[{"name":"a","url":"/f","size":3,"sha256":")" +
+                           updater::Sha256Hex("abc") + R"(","mode":)" + mode + "}]}");
     std::vector<std::string> all(std::begin(lists), std::end(lists));
     all.insert(all.end(), badModes.begin(), badModes.end());
     for (const std::string& text : all) {
         UpdateList list;
         std::string error;
-        EXPECT_FALSE(updater::ReadSignedUpdateList(updater::SignUpdateList(text, key.privateKey),
-                                                   key.publicKey, list, error))
+        EXPECT_FALSE(
+            updater::ReadSignedUpdateList(updater::SignUpdateList(text, key.privateKey), key.publicKey, list, error))
             << text;
     }
 }
@@ -168,11 +170,13 @@ TEST(UpdateList, TheCommandLineRecipeMakesAnAcceptedList)
     tvtest::WriteFile(tmp.file("list.json"), kList);
     const std::string dir = "'" + tmp.path() + "'";
     ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + dir + "/signing.pem").c_str()), 0);
-    std::string publicKey = Shell("openssl pkey -in " + dir + "/signing.pem -pubout -outform DER | tail -c 32 | base64");
+    std::string publicKey =
+        Shell("openssl pkey -in " + dir + "/signing.pem -pubout -outform DER | tail -c 32 | base64");
     while (!publicKey.empty() && publicKey.back() == '\n')
         publicKey.pop_back();
     const std::string envelope =
-        Shell("cd " + dir + " && sig=$(openssl pkeyutl -sign -inkey signing.pem -rawin -in list.json | base64 -w0)"
+        Shell("cd " + dir +
+              " && sig=$(openssl pkeyutl -sign -inkey signing.pem -rawin -in list.json | base64 -w0)"
               " && printf '{\"list\":\"%s\",\"signature\":\"%s\"}' \"$(base64 -w0 list.json)\" \"$sig\"");
 
     UpdateList list;

@@ -33,10 +33,7 @@ protected:
     }
     void TearDown() override { os::SetDeployFilePath(""); }
 
-    std::string listUrl() const
-    {
-        return "http://" + service.HostPort() + "/meeting/nologin/upgrade/file/list";
-    }
+    std::string listUrl() const { return "http://" + service.HostPort() + "/meeting/nologin/upgrade/file/list"; }
     void writeDeploy(const std::string& publicKey)
     {
         tvtest::WriteFile(tmp.file("deploy.ini"), "[Update]\nPublicKey=" + publicKey + "\n");
@@ -61,10 +58,7 @@ protected:
         return check_update(forced);
     }
 
-    bool nothingPlaced() const
-    {
-        return !fs::exists(work.file("update")) && fs::is_empty(work.path());
-    }
+    bool nothingPlaced() const { return !fs::exists(work.file("update")) && fs::is_empty(work.path()); }
 
     devservice::DevService service;
     updater::SigningKey key;
@@ -172,8 +166,7 @@ TEST_F(UpdaterTest, RepliesAreCutAtTheSizeTheListDeclares)
     } cases[] = {
         {"a byte more than listed", {200, "application/octet-stream", std::string(1001, 'x'), {}, false}},
         {"gzip inflating far past the listed size",
-         {200, "application/octet-stream", tvtest::GzipOfZeros(inflated),
-          {{"Content-Encoding", "gzip"}}, false}},
+         {200, "application/octet-stream", tvtest::GzipOfZeros(inflated), {{"Content-Encoding", "gzip"}}, false}},
     };
     const long peakBefore = tvtest::PeakResidentKb();
     for (const Case& c : cases) {
@@ -200,8 +193,7 @@ TEST_F(UpdaterTest, FilesKeepTheListedModeOrThatOfTheFileTheyReplace)
     bool forced = false;
     ASSERT_TRUE(check(forced));
     const std::pair<const char*, int> expected[] = {
-        {"update/Tembrovale", 0755}, {"update/Halvorin", 0755}, {"update/tool", 0750},
-        {"update/notes.txt", 0644}};
+        {"update/Tembrovale", 0755}, {"update/Halvorin", 0755}, {"update/tool", 0750}, {"update/notes.txt", 0644}};
     for (const auto& [name, mode] : expected)
         EXPECT_EQ(static_cast<int>(fs::status(work.file(name)).permissions()), mode) << name;
 }

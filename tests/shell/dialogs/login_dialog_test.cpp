@@ -31,10 +31,9 @@ protected:
         CPaintManagerUI::SetResourcePath(L"");
         ASSERT_TRUE(service.Start());
         ASSERT_TRUE(testService.Start());
-        tvtest::WriteFile(dir.file("deploy.ini"), "[Server]\nProductionHost=prod.example:8443\nTestHost=" +
-                                                      testService.HostPort() +
-                                                      "\nPreReleaseHost=pre.example\n[Login]\nTestLiveCode=" +
-                                                      kTestCode + "\n");
+        tvtest::WriteFile(dir.file("deploy.ini"),
+                          "[Server]\nProductionHost=prod.example:8443\nTestHost=" + testService.HostPort() +
+                              "\nPreReleaseHost=pre.example\n[Login]\nTestLiveCode=" + kTestCode + "\n");
         os::SetDeployFilePath(dir.file("deploy.ini"));
         SetLogFile(dir.file("test.log").c_str());
         settings().SetServer(os::Utf8ToWide(service.HostPort()));
@@ -278,8 +277,8 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
         {L"x.com:8080/path", false, true},
         {L"-x.com", false, true},
         {L"a..b", false, true},
-        {std::wstring(60, L'a'), true, false},        // "host:80" is 63 characters
-        {std::wstring(61, L'a'), false, true},        // one more than the transport takes
+        {std::wstring(60, L'a'), true, false}, // "host:80" is 63 characters
+        {std::wstring(61, L'a'), false, true}, // one more than the transport takes
         {std::wstring(59, L'a') + L":8080", false, true},
         {std::wstring(58, L'a') + L":8080", true, false},
     };
@@ -297,7 +296,8 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
             script.Then(ReadBox(boxes));
         EXPECT_EQ(RunEnvironment(), c.stored ? 1u : 2u);
         EXPECT_EQ(settings().GetServer(), c.stored ? c.typed : L"before");
-        EXPECT_EQ(boxes, c.refused ? std::vector<std::wstring>{L"提示|服务器地址格式不正确"} : std::vector<std::wstring>{});
+        EXPECT_EQ(boxes,
+                  c.refused ? std::vector<std::wstring>{L"提示|服务器地址格式不正确"} : std::vector<std::wstring>{});
         std::string host;
         int port = 0;
         EXPECT_EQ(net::SplitServerAddress(os::WideToUtf8(c.typed), host, port), c.stored);

@@ -58,8 +58,8 @@ const std::map<std::wstring, SkinNeeds>& Needs()
               for (const wchar_t* name : {L"rtmp_pushflow_edit", L"rtmp_play_edit", L"hls_play_edit"})
                   if (dynamic_cast<CEditUI*>(pm.FindControl(name)) == nullptr)
                       return "the three addresses must be edits";
-              for (const wchar_t* name : {L"rtmp_push_option", L"rtmp_play_option", L"hls_play_option",
-                                          L"liveStatusOption"})
+              for (const wchar_t* name :
+                   {L"rtmp_push_option", L"rtmp_play_option", L"hls_play_option", L"liveStatusOption"})
                   if (dynamic_cast<COptionUI*>(pm.FindControl(name)) == nullptr)
                       return "the copy and status controls must be options";
               return "";
@@ -95,14 +95,15 @@ const std::map<std::wstring, SkinNeeds>& Needs()
            L"localLabel", L"open_local_file", L"ok_btn", L"cancelbtn"},
           {}}},
         {L"text_dialog.xml",
-         {{L"text_content_edit", L"font_color_button", L"closebtn", L"ok_btn", L"font_family_combo",
-           L"font_size_combo", L"bold_option", L"italic_option", L"underline_option"},
+         {{L"text_content_edit", L"font_color_button", L"closebtn", L"ok_btn", L"font_family_combo", L"font_size_combo",
+           L"bold_option", L"italic_option", L"underline_option"},
           {}}},
         {L"controler_panel.xml",
-         {{L"source_layout", L"monitorButton", L"windowButton", L"cameraButton", L"imageButton", L"videoButton",
-           L"textButton", L"rebroadcastOption", L"stat_live_btn", L"update_scene_btn", L"preview_btn",
-           L"bkcolorButton", L"publish_stream_btn", L"720P", L"1080P", L"cycleImageButton", L"qiehuanButton",
-           L"backgroundImageButton", L"refresh_btn", L"cut_point", L"qrcode_btn"},
+         {{L"source_layout",    L"monitorButton", L"windowButton",          L"cameraButton",  L"imageButton",
+           L"videoButton",      L"textButton",    L"rebroadcastOption",     L"stat_live_btn", L"update_scene_btn",
+           L"preview_btn",      L"bkcolorButton", L"publish_stream_btn",    L"720P",          L"1080P",
+           L"cycleImageButton", L"qiehuanButton", L"backgroundImageButton", L"refresh_btn",   L"cut_point",
+           L"qrcode_btn"},
           [](CPaintManagerUI& pm, CControlUI*) {
               for (const wchar_t* name : {L"rebroadcastOption", L"cut_point"})
                   if (dynamic_cast<COptionUI*>(pm.FindControl(name)) == nullptr)

@@ -28,7 +28,8 @@ devservice::Options StorageOptions()
 
 std::int64_t Now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 httplib::Result Upload(httplib::Client& client, const std::string& token, const std::string& key)
@@ -52,7 +53,8 @@ TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
     EXPECT_EQ(reply["resultCode"], 1);
     EXPECT_EQ(reply["data"]["meetingNumber"], devservice::FindMeetingByCode("880001")->meetingNumber);
 
-    service.Script("GET", "/meeting/nologin/liveCode/queryInfo/880001", {503, "text/html", "<html>busy</html>", {}, false});
+    service.Script("GET", "/meeting/nologin/liveCode/queryInfo/880001",
+                   {503, "text/html", "<html>busy</html>", {}, false});
     auto scripted = client.Get("/meeting/nologin/liveCode/queryInfo/880001?x=a%20b", {{"X-Probe", "1"}});
     ASSERT_TRUE(scripted);
     EXPECT_EQ(scripted->status, 503);
@@ -115,8 +117,9 @@ TEST(DevService, ExpiryRequestNeedsTheManagementSignatureAndAnExistingObject)
 
     auto expire = [&](const storage::Credentials& credentials, const std::string& key) {
         const std::string path = "/deleteAfterDays/" + storage::EncodedEntry("crash-logs", key) + "/30";
-        return client.Post(path.c_str(), {{"Authorization", storage::ManagementAuthorization(credentials, path, "")}},
-                           "", "application/x-www-form-urlencoded")
+        return client
+            .Post(path.c_str(), {{"Authorization", storage::ManagementAuthorization(credentials, path, "")}}, "",
+                  "application/x-www-form-urlencoded")
             ->status;
     };
     EXPECT_EQ(expire({"ak-test", "wrong"}, "x"), 401);
@@ -132,8 +135,9 @@ TEST(DevService, CloudPlayerCallsNeedTheBasicCredential)
     httplib::Client client("127.0.0.1", service.port());
     const std::string body = R"({"player":{"channelName":"c","streamUrl":"rtmp://127.0.0.1/s","token":"","uid":"7"}})";
 
-    EXPECT_EQ(client.Post("/cn/v1/projects/app/cloud-player/players", {{"Authorization", "Basic d3Jvbmc6d3Jvbmc="}}, body,
-                          "application/json")
+    EXPECT_EQ(client
+                  .Post("/cn/v1/projects/app/cloud-player/players", {{"Authorization", "Basic d3Jvbmc6d3Jvbmc="}}, body,
+                        "application/json")
                   ->status,
               401);
     const httplib::Headers auth = {{"Authorization", "Basic dXNlcjpwYXNz"}};
