@@ -8,6 +8,8 @@
 #include "core/setting.h"
 #include "platform/ui/gdi.h"
 #include "shell/app_version.h"
+#include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/save_as_window.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/ui_font.h"
 
@@ -16,6 +18,16 @@ namespace {
 RECT WindowRect(const QWidget& widget)
 {
     return FromQRect(widget.frameGeometry());
+}
+
+// Moves a skinned child window to its slot (it is shown or hidden through its own state).
+void PlaceSkinnedWindow(DuiLib::CWindowWnd* window, const LayoutSlot& slot)
+{
+    if (window == nullptr || window->GetHWND() == nullptr || !slot.placed)
+        return;
+    window->MoveWindow(slot.rect.left, slot.rect.top, RectWidth(slot.rect), RectHeight(slot.rect));
+    if (slot.visibility != SlotVisibility::Unchanged)
+        window->ShowWindow(slot.visibility == SlotVisibility::Shown, false);
 }
 
 void ApplyVisibility(QWidget* widget, SlotVisibility visibility)
@@ -222,6 +234,8 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceWidget(&m_treeScene, layout.sceneTree);
     if (m_wndShare.GetSafeHwnd() != nullptr)
         PlaceWidget(&m_wndShare, layout.canvas);
+    PlaceSkinnedWindow(m_pControlerPanel.get(), layout.controllerPanel);
+    PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
 }
 
 void CTembrovaleDlg::ClearCanvasSelectionAndPopup()

@@ -13,6 +13,7 @@
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/videos/vlc_player.h"
+#include "shell/dialogs/controler_panel.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/platform/duilib/dui_driver.h"
@@ -461,7 +462,7 @@ TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
     }
 }
 
-TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
+TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
 {
     dialog = std::make_unique<CTembrovaleDlg>();
     dialog->show();
@@ -473,6 +474,9 @@ TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
     FlushEvents();
     EXPECT_EQ(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790));
     EXPECT_EQ(dialog->GetShareWnd().geometry(), QRect(201, 114, 1120, 630));
+    ASSERT_NE(dialog->GetControlerPanel(), nullptr);
+    EXPECT_EQ(dialog->GetControlerPanel()->GetWidget()->geometry(), QRect(201, 744, 1120, 140))
+        << "the controller panel sits under the canvas";
 }
 
 } // namespace
