@@ -90,6 +90,7 @@ void CTembrovaleDlg::ResizeLayout()
     m_pLiveWnd->clear();
     PlaceWidget(m_pLiveWnd, layout.liveWindow);
     PlaceChildWindows(layout);
+    update(); // the title bar names the current scene, which the commands may have changed
 }
 
 void CTembrovaleDlg::OnSize()
@@ -97,7 +98,6 @@ void CTembrovaleDlg::OnSize()
     if (!m_bInitialized)
         return;
     ResizeLayout();
-    update();
 }
 
 void CTembrovaleDlg::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -460,6 +461,31 @@ TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
         EXPECT_EQ(canvas.GetLayers()[1].rect, kLayoutPresetTable[preset].a) << preset;
         EXPECT_EQ(canvas.GetLayers()[1].aspectMode, kLayoutPresetTable[preset].modeA) << preset;
     }
+}
+
+// Records the union of the regions a widget is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(MainWindowTest, AddingASceneRepaintsTheTitleThatNamesIt)
+{
+    Open();
+    dialog->show();
+    FlushEvents();
+    PaintRecorder recorder;
+    dialog->installEventFilter(&recorder);
+    dialog->AddScene(L"第二场", 0, L"");
+    FlushEvents();
+    dialog->removeEventFilter(&recorder);
+    EXPECT_TRUE(recorder.painted.contains(QPoint(300, 80))) << "the title still names the previous scene";
 }
 
 TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
