@@ -59,9 +59,13 @@ void BuildLayerMenu(CMenuXP& menu, bool locked)
 bool CShareWnd::event(QEvent* event)
 {
     // Every key pressed over an unlocked canvas is ours, Tab included (which Qt would otherwise
-    // take for focus moves before keyPressEvent).
-    if (event->type() == QEvent::KeyPress && !GetSceneFlag())
-        return OnKeyDown(static_cast<QKeyEvent*>(event)->key());
+    // take for focus moves before keyPressEvent); Alt combinations are system keys and go on to
+    // the window (Alt+F4 closes it).
+    if (event->type() == QEvent::KeyPress && !GetSceneFlag()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::AltModifier))
+            return OnKeyDown(key->key());
+    }
     return QWidget::event(event);
 }
 

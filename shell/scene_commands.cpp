@@ -55,8 +55,10 @@ void CSceneCommands::AddScene(const std::wstring& name, int mode, const std::wst
     } else if (mode == 2) {
         host_.ShowSlideshowButton(true);
         std::vector<LayerHolder> layers;
-        if (CTemplateManager::GetInstance().TakeTemplate(templateName, &layers) && AddSceneWithRow(name, false))
+        if (CTemplateManager::GetInstance().TakeTemplate(templateName, &layers) && AddSceneWithRow(name, false)) {
             InsertLayers(layers);
+            SaveCacheTemplate(currentScene_); // kept for the next start like every edited scene
+        }
     }
     host_.ResizeLayout();
 }

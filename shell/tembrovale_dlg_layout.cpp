@@ -17,6 +17,16 @@ namespace {
 
 RECT WindowRect(const QWidget& widget) { return FromQRect(widget.frameGeometry()); }
 
+// Moves a skinned child window to its slot (it is shown or hidden through its own state).
+void PlaceSkinnedWindow(DuiLib::CWindowWnd* window, const LayoutSlot& slot)
+{
+    if (window == nullptr || window->GetHWND() == nullptr || !slot.placed)
+        return;
+    window->MoveWindow(slot.rect.left, slot.rect.top, RectWidth(slot.rect), RectHeight(slot.rect));
+    if (slot.visibility != SlotVisibility::Unchanged)
+        window->ShowWindow(slot.visibility == SlotVisibility::Shown, false);
+}
+
 void ApplyVisibility(QWidget* widget, SlotVisibility visibility)
 {
     if (visibility == SlotVisibility::Shown)
@@ -42,16 +52,6 @@ void TextInFont(CDC& dc, int height, int weight, int x, int y, const std::wstrin
     const CFont previous = dc.SelectObject(font);
     dc.TextOut(x, y, text);
     dc.SelectObject(previous);
-}
-
-// A skinned child window that exists goes where the layout puts it.
-void PlaceSkinnedWindow(DuiLib::CWindowWnd* window, const LayoutSlot& slot)
-{
-    if (window == nullptr || window->GetHWND() == nullptr || !slot.placed)
-        return;
-    window->MoveWindow(slot.rect.left, slot.rect.top, RectWidth(slot.rect), RectHeight(slot.rect));
-    if (slot.visibility != SlotVisibility::Unchanged)
-        window->ShowWindow(slot.visibility == SlotVisibility::Shown, false);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void CTembrovaleDlg::ResizeLayout()
     m_pLiveWnd->clear();
     PlaceWidget(m_pLiveWnd, layout.liveWindow);
     PlaceChildWindows(layout);
-    update(); // the captions follow the state too (the current scene's name)
+    update(); // the title bar names the current scene, which the commands may have changed
 }
 
 void CTembrovaleDlg::OnSize()
@@ -95,7 +95,6 @@ void CTembrovaleDlg::OnSize()
     if (!m_bInitialized)
         return;
     ResizeLayout();
-    update();
 }
 
 void CTembrovaleDlg::resizeEvent(QResizeEvent* event)
@@ -226,8 +225,8 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceWidget(&m_treeScene, layout.sceneTree);
     if (m_wndShare.GetSafeHwnd() != nullptr)
         PlaceWidget(&m_wndShare, layout.canvas);
-    PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
     PlaceSkinnedWindow(m_pControlerPanel.get(), layout.controllerPanel);
+    PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
 }
 
 void CTembrovaleDlg::ClearCanvasSelectionAndPopup() { m_wndShare.SelectLayer(-1); }

@@ -1,6 +1,7 @@
 #include "scene/share_wnd.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWheelEvent>
@@ -259,6 +260,9 @@ TEST_F(CanvasTest, KeysWheelAndTabBelongToTheUnlockedCanvas)
     scenetest::KeyPress(canvas, Qt::Key_Tab);
     EXPECT_TRUE(canvas->hasFocus());
     EXPECT_EQ(canvas->GetSelectedLayer(), 0);
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    QApplication::sendEvent(canvas, &altF4);
+    EXPECT_FALSE(altF4.isAccepted()) << "Alt combinations go on to the window (Alt+F4 closes it)";
 
     auto wheel = [&](QPoint angle) {
         QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -467,7 +468,32 @@ TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
     }
 }
 
-TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
+// Records the union of the regions a widget is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(MainWindowTest, AddingASceneRepaintsTheTitleThatNamesIt)
+{
+    Open();
+    dialog->show();
+    FlushEvents();
+    PaintRecorder recorder;
+    dialog->installEventFilter(&recorder);
+    dialog->AddScene(L"第二场", 0, L"");
+    FlushEvents();
+    dialog->removeEventFilter(&recorder);
+    EXPECT_TRUE(recorder.painted.contains(QPoint(300, 80))) << "the title still names the previous scene";
+}
+
+TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
 {
     dialog = std::make_unique<CTembrovaleDlg>();
     dialog->show();
@@ -480,7 +506,8 @@ TEST_F(MainWindowTest, LayoutPlacesTheCanvasAndTheTreeAfterTheStartOnly)
     EXPECT_EQ(dialog->GetSceneTree().geometry(), QRect(0, 114, 200, 790));
     EXPECT_EQ(dialog->GetShareWnd().geometry(), QRect(201, 114, 1120, 630));
     ASSERT_NE(dialog->GetControlerPanel(), nullptr);
-    EXPECT_EQ(dialog->GetControlerPanel()->GetWidget()->geometry(), QRect(201, 904 - 160, 1120, 140));
+    EXPECT_EQ(dialog->GetControlerPanel()->GetWidget()->geometry(), QRect(201, 744, 1120, 140))
+        << "the controller panel sits under the canvas";
 }
 
 } // namespace

@@ -180,10 +180,18 @@ TEST_F(SceneCommandsTest, AddSceneByMode)
         std::wstring currentAfter;
         Names layers;
         std::vector<std::wstring> calls;
+        Names cached = {L"-"}; // a plain scene is cached at its first layer change
     };
     const Row rows[] = {
         {"plain", L"甲", 0, L"", L"甲", {}, {L"normal buttons", L"resize"}},
-        {"from a template", L"乙", 2, L"模板", L"乙", {L"文字", L"图片"}, {L"normal buttons", L"resize"}},
+        {"from a template",
+         L"乙",
+         2,
+         L"模板",
+         L"乙",
+         {L"文字", L"图片"},
+         {L"normal buttons", L"resize"},
+         {L"文字", L"图片"}},
         {"unknown template", L"丙", 2, L"无", L"乙", {}, {L"normal buttons", L"resize"}},
         {"taken name", L"甲", 0, L"", L"乙", {}, {L"normal buttons", L"resize"}},
         {"no such mode", L"丁", 3, L"", L"乙", {}, {L"resize"}},
@@ -202,7 +210,7 @@ TEST_F(SceneCommandsTest, AddSceneByMode)
             EXPECT_EQ(Scenes().front(), row.name);
             EXPECT_EQ(Layers(row.name), row.layers);
             EXPECT_EQ(Rows(row.name), row.layers);
-            EXPECT_EQ(Cached(row.name), Names{L"-"}); // cached at the first layer change
+            EXPECT_EQ(Cached(row.name), row.cached);
         } else {
             EXPECT_EQ(Scenes(), scenesBefore);
         }

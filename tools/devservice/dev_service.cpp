@@ -98,6 +98,11 @@ bool DevService::Start()
             ReplyJson(response, 404, R"({"error":"not found"})");
         });
     }
+    if (options_.requestLog) {
+        server_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+            options_.requestLog(request.method + " " + request.path + " " + std::to_string(response.status));
+        });
+    }
     port_ = options_.port == 0 ? server_.bind_to_any_port(kLoopback)
                                : (server_.bind_to_port(kLoopback, options_.port) ? options_.port : -1);
     if (port_ <= 0) {

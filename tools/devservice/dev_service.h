@@ -33,6 +33,9 @@ struct Options {
     // Cloud-player API: the Base64 credential the Basic authorization must carry; empty
     // refuses every call.
     std::string cloudPlayerCredential;
+    // Called with "METHOD path status" once each request has been answered (on a server
+    // thread); the query and the body, which may carry tokens, are left out.
+    std::function<void(const std::string& line)> requestLog;
 };
 
 struct FormField {

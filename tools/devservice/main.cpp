@@ -76,6 +76,10 @@ int main(int argc, char** argv)
     // Blocked before the server thread starts, so only sigwait below sees them.
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    options.requestLog = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
     devservice::DevService service(options);
     if (!service.Start()) {
         std::fprintf(stderr, "devservice: cannot listen on 127.0.0.1:%d\n", options.port);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -41,7 +42,14 @@ httplib::Result Upload(httplib::Client& client, const std::string& token, const 
 
 TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
 {
-    DevService service;
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    devservice::Options options;
+    options.requestLog = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    };
+    DevService service(options);
     ASSERT_TRUE(service.Start());
     ASSERT_GT(service.port(), 0);
     httplib::Client client("127.0.0.1", service.port());
@@ -70,6 +78,11 @@ TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
     EXPECT_EQ(requests[1].Param("x"), "a b");
     EXPECT_EQ(requests[1].Header("x-probe"), "1");
     EXPECT_EQ(requests[2].path, "/no/such/path");
+
+    service.Stop(); // every answer, and so every log line, is done
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"GET /meeting/nologin/liveCode/queryInfo/880001 200",
+                                       "GET /meeting/nologin/liveCode/queryInfo/880001 503", "GET /no/such/path 404"}));
 }
 
 TEST(DevService, UploadTokenIsCheckedAgainstKeysBucketAndDeadline)
