@@ -69,26 +69,28 @@ bool CShareWnd::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The canvas's mouse events are its own: passed on, a press would reach the main window,
+// whose own hit-testing clears the canvas selection and so ends the drag it just began.
 void CShareWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(ToPoint(event->pos()));
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(ToPoint(event->pos()));
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void CShareWnd::mouseMoveEvent(QMouseEvent* event)
 {
     OnMouseMove(ToPoint(event->pos()), ShiftHeld(event));
-    QWidget::mouseMoveEvent(event);
+    event->accept();
 }
 
 void CShareWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(ToPoint(event->pos()), ShiftHeld(event));
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void CShareWnd::wheelEvent(QWheelEvent* event)

@@ -27,6 +27,10 @@ public:
     };
 
     RecordingParent() { handle_.Register(this, this); }
+    int mouseEvents = 0; // mouse events a child passed on
+    void mousePressEvent(QMouseEvent*) override { ++mouseEvents; }
+    void mouseMoveEvent(QMouseEvent*) override { ++mouseEvents; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++mouseEvents; }
     HWND Hwnd() const { return handle_.Get(); }
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override

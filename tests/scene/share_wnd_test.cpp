@@ -204,6 +204,8 @@ TEST_F(CanvasTest, DragPostsOneLayersChangedAtTheEnd)
     EXPECT_EQ(parent.Of(WM_SHAREWND_LAYERS_CHANGED).size(), 1u);
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 356 / 1024.0);
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.y, 228 / 512.0);
+    // None of it reached the parent (the main window would clear the selection mid-drag).
+    EXPECT_EQ(parent.mouseEvents, 0);
 
     // A press on the selected layer again starts a drag even without a move; an empty spot
     // clears the selection (sent with -1) and posts nothing.
