@@ -11,6 +11,7 @@
 //   Host        host[:port] of the vendor's cloud-player REST endpoint
 //   Credential  the HTTP Basic credential (Base64 of "user:password")
 #include "platform/net/acl.h"
+#include "platform/net/url.h"
 #include "protocol/http_client_proxy.h"
 
 #include <memory>
@@ -62,4 +63,4 @@ public:
 };
 
 // The push address with its stream key and query replaced by "***", for logs.
-std::string MaskPushAddress(const std::string& address);
+using net::MaskPushAddress;

@@ -186,4 +186,17 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
     return true;
 }
 
+std::string MaskPushAddress(const std::string& address)
+{
+    const auto scheme = address.find("://");
+    if (scheme == std::string::npos)
+        return address;
+    const auto pathStart = address.find('/', scheme + 3);
+    const auto queryStart = address.find('?', scheme + 3);
+    if (pathStart == std::string::npos || (queryStart != std::string::npos && queryStart < pathStart))
+        return address.substr(0, queryStart) + (queryStart == std::string::npos ? "" : "?***");
+    const auto lastSlash = address.rfind('/', queryStart == std::string::npos ? std::string::npos : queryStart);
+    return address.substr(0, lastSlash + 1) + "***";
+}
+
 } // namespace net

@@ -36,4 +36,8 @@ struct HttpUrl {
 // a bad host or port, or a line break anywhere.
 bool ParseHttpUrl(const std::string& url, HttpUrl& out);
 
+// The address with its last path segment (a push address's stream key) and its query replaced by
+// "***", for logs: "rtmp://h:1935/app/key?auth=x" gives "rtmp://h:1935/app/***".
+std::string MaskPushAddress(const std::string& address);
+
 } // namespace net

@@ -10,7 +10,8 @@
 //   [Storage]      AccessKey, SecretKey, UploadHost, ManageHost, PublicBase
 //   [CloudPlayer]  Host, Credential
 //   [Update]       PublicKey
-//   [Simulator]    Guests, GuestJoinDelayMs, PublishDelayMs, StatisticsIntervalMs, AutoFrames
+//   [Simulator]    Guests, GuestJoinDelayMs, PublishDelayMs, StatisticsIntervalMs, AutoFrames,
+//                  CloudPlayerPollMs, PushStreams
 // (the README describes each key)
 #include <string>
 

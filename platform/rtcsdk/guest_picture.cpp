@@ -1,5 +1,7 @@
 #include "platform/rtcsdk/guest_picture.h"
 
+#include <algorithm>
+
 #include "platform/rtcsdk/simulator.h"
 
 namespace rtcsim {
@@ -20,11 +22,16 @@ int PaddedStride(int width) { return ((width + 15) & ~15) + 16; }
 void FillPlane(std::vector<std::uint8_t>& plane, int width, int rows, int stride, std::uint8_t value)
 {
     plane.assign(static_cast<std::size_t>(stride) * rows, static_cast<std::uint8_t>(~value));
-    for (int row = 0; row < rows; ++row)
-        std::fill_n(plane.begin() + static_cast<std::ptrdiff_t>(row) * stride, width, value);
+    FillBlock(plane.data(), stride, width, rows, value);
 }
 
 } // namespace
+
+void FillBlock(std::uint8_t* plane, int stride, int width, int rows, std::uint8_t value)
+{
+    for (int row = 0; row < rows; ++row)
+        std::fill_n(plane + static_cast<std::ptrdiff_t>(row) * stride, width, value);
+}
 
 void GuestPicture::Prepare(agora::rtc::uid_type uid, int width, int height)
 {

@@ -9,6 +9,9 @@
 namespace rtcsim {
 namespace detail {
 
+// Sets rows x width bytes of a plane, from its first byte on, to value.
+void FillBlock(std::uint8_t* plane, int stride, int width, int rows, std::uint8_t value);
+
 class GuestPicture {
 public:
     // Refills the planes when uid or size differ from the last call.

@@ -131,6 +131,7 @@ void SimulatedEngine::StartThreads()
 void SimulatedEngine::StopThreads()
 {
     cloudPlayers_.Stop();
+    pushes_.JoinAll();
     events_.Stop();
     {
         std::lock_guard<std::mutex> lock(renderMutex_);
@@ -185,11 +186,13 @@ void SimulatedEngine::ReadScenario()
     const int publishDelay = ScenarioInt(L"PublishDelayMs", 200, kMaxMs);
     const int statistics = ScenarioInt(L"StatisticsIntervalMs", 2000, kMaxMs);
     const bool autoFrames = ScenarioInt(L"AutoFrames", 1, 1) != 0;
+    const bool pushStreams = ScenarioInt(L"PushStreams", 0, 1) != 0;
     std::istringstream guests(ScenarioText(L"Guests"));
     {
         std::lock_guard<std::mutex> lock(state_);
         guestJoinDelayMs_ = guestDelay;
         publishDelayMs_ = publishDelay;
+        pushStreams_ = pushStreams;
         int index = 0;
         for (std::string item; std::getline(guests, item, ',');) {
             ++index;
@@ -332,6 +335,7 @@ int SimulatedEngine::leaveChannel()
     connected_ = false;
     ++epoch_;
     publishes_.clear();
+    pushes_.StopAll();
     for (auto it = guests_.begin(); it != guests_.end();) {
         if (it->second.leaving) {
             it = guests_.erase(it);
@@ -462,7 +466,7 @@ int SimulatedEngine::addPublishStreamUrl(const char* url, bool transcodingEnable
     std::uint64_t id = 0;
     if (answer == 0) {
         id = nextPublishId_++;
-        publishes_[address] = {id, false};
+        publishes_[address] = {id, false, transcodingEnabled};
     }
     shared_->parameters.WriteLog("addPublishStreamUrl answer=%d", answer);
     Post(
@@ -470,8 +474,11 @@ int SimulatedEngine::addPublishStreamUrl(const char* url, bool transcodingEnable
             if (answer == 0) {
                 std::lock_guard<std::mutex> lock(state_);
                 auto it = publishes_.find(address);
-                if (it != publishes_.end() && it->second.id == id)
+                if (it != publishes_.end() && it->second.id == id) {
                     it->second.published = true;
+                    if (pushStreams_ && it->second.transcoded)
+                        pushes_.Start(address);
+                }
             }
             Emit([&](Handler* h) { h->onStreamPublished(address.c_str(), answer); });
             Scrub(address);
@@ -489,6 +496,7 @@ int SimulatedEngine::removePublishStreamUrl(const char* url)
         return -ERR_INVALID_ARGUMENT;
     if (publishes_.erase(address) == 0)
         return 0; // nothing published there: nothing to report
+    pushes_.Stop(address);
     shared_->parameters.WriteLog("removePublishStreamUrl");
     Post([this, address]() mutable {
         Emit([&](Handler* h) { h->onStreamUnpublished(address.c_str()); });

@@ -20,6 +20,7 @@
 #include "platform/rtcsdk/guest_picture.h"
 #include "platform/rtcsdk/parameter_store.h"
 #include "platform/rtcsdk/simulator.h"
+#include "platform/rtcsdk/transcoder_push.h"
 
 namespace rtcsim {
 namespace detail {
@@ -122,6 +123,7 @@ private:
     struct Publish {
         std::uint64_t id = 0;
         bool published = false;
+        bool transcoded = false;
     };
 
     ~SimulatedEngine() override;
@@ -178,6 +180,7 @@ private:
     std::optional<int> refusedPublish_;
     int publishDelayMs_ = 200;
     int guestJoinDelayMs_ = 1000;
+    bool pushStreams_ = false; // transcoded publishes really stream (transcoder_push.h)
     std::optional<TranscodingCopy> transcoding_;
     std::vector<std::string> removedInject_;
     std::array<bool, 5> interfaces_{{true, true, true, true, true}};
@@ -201,6 +204,7 @@ private:
     std::map<uid_type, GuestPicture> pictures_;
 
     CloudPlayerWatch cloudPlayers_{*this};
+    TranscoderPushes pushes_{*this, shared_->parameters}; // last: its threads use the members above
 };
 
 } // namespace detail

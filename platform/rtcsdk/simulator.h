@@ -26,6 +26,9 @@
 //     address already published or pending; else 0 after the publish delay.
 //     removePublishStreamUrl of a published or pending address: onStreamUnpublished (after
 //     the pending answer). Publishing needs a joined channel (else ERR_NOT_IN_CHANNEL).
+//     With [Simulator] PushStreams=1 a transcoded address, once published, really receives the
+//     composed stream until it is removed, the channel is left or the engine released; one
+//     thread per such push, and nothing of it changes these answers (transcoder_push.h).
 //   - Statistics (periodic while joined, or EmitStatistics): onRtcStats, onLocalVideoStats,
 //     onRemoteVideoStats and onNetworkQuality/onAudioQuality per guest, onAudioVolumeIndication
 //     (zero speakers without guests), onLastmileQuality while the last-mile test runs.
@@ -43,6 +46,9 @@
 //   StatisticsIntervalMs=2000          period of the statistics, 0 = none (default 2000)
 //   AutoFrames=1                       0: frames only through StepFrames (default 1)
 //   CloudPlayerPollMs=1000             cloud players join as guests (cloud_player_watch.h)
+//   PushStreams=1                      1: a published transcoded address really gets the
+//                                      composed stream over RTMP (transcoder_push.h); 0: the
+//                                      publish is only answered (default 0)
 // A value that does not read (a number out of range, a malformed or repeated guest) is reported
 // on stderr as an error naming its key; the default is used, a bad guest entry is left out.
 #include <cstdint>
