@@ -241,7 +241,8 @@ bool StreamOutput::OpenEncoder(const StreamFormat& format, std::string& error)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     if (codec->id == AV_CODEC_ID_H264) {
-        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "preset", "ultrafast", 0);
+        av_dict_set(&options, "threads", "2", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
     }
     const int result = avcodec_open2(encoder_, codec, &options);
