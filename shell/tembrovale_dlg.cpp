@@ -132,6 +132,9 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
     QPalette black = m_pLiveWnd->palette();
     black.setColor(QPalette::Window, Qt::black); // the live window's stock black brush
     m_pLiveWnd->setPalette(black);
+    // A window of its own for the pushed stream's playback (it takes no messages: any posted to
+    // it reach this window).
+    m_liveWndHandle.Register(this, m_pLiveWnd);
     InitLayoutPresets();
     ConnectButton(m_btnMin, IDC_BUTTON_MIN);
     ConnectButton(m_btnClose, IDC_BUTTON_CLOSE);
@@ -140,6 +143,8 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
     ConnectButton(m_btnTemplate, IDC_BTN_TEMPLATE);
     ConnectButton(m_btnPushFlow, IDC_BTN_PUSHFLOW_INFO);
 }
+
+QWidget* CTembrovaleDlg::GetLiveWindow() const { return m_pLiveWnd; }
 
 CTembrovaleDlg::~CTembrovaleDlg()
 {

@@ -278,6 +278,7 @@ public:
     CVideoFrameObserver& GetFrameObserver() { return m_frameObserver; }
     CShareWnd& GetShareWnd() { return m_wndShare; }
     CSceneTreeCtrl& GetSceneTree() { return m_treeScene; }
+    QWidget* GetLiveWindow() const;
     QRGenerateProc GetQrEntry() const { return m_pfnQRGenerate; }
     bool IsLiveStarted() const { return m_bLiveStarted; }
     bool IsPublishActive() const { return m_bPublishActive; }
@@ -388,6 +389,7 @@ private:
     CGdipButton m_btnTemplate;
     CGdipButton m_btnPushFlow;
     QLabel* m_pLiveWnd = nullptr;                             // child of the window
+    WindowHandle m_liveWndHandle;                             // the live window's, which the playback draws into
     MemberPtr<CDuiVideoDialog> m_pVideoDlg{nullptr, nullptr}; // made once, reused
     CSceneCommands m_commands{m_wndShare,
                               m_treeScene,

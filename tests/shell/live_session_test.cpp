@@ -13,6 +13,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "platform/ui/window.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_object.h"
 #include "rtc/engine_events.h"
@@ -249,6 +250,8 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
     EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
     EXPECT_TRUE(dlg.IsLiveStarted());
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
+    // The playback draws into the live window (no handle: libVLC would open a window of its own).
+    EXPECT_EQ(GetWindowObject(GetWindowHandle(dlg.GetLiveWindow())), dlg.GetLiveWindow());
     EXPECT_EQ(serverPaths(),
               (std::vector<std::string>{"GET " + kCalls + "reportLogger", "GET " + kCalls + "startMeeting/880001",
                                         "GET " + kCalls + "startPushflow/880001"}));
