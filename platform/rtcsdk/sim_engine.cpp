@@ -131,8 +131,8 @@ void SimulatedEngine::StartThreads()
 void SimulatedEngine::StopThreads()
 {
     cloudPlayers_.Stop();
+    events_.Stop(); // first: a publish answer still queued would start a push
     pushes_.JoinAll();
-    events_.Stop();
     {
         std::lock_guard<std::mutex> lock(renderMutex_);
         if (!renderRunning_)

@@ -334,7 +334,8 @@ private:
     enum class SessionEnd { Stopped, Restart, Failed };
 
     void Run();
-    SessionEnd Stream(std::string& reason);
+    // One connection, until it ends; lastReason is cleared once it is made.
+    SessionEnd Stream(std::string& reason, std::string& lastReason);
     FramePtr Background(const TranscodingCopy& layout, const StreamFormat& format);
     bool SleepUntil(Clock::time_point when); // false once asked to stop
     static int Interrupted(void* push) { return static_cast<TranscoderPush*>(push)->stop_ ? 1 : 0; }
@@ -354,17 +355,20 @@ private:
 
 void TranscoderPush::Run()
 {
+    std::string lastReason; // a failure is logged once until it changes or the push connects
     while (!stop_) {
         std::string reason;
-        if (Stream(reason) == SessionEnd::Failed && !stop_) {
-            log_.WriteLog("push to %s: %s; trying again in %d s", shown_.c_str(), reason.c_str(), kRetrySeconds);
+        if (Stream(reason, lastReason) == SessionEnd::Failed && !stop_) {
+            if (reason != lastReason)
+                log_.WriteLog("push to %s: %s; trying again every %d s", shown_.c_str(), reason.c_str(), kRetrySeconds);
+            lastReason = reason;
             SleepUntil(Clock::now() + std::chrono::seconds(kRetrySeconds));
         }
     }
     ended_ = true;
 }
 
-TranscoderPush::SessionEnd TranscoderPush::Stream(std::string& reason)
+TranscoderPush::SessionEnd TranscoderPush::Stream(std::string& reason, std::string& lastReason)
 {
     TranscodingCopy layout = engine_.Transcoding();
     const StreamFormat format = FormatOf(layout.layout);
@@ -379,6 +383,7 @@ TranscoderPush::SessionEnd TranscoderPush::Stream(std::string& reason)
         return stop_ ? SessionEnd::Stopped : SessionEnd::Failed;
     log_.WriteLog("push to %s: %dx%d, %d fps, %d kbps, %s", shown_.c_str(), format.width, format.height, format.fps,
                   format.kbps, output.EncoderName());
+    lastReason.clear();
     const auto period = std::chrono::microseconds(1000000 / format.fps);
     Clock::time_point due = Clock::now();
     for (std::int64_t index = 0;; ++index) {

@@ -13,8 +13,9 @@
 // bitrate restarts the stream.
 //
 // Best effort: a push that cannot connect, or whose connection breaks, writes a line in the
-// engine's own log (the address masked: neither stream key nor query) and connects again a few
-// seconds later, until it is stopped. The publish answers never depend on it.
+// engine's own log (the address masked: neither stream key nor query; the same failure again is
+// not repeated) and tries again every few seconds until it is stopped. The publish answers never
+// depend on it.
 //
 // Threads: one thread per push. Start, Stop and StopAll never wait, so the engine calls them
 // with its lock held; every blocking step of a push (connecting, writing, the background fetch)
