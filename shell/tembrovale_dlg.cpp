@@ -2,6 +2,7 @@
 #include "shell/tembrovale_dlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <dlfcn.h>
 
@@ -139,6 +140,10 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
     ConnectButton(m_btnStop, IDC_BTN_STOP_LIVE);
     ConnectButton(m_btnTemplate, IDC_BTN_TEMPLATE);
     ConnectButton(m_btnPushFlow, IDC_BTN_PUSHFLOW_INFO);
+    // The application's own activation, whichever of its windows (the save-as popup included)
+    // held it: a window's activation change says nothing when another of ours was active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive ? TRUE : FALSE); });
 }
 
 CTembrovaleDlg::~CTembrovaleDlg()

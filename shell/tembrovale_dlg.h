@@ -167,7 +167,7 @@ public:
     // (tembrovale_dlg_layout.cpp)
     void ResizeLayout();
     void DrawTitleBar(CDC& dc);
-    LRESULT OnNcHitTest(POINT screenPoint);
+    LRESULT OnNcHitTest(POINT screenPoint, bool leftButtonDown);
     void OnBnClickedButtonMin();
     void OnActivateApp(BOOL active);
     void OnSizing(UINT edge, RECT* rect);
@@ -284,6 +284,7 @@ public:
     bool IsPublishReady() const { return m_bPublishReady; }
     bool IsPreviewPush() const { return m_bPreviewPush; }
     CDuiControlerPanel* GetControlerPanel() const { return m_pControlerPanel.get(); }
+    CDuiSaveAsWindow* GetSaveAsWindow() const { return m_pSaveAsWnd.get(); }
 
     // Process-wide values.
     static bool s_bJoinedOnce;              // set by the join-success event
@@ -297,7 +298,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

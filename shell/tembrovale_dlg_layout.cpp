@@ -107,11 +107,11 @@ void CTembrovaleDlg::OnSizing(UINT edge, RECT* rect) { AdjustSizingRect(edge, re
 
 // ---------------------------------------------------------------- hit-testing and dragging
 
-LRESULT CTembrovaleDlg::OnNcHitTest(POINT screenPoint)
+LRESULT CTembrovaleDlg::OnNcHitTest(POINT screenPoint, bool leftButtonDown)
 {
     const RECT window = WindowRect(*this);
     const LRESULT hit = HitTestFrame(window, screenPoint);
-    if (hit != HTCLIENT || !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (hit != HTCLIENT || !leftButtonDown)
         return hit;
     ClearCanvasSelectionAndPopup();
     return screenPoint.y - window.top < 60 ? HTCAPTION : HTCLIENT;
@@ -123,7 +123,7 @@ void CTembrovaleDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint global = event->globalPos();
-    m_nDragHit = OnNcHitTest(POINT{global.x(), global.y()});
+    m_nDragHit = OnNcHitTest(POINT{global.x(), global.y()}, true);
     m_dragStart = global;
     m_dragStartRect = WindowRect(*this);
 }
@@ -150,13 +150,6 @@ void CTembrovaleDlg::OnActivateApp(BOOL active)
 {
     if (!active)
         ClearCanvasSelectionAndPopup();
-}
-
-void CTembrovaleDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
-        OnActivateApp(QApplication::activeWindow() != nullptr ? TRUE : FALSE);
 }
 
 // ---------------------------------------------------------------- keys
@@ -229,4 +222,9 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
 }
 
-void CTembrovaleDlg::ClearCanvasSelectionAndPopup() { m_wndShare.SelectLayer(-1); }
+void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
+{
+    if (m_pSaveAsWnd != nullptr)
+        m_pSaveAsWnd->ShowPopup(false);
+    m_wndShare.SelectLayer(-1);
+}

@@ -15,9 +15,11 @@
 #include "rtc/ag_engine_object.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/save_as_window.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/platform/duilib/dui_driver.h"
+#include "tests/scene/canvas_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 
@@ -491,6 +493,35 @@ TEST_F(MainWindowTest, AddingASceneRepaintsTheTitleThatNamesIt)
     FlushEvents();
     dialog->removeEventFilter(&recorder);
     EXPECT_TRUE(recorder.painted.contains(QPoint(300, 80))) << "the title still names the previous scene";
+}
+
+TEST_F(MainWindowTest, APressOnTheWindowOrLeavingTheApplicationHidesTheSaveAsPopupAndClearsTheSelection)
+{
+    Open();
+    dialog->resize(1281, 724);
+    dialog->show();
+    dialog->AddScene(L"场景", 0, L"");
+    ASSERT_TRUE(dialog->GetShareWnd().AddSlideshowLayer({L"a.png"}));
+    ASSERT_NE(dialog->GetSaveAsWindow(), nullptr);
+    QWidget* popup = dialog->GetSaveAsWindow()->GetPopup()->GetWidget();
+    const std::function<void()> hides[] = {
+        [this] { scenetest::Mouse(dialog.get(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(600, 30)); },
+        [this] { scenetest::Mouse(dialog.get(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1281 - 273, 300)); },
+        [] { emit qApp->applicationStateChanged(Qt::ApplicationInactive); },
+    };
+    for (size_t i = 0; i < std::size(hides); ++i) {
+        SCOPED_TRACE(i);
+        dialog->GetSaveAsWindow()->ShowPopup(true);
+        dialog->GetShareWnd().SelectLayer(0);
+        ASSERT_TRUE(popup->isVisible());
+        hides[i]();
+        scenetest::Mouse(dialog.get(), QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(600, 30));
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(dialog->GetShareWnd().GetSelectedLayer(), -1);
+    }
+    dialog->GetSaveAsWindow()->ShowPopup(true);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(popup->isVisible()) << "activation leaves the popup alone";
 }
 
 TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
