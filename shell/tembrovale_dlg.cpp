@@ -235,6 +235,8 @@ BOOL CTembrovaleDlg::OnInitDialog()
     CreateCanvas();
     SetUpEngine();
     m_strChannelName = settings.GetFullUserId();
+    m_imageList.Create(200, 50, 1, RGB(0xFF, 0xFF, 0xFF));
+    m_treeScene.SetImageList(&m_imageList, TVSIL_NORMAL);
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
     LoadCacheTemplate();

@@ -167,6 +167,7 @@ public:
     // (tembrovale_dlg_layout.cpp)
     void ResizeLayout();
     void DrawTitleBar(CDC& dc);
+    void DrawMinimizedIcon();
     LRESULT OnNcHitTest(POINT screenPoint, bool leftButtonDown);
     void OnBnClickedButtonMin();
     void OnActivateApp(BOOL active);
@@ -376,6 +377,7 @@ private:
     agora::media::IMediaEngine* m_pMediaEngine = nullptr;
     std::unique_ptr<LayoutPreset[]> m_pLayoutPresets;
     CSceneTreeCtrl m_treeScene;
+    CImageList m_imageList; // the tree's normal image list
     CGdipButton m_btnAddScene;
     std::wstring m_strLivePushUrl;
     std::wstring m_strPreviewPushUrl;

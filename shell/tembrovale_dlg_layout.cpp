@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "core/setting.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/sysmetrics.h"
 #include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/save_as_window.h"
@@ -177,9 +179,21 @@ void CTembrovaleDlg::keyPressEvent(QKeyEvent* event)
 
 void CTembrovaleDlg::paintEvent(QPaintEvent*)
 {
-    if (isMinimized())
+    if (isMinimized()) {
+        DrawMinimizedIcon();
         return;
+    }
     PaintBuffered(this, [this](CDC& dc) { DrawTitleBar(dc); });
+}
+
+void CTembrovaleDlg::DrawMinimizedIcon()
+{
+    // The standard painting of a minimised window: its background, then its icon centred.
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorRefToQColor(GetSysColor(COLOR_3DFACE)));
+    const int cx = GetSystemMetrics(SM_CXICON);
+    const int cy = GetSystemMetrics(SM_CYICON);
+    painter.drawPixmap((width() - cx + 1) / 2, (height() - cy + 1) / 2, m_hIcon.pixmap(cx, cy));
 }
 
 void CTembrovaleDlg::DrawTitleBar(CDC& dc)

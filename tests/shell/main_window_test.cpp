@@ -10,6 +10,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "platform/ui/sysmetrics.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
@@ -180,6 +181,10 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
     EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), dialog->GetSafeHwnd());
     EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1281, 724));
+    const CImageList* treeImages = dialog->GetSceneTree().GetImageList(TVSIL_NORMAL);
+    ASSERT_NE(treeImages, nullptr);
+    EXPECT_EQ(treeImages->GetImageCount(), 4);
+    EXPECT_EQ(treeImages->GetImageSize().cx, 50);
     // Push addresses fetched for the live code, the join (meeting not paused), then the join report.
     std::vector<std::string> liveCodeCalls;
     for (const std::string& path : PathsRequestedSince(0)) {
@@ -443,6 +448,26 @@ TEST_F(MainWindowTest, TitleBarPixels)
 } // namespace
 
 namespace {
+
+TEST_F(MainWindowTest, AMinimisedWindowShowsItsIconCentred)
+{
+    Open();
+    dialog->resize(1281, 724);
+    dialog->show();
+    dialog->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(dialog->isMinimized());
+    QImage shot(dialog->size(), QImage::Format_RGB32);
+    dialog->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground); // the window's own painting
+    const QImage icon = dialog->windowIcon().pixmap(32, 32).toImage();
+    const QRect centre((1281 - 32 + 1) / 2, (724 - 32 + 1) / 2, 32, 32);
+    int same = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            same += icon.pixelColor(x, y).alpha() == 255 &&
+                    shot.pixelColor(centre.x() + x, centre.y() + y) == icon.pixelColor(x, y);
+    EXPECT_GT(same, 200) << "the icon's opaque pixels at the centre";
+    EXPECT_EQ(shot.pixelColor(5, 5), ColorRefToQColor(GetSysColor(COLOR_3DFACE))) << "no title bar";
+}
 
 TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
 {
