@@ -393,6 +393,12 @@ void CSceneModel::ReplaceLayerSource(int index, LayerHolder source)
     Post(WM_SHAREWND_LAYERS_CHANGED, 0);
 }
 
+void CSceneModel::RenameLayer(int index, const std::wstring& name)
+{
+    if (IsValidIndex(index, count_))
+        SetLayerName(live_[index], name);
+}
+
 void CSceneModel::SyncLayerNames(const ILayerNameSource* tree)
 {
     if (!tree)

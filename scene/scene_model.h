@@ -115,6 +115,8 @@ public:
     // (see ReplaceSource in scene/layer_kinds.h). A source the layer does not take is released
     // with the holder.
     void ReplaceLayerSource(int index, LayerHolder source);
+    // Gives the layer the name its tree row shows (cut as every layer name is); posts nothing.
+    void RenameLayer(int index, const std::wstring& name);
     // Writes the tree's row texts of the current scene into the layer names.
     void SyncLayerNames(const ILayerNameSource* tree);
     // index -1 clears the selection; an index outside -1..count-1 changes nothing.

@@ -99,6 +99,16 @@ LRESULT CSceneTreeCtrl::HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*
 
 HWND CSceneTreeCtrl::ParentHwnd() const { return GetWindowHandle(parentWidget()); }
 
+CImageList* CSceneTreeCtrl::SetImageList(CImageList* list, int kind)
+{
+    CImageList*& slot = kind == TVSIL_STATE ? stateImages_ : normalImages_;
+    CImageList* previous = slot;
+    slot = list;
+    return previous;
+}
+
+CImageList* CSceneTreeCtrl::GetImageList(int kind) const { return kind == TVSIL_STATE ? stateImages_ : normalImages_; }
+
 // ---------------------------------------------------------------------------------------------
 // Rows
 

@@ -27,10 +27,16 @@
 #include "scene/scene_model.h"
 #include "widgets/png_resource_image.h"
 
+class CImageList;
+
 constexpr UINT WM_SCENE_VISIABLE = 2258;      // the eye of a layer row was clicked
 constexpr UINT WM_SCENE_PLAY = 2259;          // a scene row was clicked (or the shown scene deleted)
 constexpr UINT WM_SCENE_DELETE = 2260;        // the delete icon of a deletable layer row
 constexpr UINT WM_TREE_SELECT_CHANGED = 2261; // a layer row was clicked elsewhere
+
+// Image list kinds of SetImageList.
+constexpr int TVSIL_NORMAL = 0;
+constexpr int TVSIL_STATE = 2;
 
 // Commands of the tree's menus (the layer commands share the canvas's ids).
 constexpr UINT ID_DELETE_SCENE = 40017;
@@ -73,6 +79,11 @@ public:
     ~CSceneTreeCtrl() override;
 
     HWND GetSafeHwnd() const { return handle_.Get(); }
+
+    // The tree's normal and state image lists (not owned; null for none); returns the list set
+    // before. The rows are painted with the tree's own icons, so no row draws from them.
+    CImageList* SetImageList(CImageList* list, int kind);
+    CImageList* GetImageList(int kind) const;
 
     // Inserts a row with the item's text under parent (TVI_ROOT for a scene) after insertAfter
     // (TVI_FIRST, TVI_LAST or a sibling), keeps a copy of the item, selects and expands the new
@@ -176,4 +187,6 @@ private:
     CPngResourceImage hiddenIcon_;
     CPngResourceImage deleteIcon_;
     QImage buffer_;
+    CImageList* normalImages_ = nullptr;
+    CImageList* stateImages_ = nullptr;
 };

@@ -73,6 +73,7 @@ bool CSceneCommands::AddRemoteUser(std::uint32_t uid)
     }
     if (!canvas_.AddRemoteUserLayer(uid))
         return false;
+    canvas_.RenameLayer(0, text);
     AddItem(text, true);
     host_.MuteRemoteAudio(uid, false);
     return true;
@@ -86,9 +87,10 @@ void CSceneCommands::ReplaceRemoteUser(std::uint32_t uid)
     LayerData record = EmptyLayer();
     record.type = LAYER_RTC_USER;
     record.uid = uid;
-    canvas_.ReplaceLayerSource(tree_.GetSelectedLayerIndex(), LayerHolder(record));
+    const int index = tree_.GetSelectedLayerIndex();
+    canvas_.ReplaceLayerSource(index, LayerHolder(record));
     const UserVideoEntry* entry = observer_.FindUser(uid);
-    tree_.SetLayerItemText(L"远程用户:" + (entry != nullptr ? entry->displayName : std::to_wstring(uid)));
+    RenameReplacedLayer(index, L"远程用户:" + (entry != nullptr ? entry->displayName : std::to_wstring(uid)));
 }
 
 bool CSceneCommands::ReplaceWithImages(const std::vector<std::wstring>& paths)
@@ -98,8 +100,16 @@ bool CSceneCommands::ReplaceWithImages(const std::vector<std::wstring>& paths)
     if (!slideshow || index < 0 || index >= canvas_.GetLayerCount())
         return false;
     canvas_.ReplaceLayerSource(index, SlideshowRecord(std::move(slideshow)));
-    tree_.SetLayerItemText(L"图片");
+    RenameReplacedLayer(index, L"图片");
     return true;
+}
+
+void CSceneCommands::RenameReplacedLayer(int index, const std::wstring& text)
+{
+    // The layer takes the row's text too, so the scene saved after the replacement (on the
+    // canvas's "layers changed") comes back with the row the director saw.
+    canvas_.RenameLayer(index, text);
+    tree_.SetLayerItemText(text);
 }
 
 void CSceneCommands::ChangeBackground()

@@ -110,6 +110,8 @@ private:
     // canvas refuses is released.
     void InsertLayers(std::vector<LayerHolder>& layers);
     void AddCoursewareLayout();
+    // The replaced layer's row and the layer itself get the text.
+    void RenameReplacedLayer(int index, const std::wstring& text);
     // Saves the scene a tree command changed: its own cache entry.
     void SaveChangedScene(const std::wstring& scene);
 

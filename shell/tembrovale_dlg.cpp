@@ -2,6 +2,7 @@
 #include "shell/tembrovale_dlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <dlfcn.h>
 
@@ -142,6 +143,10 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
     ConnectButton(m_btnStop, IDC_BTN_STOP_LIVE);
     ConnectButton(m_btnTemplate, IDC_BTN_TEMPLATE);
     ConnectButton(m_btnPushFlow, IDC_BTN_PUSHFLOW_INFO);
+    // The application's own activation, whichever of its windows (the save-as popup included)
+    // held it: a window's activation change says nothing when another of ours was active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive ? TRUE : FALSE); });
 }
 
 QWidget* CTembrovaleDlg::GetLiveWindow() const { return m_pLiveWnd; }
@@ -235,6 +240,8 @@ BOOL CTembrovaleDlg::OnInitDialog()
     CreateCanvas();
     SetUpEngine();
     m_strChannelName = settings.GetFullUserId();
+    m_imageList.Create(200, 50, 1, RGB(0xFF, 0xFF, 0xFF));
+    m_treeScene.SetImageList(&m_imageList, TVSIL_NORMAL);
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
     LoadCacheTemplate();

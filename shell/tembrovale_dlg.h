@@ -167,7 +167,8 @@ public:
     // (tembrovale_dlg_layout.cpp)
     void ResizeLayout();
     void DrawTitleBar(CDC& dc);
-    LRESULT OnNcHitTest(POINT screenPoint);
+    void DrawMinimizedIcon();
+    LRESULT OnNcHitTest(POINT screenPoint, bool leftButtonDown);
     void OnBnClickedButtonMin();
     void OnActivateApp(BOOL active);
     void OnSizing(UINT edge, RECT* rect);
@@ -285,6 +286,7 @@ public:
     bool IsPublishReady() const { return m_bPublishReady; }
     bool IsPreviewPush() const { return m_bPreviewPush; }
     CDuiControlerPanel* GetControlerPanel() const { return m_pControlerPanel.get(); }
+    CDuiSaveAsWindow* GetSaveAsWindow() const { return m_pSaveAsWnd.get(); }
 
     // Process-wide values.
     static bool s_bJoinedOnce;              // set by the join-success event
@@ -298,7 +300,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -377,6 +378,7 @@ private:
     agora::media::IMediaEngine* m_pMediaEngine = nullptr;
     std::unique_ptr<LayoutPreset[]> m_pLayoutPresets;
     CSceneTreeCtrl m_treeScene;
+    CImageList m_imageList; // the tree's normal image list
     CGdipButton m_btnAddScene;
     std::wstring m_strLivePushUrl;
     std::wstring m_strPreviewPushUrl;

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "core/setting.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/sysmetrics.h"
 #include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
 #include "shell/dialogs/save_as_window.h"
@@ -107,11 +109,11 @@ void CTembrovaleDlg::OnSizing(UINT edge, RECT* rect) { AdjustSizingRect(edge, re
 
 // ---------------------------------------------------------------- hit-testing and dragging
 
-LRESULT CTembrovaleDlg::OnNcHitTest(POINT screenPoint)
+LRESULT CTembrovaleDlg::OnNcHitTest(POINT screenPoint, bool leftButtonDown)
 {
     const RECT window = WindowRect(*this);
     const LRESULT hit = HitTestFrame(window, screenPoint);
-    if (hit != HTCLIENT || !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (hit != HTCLIENT || !leftButtonDown)
         return hit;
     ClearCanvasSelectionAndPopup();
     return screenPoint.y - window.top < 60 ? HTCAPTION : HTCLIENT;
@@ -123,7 +125,7 @@ void CTembrovaleDlg::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint global = event->globalPos();
-    m_nDragHit = OnNcHitTest(POINT{global.x(), global.y()});
+    m_nDragHit = OnNcHitTest(POINT{global.x(), global.y()}, true);
     m_dragStart = global;
     m_dragStartRect = WindowRect(*this);
 }
@@ -152,13 +154,6 @@ void CTembrovaleDlg::OnActivateApp(BOOL active)
         ClearCanvasSelectionAndPopup();
 }
 
-void CTembrovaleDlg::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
-        OnActivateApp(QApplication::activeWindow() != nullptr ? TRUE : FALSE);
-}
-
 // ---------------------------------------------------------------- keys
 
 bool CTembrovaleDlg::PreTranslateKey(int key)
@@ -184,9 +179,21 @@ void CTembrovaleDlg::keyPressEvent(QKeyEvent* event)
 
 void CTembrovaleDlg::paintEvent(QPaintEvent*)
 {
-    if (isMinimized())
+    if (isMinimized()) {
+        DrawMinimizedIcon();
         return;
+    }
     PaintBuffered(this, [this](CDC& dc) { DrawTitleBar(dc); });
+}
+
+void CTembrovaleDlg::DrawMinimizedIcon()
+{
+    // The standard painting of a minimised window: its background, then its icon centred.
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorRefToQColor(GetSysColor(COLOR_3DFACE)));
+    const int cx = GetSystemMetrics(SM_CXICON);
+    const int cy = GetSystemMetrics(SM_CYICON);
+    painter.drawPixmap((width() - cx + 1) / 2, (height() - cy + 1) / 2, m_hIcon.pixmap(cx, cy));
 }
 
 void CTembrovaleDlg::DrawTitleBar(CDC& dc)
@@ -229,4 +236,9 @@ void CTembrovaleDlg::PlaceChildWindows(const MainLayout& layout)
     PlaceSkinnedWindow(m_pSaveAsWnd.get(), layout.saveAsWindow);
 }
 
-void CTembrovaleDlg::ClearCanvasSelectionAndPopup() { m_wndShare.SelectLayer(-1); }
+void CTembrovaleDlg::ClearCanvasSelectionAndPopup()
+{
+    if (m_pSaveAsWnd != nullptr)
+        m_pSaveAsWnd->ShowPopup(false);
+    m_wndShare.SelectLayer(-1);
+}

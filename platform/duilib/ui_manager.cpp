@@ -12,8 +12,10 @@
 #include "platform/duilib/ui_button.h"
 #include "platform/duilib/ui_container.h"
 #include "platform/duilib/ui_render.h"
+#include "platform/duilib/ui_scrollbar.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
+#include "platform/ui/timer.h"
 
 namespace DuiLib {
 namespace {
@@ -141,17 +143,23 @@ void CPaintManagerUI::ReapObjects(CControlUI* control)
         m_pEventHover = nullptr;
     if (control == m_pFocus)
         m_pFocus = nullptr;
+    KillTimer(control);
 }
 
 namespace {
 
-// Every control of a subtree, parents before their items.
+// Every control of a subtree, parents before their items and scroll bars.
 void VisitTree(CControlUI* control, std::vector<CControlUI*>& out)
 {
     out.push_back(control);
-    if (auto* container = dynamic_cast<CContainerUI*>(control))
-        for (CControlUI* item : container->GetItems())
-            VisitTree(item, out);
+    auto* container = dynamic_cast<CContainerUI*>(control);
+    if (container == nullptr)
+        return;
+    for (CControlUI* item : container->GetItems())
+        VisitTree(item, out);
+    for (CControlUI* bar : {container->GetVerticalScrollBar(), container->GetHorizontalScrollBar()})
+        if (bar != nullptr)
+            out.push_back(bar);
 }
 
 } // namespace
@@ -192,6 +200,9 @@ void CPaintManagerUI::Reset()
     CControlUI* root = m_pRoot;
     m_pRoot = nullptr;
     m_pEventClick = m_pEventHover = m_pFocus = nullptr;
+    for (const ControlTimer& timer : m_timers)
+        StopTimer(timer);
+    m_timers.clear();
     delete root;
     FlushDelayedCleanup();
     m_fonts.clear();
@@ -549,6 +560,68 @@ bool CPaintManagerUI::IsCaptionPoint(POINT pt) const
         return false;
     CControlUI* control = FindControl(pt);
     return control == nullptr || control->GetControlFlags() == 0;
+}
+
+std::vector<CPaintManagerUI::ControlTimer>::iterator CPaintManagerUI::FindTimer(const CControlUI* control, UINT timerId)
+{
+    return std::find_if(m_timers.begin(), m_timers.end(),
+                        [&](const ControlTimer& t) { return t.control == control && t.id == timerId; });
+}
+
+void CPaintManagerUI::StopTimer(const ControlTimer& timer)
+{
+    if (const HWND hwnd = GetPaintWindow())
+        ::KillTimer(hwnd, timer.windowTimerId);
+}
+
+bool CPaintManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapseMs)
+{
+    const HWND hwnd = GetPaintWindow();
+    if (control == nullptr || hwnd == nullptr)
+        return false;
+    auto it = FindTimer(control, timerId);
+    const UINT_PTR windowTimerId = it != m_timers.end() ? it->windowTimerId : m_nextTimerId++;
+    if (::SetTimer(hwnd, windowTimerId, elapseMs) == 0) {
+        if (it != m_timers.end())
+            m_timers.erase(it);
+        return false;
+    }
+    if (it == m_timers.end())
+        m_timers.push_back(ControlTimer{control, timerId, windowTimerId});
+    return true;
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* control, UINT timerId)
+{
+    const auto it = FindTimer(control, timerId);
+    if (it == m_timers.end())
+        return false;
+    StopTimer(*it);
+    m_timers.erase(it);
+    return true;
+}
+
+void CPaintManagerUI::KillTimer(CControlUI* control)
+{
+    const auto mine = [control](const ControlTimer& t) { return t.control == control; };
+    for (const ControlTimer& timer : m_timers)
+        if (mine(timer))
+            StopTimer(timer);
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), mine), m_timers.end());
+}
+
+bool CPaintManagerUI::HandleTimer(UINT_PTR windowTimerId)
+{
+    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                                 [&](const ControlTimer& t) { return t.windowTimerId == windowTimerId; });
+    if (it == m_timers.end())
+        return false;
+    UpdateLayout();
+    CControlUI* control = it->control;
+    TEventUI event = MakeEvent(UIEVENT_TIMER, control, POINT{});
+    event.wParam = it->id;
+    control->Event(event);
+    return true;
 }
 
 } // namespace DuiLib

@@ -3,6 +3,10 @@
 // paints it into a back buffer, turns Qt input into control events, finds controls by name and
 // delivers notifications. The static part holds the program's instance path and the skin
 // (resource) folder shared by every window.
+//
+// Control timers run over the window's timers (platform/ui/timer.h) under window timer ids from
+// kFirstControlTimer on, so they end with the window; the window hands their WM_TIMER to
+// HandleTimer. A control's timers also end when it leaves the tree or is deleted. UI thread only.
 #include <QFont>
 #include <QImage>
 #include <functional>
@@ -124,10 +128,28 @@ public:
     // True while the left button is down over a draggable part of the caption.
     bool IsCaptionPoint(POINT pt) const;
 
+    // Control timers: UIEVENT_TIMER with timerId in wParam reaches the control every elapseMs.
+    // Setting a running one restarts it with the new period. False without a window.
+    static constexpr UINT_PTR kFirstControlTimer = 0x7F000000;
+    bool SetTimer(CControlUI* control, UINT timerId, UINT elapseMs);
+    // Stops one timer of the control (false when it had none of that id), or all of them.
+    bool KillTimer(CControlUI* control, UINT timerId);
+    void KillTimer(CControlUI* control);
+    // Delivers a window timer that belongs to a control; false for any other window timer.
+    bool HandleTimer(UINT_PTR windowTimerId);
+
 private:
     void ForEachControl(const std::function<bool(CControlUI*)>& visit) const;
     void SyncNativeWidgets();
     void FlushDelayedCleanup();
+
+    struct ControlTimer {
+        CControlUI* control;
+        UINT id;
+        UINT_PTR windowTimerId;
+    };
+    std::vector<ControlTimer>::iterator FindTimer(const CControlUI* control, UINT timerId);
+    void StopTimer(const ControlTimer& timer);
 
     QWidget* m_pWidget = nullptr;
     CControlUI* m_pRoot = nullptr;
@@ -137,6 +159,8 @@ private:
     IDialogBuilderCallback* m_pBuilderCallback = nullptr;
     std::vector<INotifyUI*> m_notifiers;
     std::vector<CControlUI*> m_delayedCleanup;
+    std::vector<ControlTimer> m_timers;
+    UINT_PTR m_nextTimerId = kFirstControlTimer;
     bool m_bCleanupPosted = false;
     bool m_bUpdateNeeded = false;
     SIZE m_szInitWindowSize;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/duilib/ui_container.h"
+#include "platform/duilib/ui_manager.h"
 #include "platform/duilib/ui_render.h"
 
 namespace DuiLib {
@@ -92,6 +93,37 @@ void CScrollBarUI::ScrollOwnerTo(int pos)
     m_pOwner->SetScrollPos(scroll);
 }
 
+void CScrollBarUI::StartPaging(POINT pt, bool before)
+{
+    m_nPaging = before ? -1 : 1;
+    m_bPagingAtRate = false;
+    m_ptPaging = pt;
+    PageTowardPointer();
+    if (m_pManager != nullptr)
+        m_pManager->SetTimer(this, kPageTimer, kPageRepeatDelayMs);
+}
+
+void CScrollBarUI::PageTowardPointer()
+{
+    const RECT thumb = GetThumbRect();
+    if (m_nPaging == 0 || !IsEnabled() || IsRectEmpty(thumb) || !PtInRect(m_rcItem, m_ptPaging))
+        return;
+    const int at = Along(m_ptPaging);
+    const bool beyond = m_nPaging < 0 ? at < (m_bHorizontal ? thumb.left : thumb.top)
+                                      : at >= (m_bHorizontal ? thumb.right : thumb.bottom);
+    if (beyond)
+        ScrollOwnerTo(m_nPos + m_nPaging * m_nPage);
+}
+
+void CScrollBarUI::StopPaging()
+{
+    if (m_nPaging == 0)
+        return;
+    m_nPaging = 0;
+    if (m_pManager != nullptr)
+        m_pManager->KillTimer(this, kPageTimer);
+}
+
 void CScrollBarUI::DoEvent(TEventUI& event)
 {
     switch (event.Type) {
@@ -106,12 +138,22 @@ void CScrollBarUI::DoEvent(TEventUI& event)
             m_nDragStartPos = m_nPos;
             Invalidate();
         } else {
-            const bool before = Along(event.ptMouse) < (m_bHorizontal ? thumb.left : thumb.top);
-            ScrollOwnerTo(before ? m_nPos - m_nPage : m_nPos + m_nPage);
+            StartPaging(event.ptMouse, Along(event.ptMouse) < (m_bHorizontal ? thumb.left : thumb.top));
         }
         return;
     }
+    case UIEVENT_TIMER:
+        if (event.wParam != kPageTimer)
+            return;
+        if (!m_bPagingAtRate && m_pManager != nullptr) {
+            m_bPagingAtRate = true;
+            m_pManager->SetTimer(this, kPageTimer, kPageRepeatRateMs);
+        }
+        PageTowardPointer();
+        return;
     case UIEVENT_MOUSEMOVE: {
+        if (m_nPaging != 0)
+            m_ptPaging = event.ptMouse;
         const int free = TrackLength() - ThumbLength();
         if (!m_bDragging || free <= 0)
             return;
@@ -121,6 +163,7 @@ void CScrollBarUI::DoEvent(TEventUI& event)
         return;
     }
     case UIEVENT_BUTTONUP:
+        StopPaging();
         m_bDragging = false;
         Invalidate();
         return;

@@ -2,10 +2,12 @@
 // The scroll bar of a container ("vscrollbar", "hscrollbar"): a track with a thumb whose length
 // is the visible share of the content and whose place is the scroll position. Dragging the
 // thumb scrolls by the same share of the content, a click on the track pages, the wheel goes to
-// the container. The container owns its bars, lays them out along its inner edge and shows
-// them only while its content does not fit. Dark look by default; "vscrollbarstyle" and
-// "hscrollbarstyle" give a bar its attributes (width or height, bkcolor, thumbcolor,
-// thumbhotcolor, thumbpushedcolor).
+// the container. While the button stays down on the track the paging repeats (a control timer
+// of the window: first after kPageRepeatDelayMs, then every kPageRepeatRateMs) as long as the
+// pointer is on the track beyond the thumb on the side first pressed; the release ends it.
+// The container owns its bars, lays them out along its inner edge and shows them only while its
+// content does not fit. Dark look by default; "vscrollbarstyle" and "hscrollbarstyle" give a
+// bar its attributes (width or height, bkcolor, thumbcolor, thumbhotcolor, thumbpushedcolor).
 #include "platform/duilib/ui_control.h"
 
 namespace DuiLib {
@@ -16,6 +18,10 @@ class CScrollBarUI : public CControlUI {
 public:
     static constexpr int kDefaultThickness = 8;
     static constexpr int kMinThumbLength = 16;
+    static constexpr UINT kPageRepeatDelayMs = 400;
+    static constexpr UINT kPageRepeatRateMs = 50;
+    // The bar's control timer while the button is held on the track.
+    static constexpr UINT kPageTimer = 1;
 
     CScrollBarUI();
     LPCTSTR GetClass() const override;
@@ -53,6 +59,11 @@ private:
     int Along(POINT pt) const { return m_bHorizontal ? pt.x : pt.y; }
     // Asks the owner to scroll to pos along this bar.
     void ScrollOwnerTo(int pos);
+    // Held paging: starts at a press on the track, pages while the pointer is beyond the thumb
+    // on the pressed side, ends at the release.
+    void StartPaging(POINT pt, bool before);
+    void PageTowardPointer();
+    void StopPaging();
 
     CContainerUI* m_pOwner = nullptr;
     bool m_bHorizontal = false;
@@ -66,6 +77,9 @@ private:
     bool m_bDragging = false;
     int m_nDragStart = 0;    // mouse position along the bar when the drag began
     int m_nDragStartPos = 0; // scroll position then
+    int m_nPaging = 0;       // while held on the track: -1 paging back, 1 forth; else 0
+    bool m_bPagingAtRate = false;
+    POINT m_ptPaging; // the pointer while paging
 };
 
 } // namespace DuiLib

@@ -197,6 +197,10 @@ void CWindowWnd::SetModalObserver(ModalObserver observer) { g_modalObserver = st
 LRESULT CWindowWnd::Target::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DispatchGuard guard(owner_);
+    // Control timers go to their controls, whatever the window's own handler does.
+    if (msg == WM_TIMER)
+        if (CPaintManagerUI* manager = owner_->WindowPaintManager(); manager != nullptr && manager->HandleTimer(wParam))
+            return 0;
     return owner_->HandleMessage(msg, wParam, lParam);
 }
 

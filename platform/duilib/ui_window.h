@@ -12,6 +12,9 @@
 // run with IDCANCEL; a window that is not in a modal run is only hidden by it, so that a member
 // window of the program can be shown again (Escape leaves child windows alone).
 //
+// The window's timers whose ids are the manager's control timers (CPaintManagerUI::SetTimer)
+// reach their controls; every other message, other timers included, reaches HandleMessage.
+//
 // A window created with a width or height of 0 is zero-sized: the skin's size does not replace
 // it, and it stays unseen (WS_VISIBLE and ShowWindow notwithstanding) until MoveWindow or
 // ResizeClient gives it an area; it then appears if it is meant to be shown.

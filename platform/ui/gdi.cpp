@@ -601,6 +601,15 @@ BOOL CImageList::Create(int cx, int cy, UINT flags, int /*initial*/, int /*grow*
     return TRUE;
 }
 
+BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
+{
+    CBitmap bitmap;
+    if (!bitmap.LoadBitmap(bitmapId) || !Create(cx, bitmap.Height(), ILC_COLOR24 | ILC_MASK, 0, grow))
+        return FALSE;
+    Add(bitmap, mask);
+    return TRUE;
+}
+
 int CImageList::Add(const CBitmap& bitmap, COLORREF mask)
 {
     if (!created_ || bitmap.IsNull())

@@ -281,6 +281,9 @@ class CImageList {
 public:
     // Makes an empty list of images of cx by cy; FALSE for a size of 0 or less.
     BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
+    // Makes a masked list of cx-wide images (as high as the bitmap) and cuts the bitmap resource
+    // into it; FALSE when the resource does not load or cx is 0 or less.
+    BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
     // Cuts the bitmap into as many whole images as fit side by side and appends them; pixels of
     // the mask colour become transparent when the list was made with ILC_MASK. Returns the index
     // of the first new image, or -1 when nothing was added.

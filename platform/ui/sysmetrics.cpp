@@ -31,6 +31,9 @@ COLORREF GetSysColor(int index)
 int GetSystemMetrics(int index)
 {
     switch (index) {
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 15;

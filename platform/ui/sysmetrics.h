@@ -20,6 +20,8 @@ constexpr int COLOR_BTNHIGHLIGHT = COLOR_3DHILIGHT;
 constexpr int COLOR_3DDKSHADOW = 21;
 constexpr int COLOR_3DLIGHT = 22;
 
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
 constexpr int SM_CXMENUCHECK = 71;
 constexpr int SM_CYMENUCHECK = 72;
 

@@ -10,14 +10,17 @@
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "platform/ui/sysmetrics.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/save_as_window.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/platform/duilib/dui_driver.h"
+#include "tests/scene/canvas_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 
@@ -178,6 +181,10 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(sim->FrameObserver(), &dialog->GetFrameObserver());
     EXPECT_EQ(CAGEngineObject::GetEventHandler().GetMsgHandlerWnd(), dialog->GetSafeHwnd());
     EXPECT_EQ(dialog->geometry(), QRect(0, 0, 1281, 724));
+    const CImageList* treeImages = dialog->GetSceneTree().GetImageList(TVSIL_NORMAL);
+    ASSERT_NE(treeImages, nullptr);
+    EXPECT_EQ(treeImages->GetImageCount(), 4);
+    EXPECT_EQ(treeImages->GetImageSize().cx, 50);
     // Push addresses fetched for the live code, the join (meeting not paused), then the join report.
     std::vector<std::string> liveCodeCalls;
     for (const std::string& path : PathsRequestedSince(0)) {
@@ -442,6 +449,26 @@ TEST_F(MainWindowTest, TitleBarPixels)
 
 namespace {
 
+TEST_F(MainWindowTest, AMinimisedWindowShowsItsIconCentred)
+{
+    Open();
+    dialog->resize(1281, 724);
+    dialog->show();
+    dialog->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(dialog->isMinimized());
+    QImage shot(dialog->size(), QImage::Format_RGB32);
+    dialog->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground); // the window's own painting
+    const QImage icon = dialog->windowIcon().pixmap(32, 32).toImage();
+    const QRect centre((1281 - 32 + 1) / 2, (724 - 32 + 1) / 2, 32, 32);
+    int same = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            same += icon.pixelColor(x, y).alpha() == 255 &&
+                    shot.pixelColor(centre.x() + x, centre.y() + y) == icon.pixelColor(x, y);
+    EXPECT_GT(same, 200) << "the icon's opaque pixels at the centre";
+    EXPECT_EQ(shot.pixelColor(5, 5), ColorRefToQColor(GetSysColor(COLOR_3DFACE))) << "no title bar";
+}
+
 TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
 {
     Open();
@@ -491,6 +518,35 @@ TEST_F(MainWindowTest, AddingASceneRepaintsTheTitleThatNamesIt)
     FlushEvents();
     dialog->removeEventFilter(&recorder);
     EXPECT_TRUE(recorder.painted.contains(QPoint(300, 80))) << "the title still names the previous scene";
+}
+
+TEST_F(MainWindowTest, APressOnTheWindowOrLeavingTheApplicationHidesTheSaveAsPopupAndClearsTheSelection)
+{
+    Open();
+    dialog->resize(1281, 724);
+    dialog->show();
+    dialog->AddScene(L"场景", 0, L"");
+    ASSERT_TRUE(dialog->GetShareWnd().AddSlideshowLayer({L"a.png"}));
+    ASSERT_NE(dialog->GetSaveAsWindow(), nullptr);
+    QWidget* popup = dialog->GetSaveAsWindow()->GetPopup()->GetWidget();
+    const std::function<void()> hides[] = {
+        [this] { scenetest::Mouse(dialog.get(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(600, 30)); },
+        [this] { scenetest::Mouse(dialog.get(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1281 - 273, 300)); },
+        [] { emit qApp->applicationStateChanged(Qt::ApplicationInactive); },
+    };
+    for (size_t i = 0; i < std::size(hides); ++i) {
+        SCOPED_TRACE(i);
+        dialog->GetSaveAsWindow()->ShowPopup(true);
+        dialog->GetShareWnd().SelectLayer(0);
+        ASSERT_TRUE(popup->isVisible());
+        hides[i]();
+        scenetest::Mouse(dialog.get(), QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(600, 30));
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(dialog->GetShareWnd().GetSelectedLayer(), -1);
+    }
+    dialog->GetSaveAsWindow()->ShowPopup(true);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(popup->isVisible()) << "activation leaves the popup alone";
 }
 
 TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)

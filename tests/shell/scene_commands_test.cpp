@@ -166,6 +166,27 @@ protected:
     int sceneCounter = 1;
     int backgroundCounter = 1;
     CSceneCommands commands{model, *tree, window, observer, current, sceneRows, {&sceneCounter, &backgroundCounter}};
+
+    // A second window restoring the same files, as after a restart; the store saves from its
+    // canvas while it lives.
+    struct Restart {
+        explicit Restart(SceneCommandsTest& test) : test(test)
+        {
+            test.store.SetShareWnd(&model);
+            commands.LoadCacheTemplate();
+        }
+        ~Restart() { test.store.SetShareWnd(&test.model); }
+
+        SceneCommandsTest& test;
+        scenetest::RecordingHost host;
+        CSceneModel model{&test.observer, host, test.box};
+        CSceneTreeCtrl* tree = new CSceneTreeCtrl(&test.parent); // the parent's child
+        RecordingWindow window;
+        std::wstring current;
+        std::map<std::wstring, HTREEITEM> rows;
+        CSceneCommands commands{
+            model, *tree, window, test.observer, current, rows, {&test.sceneCounter, &test.backgroundCounter}};
+    };
 };
 
 TEST_F(SceneCommandsTest, AddSceneByMode)
@@ -253,26 +274,17 @@ TEST_F(SceneCommandsTest, RestoringTheCacheListsTheScenesNewestFirstAndLeavesThe
     PlainScene(L"B", {L"b1"});
     commands.SaveCacheTemplate(L"B");
 
-    scenetest::RecordingHost host2;
-    CSceneModel model2{&observer, host2, box};
-    store.SetShareWnd(&model2);
-    auto* tree2 = new CSceneTreeCtrl(&parent);
-    RecordingWindow window2;
-    std::wstring current2;
-    std::map<std::wstring, HTREEITEM> rows2;
-    CSceneCommands restart{model2, *tree2, window2, observer, current2, rows2, {&sceneCounter, &backgroundCounter}};
-    restart.LoadCacheTemplate();
-    EXPECT_EQ(window2.calls, std::vector<std::wstring>{L"normal buttons"});
-    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(0)), L"B");
-    EXPECT_EQ(tree2->GetItemText(tree2->GetRootItem(1)), L"A");
-    EXPECT_EQ(current2, L"B");
-    EXPECT_EQ(model2.GetCurrentSceneName(), L"B");
-    EXPECT_EQ(tree2->GetLayerItemTexts(L"A"), (Names{L"a1", L"a2"}));
+    Restart restart(*this);
+    EXPECT_EQ(restart.window.calls, std::vector<std::wstring>{L"normal buttons"});
+    EXPECT_EQ(restart.tree->GetItemText(restart.tree->GetRootItem(0)), L"B");
+    EXPECT_EQ(restart.tree->GetItemText(restart.tree->GetRootItem(1)), L"A");
+    EXPECT_EQ(restart.current, L"B");
+    EXPECT_EQ(restart.model.GetCurrentSceneName(), L"B");
+    EXPECT_EQ(restart.tree->GetLayerItemTexts(L"A"), (Names{L"a1", L"a2"}));
     int count = 0;
-    model2.FindSceneLayers(L"A", &count);
+    restart.model.FindSceneLayers(L"A", &count);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(GetLayerName(model2.GetLayers()[0]), L"b1");
-    store.SetShareWnd(&model);
+    EXPECT_EQ(GetLayerName(restart.model.GetLayers()[0]), L"b1");
 }
 
 TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
@@ -492,10 +504,31 @@ TEST_F(SceneCommandsTest, AddingAndReplacingChannelUsers)
         EXPECT_EQ(Rows(L"A")[3], text);
         EXPECT_EQ(model.GetLayers()[3].type, LAYER_RTC_USER);
         EXPECT_EQ(model.GetLayers()[3].uid, uid);
-        EXPECT_EQ(GetLayerName(model.GetLayers()[3]), L"a1");
+        EXPECT_EQ(GetLayerName(model.GetLayers()[3]), text);
         EXPECT_DOUBLE_EQ(model.GetLayers()[3].rect.x, rect.x);
         EXPECT_EQ(window.calls, std::vector<std::wstring>{L"unmute " + std::to_wstring(uid)});
     }
+}
+
+TEST_F(SceneCommandsTest, TheCacheKeepsTheRowTextsCommandsGaveAndARestartShowsThem)
+{
+    PlainScene(L"A", {L"a1", L"a2"});
+    observer.AddUser(1001, 640, 360);
+    observer.FindUser(1001)->displayName = L"嘉宾1001";
+    ASSERT_TRUE(commands.AddRemoteUser(1001)); // the canvas names the layer "用户1001"
+    EXPECT_EQ(Cached(L"A"), (Names{L"嘉宾1001", L"a1", L"a2"}));
+
+    tree->SelectLayerItem(L"A", 1);
+    ASSERT_TRUE(commands.ReplaceWithImages({L"a.png", L"b.png"}));
+    tree->SelectLayerItem(L"A", 2);
+    commands.ReplaceRemoteUser(1001);
+    DeliverPosted();
+    const Names shown{L"嘉宾1001", L"图片", L"远程用户:嘉宾1001"};
+    EXPECT_EQ(Rows(L"A"), shown);
+    EXPECT_EQ(Cached(L"A"), shown);
+
+    Restart restart(*this);
+    EXPECT_EQ(restart.tree->GetLayerItemTexts(L"A"), shown);
 }
 
 TEST_F(SceneCommandsTest, TheBackgroundButtonCyclesTheCoursewareBackgrounds)

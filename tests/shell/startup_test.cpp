@@ -11,6 +11,7 @@
 #include "platform/os/files.h"
 #include "platform/os/process.h"
 #include "shell/tembrovale_app.h"
+#include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/shell/shell_fixtures.h"
 
 namespace {
@@ -120,8 +121,9 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
             }
         }
         EXPECT_EQ(messages.size(), c.expectMessage ? 1u : 0u);
-        if (c.expectMessage && !messages.empty())
+        if (c.expectMessage && !messages.empty()) {
             EXPECT_EQ(messages[0], c.expectMessage);
+        }
     }
 }
 
@@ -192,34 +194,17 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
 {
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        os::NamedMutex first(kSingleInstanceName);
-        (void)!write(ready[1], "k", 1);
-        char ignored;
-        (void)!read(release[0], &ignored, 1);
-        _exit(0);
+    {
+        tvtest::MutexHeldElsewhere running(kSingleInstanceName);
+        ASSERT_TRUE(running.Held());
+        EXPECT_EQ(app.InitInstance(), FALSE);
     }
-    char state = 0;
-    ASSERT_EQ(read(ready[0], &state, 1), 1);
-
-    EXPECT_EQ(app.InitInstance(), FALSE);
-
-    (void)!write(release[1], "x", 1);
-    waitpid(child, nullptr, 0);
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");
     EXPECT_EQ(app.updateChecks, 0);
     EXPECT_EQ(app.logins, 0);
     EXPECT_FALSE(os::IsDirectory(folder.file("crash")));
     EXPECT_FALSE(os::IsDirectory(folder.file("tempimage")));
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
 }
 
 } // namespace

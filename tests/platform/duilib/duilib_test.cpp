@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/duilib/duilib.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/timer.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/platform/duilib/dui_driver.h"
 
@@ -75,6 +77,11 @@ public:
             handled = TRUE;
             return 0;
         }
+        if (msg == WM_TIMER) {
+            ++timerTicks;
+            handled = TRUE;
+            return 0;
+        }
         return WindowImplBase::HandleCustomMessage(msg, wParam, lParam, handled);
     }
 
@@ -105,6 +112,7 @@ public:
     std::vector<Custom> custom;
     std::vector<HWND> finalHandles;
     std::function<void(TNotifyUI&)> onNotify;
+    int timerTicks = 0; // the window's own timers (not its controls')
 
 private:
     std::wstring skin_;
@@ -763,6 +771,130 @@ TEST_F(DuiLibTest, HorizontalLayoutScrollsSidewaysWithItsBarAtTheBottom)
     EXPECT_EQ(window.Find(L"c0")->GetPos().left, -30);
     // A thumb of two thirds of the track (200 * 200 / 300), a third of the way over the rest.
     EXPECT_EQ(bar->GetThumbRect(), MakeRect(20, 54, 153, 60));
+}
+
+// Fifty rows of 20 pixels in a list 100 pixels high at y 20: a range of 900, pages of 100, and a
+// thumb of the least length (16) that travels 84 pixels.
+std::string LongListSkin()
+{
+    std::string xml = R"(<Window size="200,140"><VerticalLayout><Label height="20"/>
+        <List name="list" height="100" itemheight="20" vscrollbar="true">)";
+    for (int i = 0; i < 50; ++i)
+        xml += "<ListLabelElement/>";
+    return xml + "</List><Label/></VerticalLayout></Window>";
+}
+
+class HeldPagingTest : public DuiLibTest {
+protected:
+    void SetUp() override
+    {
+        DuiLibTest::SetUp();
+        skins.Write("long.xml", LongListSkin());
+        ASSERT_NE(Make(clock_), nullptr);
+    }
+
+    // Lets the event loop run until a window timer at the paging rate has ticked that often, so
+    // that a held bar has had as many chances to page.
+    void LetTimersRun(int ticks)
+    {
+        clock_.timerTicks = 0;
+        ASSERT_NE(SetTimer(clock_.GetHWND(), 7, CScrollBarUI::kPageRepeatRateMs), 0u);
+        EXPECT_TRUE(duitest::WaitFor([&] { return clock_.timerTicks >= ticks; }));
+        KillTimer(clock_.GetHWND(), 7);
+    }
+
+    static int Pos(CListUI* list) { return list->GetScrollPos().cy; }
+
+    TestWindow clock_{L"main.xml"};
+};
+
+TEST_F(HeldPagingTest, HeldTrackPressPagesUntilTheThumbReachesThePointerOrTheButtonIsUp)
+{
+    const struct {
+        const char* what;
+        int y;                                      // where the track is pressed
+        int until;                                  // the position awaited while held
+        std::function<void(TestWindow&)> interrupt; // what the user does then (null: nothing)
+    } cases[] = {
+        // The pointer (70) is past the thumb at 300 ([48, 64)); the thumb at 400 ([57, 73)) covers it.
+        {"held at the middle of the track", 70, 400, nullptr},
+        {"released after the first repeat", 118, 200,
+         [](TestWindow& w) { MouseAt(w, QEvent::MouseButtonRelease, QPoint(196, 118)); }},
+        {"pointer moved off the track", 118, 200,
+         [](TestWindow& w) { MouseAt(w, QEvent::MouseMove, QPoint(100, 118)); }},
+    };
+    for (const auto& c : cases) {
+        TestWindow window(L"long.xml");
+        ASSERT_NE(Make(window), nullptr);
+        auto* list = static_cast<CListUI*>(window.Find(L"list"));
+        window.GetPaintManager().UpdateLayout();
+        ASSERT_EQ(list->GetScrollRange().cy, 900);
+
+        const QPoint press(196, c.y);
+        MouseAt(window, QEvent::MouseButtonPress, press);
+        EXPECT_EQ(Pos(list), 100) << c.what << ": the press pages at once";
+        ASSERT_TRUE(duitest::WaitFor([&] { return Pos(list) >= c.until; })) << c.what << " at " << Pos(list);
+        if (c.interrupt)
+            c.interrupt(window);
+        const int stopped = Pos(list);
+        LetTimersRun(6);
+        EXPECT_EQ(Pos(list), stopped) << c.what;
+        EXPECT_LT(Pos(list), 900) << c.what;
+        if (!c.interrupt) {
+            EXPECT_EQ(Pos(list), c.until) << c.what;
+            window.GetPaintManager().UpdateLayout();
+            const RECT thumb = list->GetVerticalScrollBar()->GetThumbRect();
+            EXPECT_TRUE(PtInRect(thumb, POINT{press.x(), press.y()})) << c.what;
+        }
+        MouseAt(window, QEvent::MouseButtonRelease, press);
+    }
+}
+
+TEST_F(HeldPagingTest, HeldPageDownKeyPagesWithEachRepeatedPress)
+{
+    TestWindow window(L"long.xml");
+    ASSERT_NE(Make(window), nullptr);
+    auto* list = static_cast<CListUI*>(window.Find(L"list"));
+    MouseAt(window, QEvent::MouseMove, QPoint(100, 60));
+    for (const bool repeated : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, QString(), repeated);
+        QApplication::sendEvent(window.GetWidget(), &press);
+    }
+    EXPECT_EQ(Pos(list), 300);
+}
+
+// Run in the sanitizer tree too: a repeat that reached a deleted bar would be caught there.
+TEST_F(HeldPagingTest, HeldPagingEndsWithItsListOrItsWindow)
+{
+    const struct {
+        const char* what;
+        std::function<void(std::unique_ptr<TestWindow>&)> end;
+    } cases[] = {
+        {"list removed",
+         [](std::unique_ptr<TestWindow>& w) {
+             CControlUI* list = w->Find(L"list");
+             CScrollBarUI* bar = static_cast<CListUI*>(list)->GetVerticalScrollBar();
+             ASSERT_TRUE(static_cast<CContainerUI*>(list->GetParent())->Remove(list));
+             EXPECT_FALSE(w->GetPaintManager().KillTimer(bar, CScrollBarUI::kPageTimer)) << "stopped at once";
+             QApplication::processEvents(); // the list and its bar are deleted
+             MouseAt(*w, QEvent::MouseButtonRelease, QPoint(196, 118));
+         }},
+        {"window closed",
+         [](std::unique_ptr<TestWindow>& w) {
+             w->Close();
+             ASSERT_TRUE(duitest::WaitFor([&] { return w->GetHWND() == nullptr; }));
+         }},
+        {"window deleted", [](std::unique_ptr<TestWindow>& w) { w.reset(); }},
+    };
+    for (const auto& c : cases) {
+        auto window = std::make_unique<TestWindow>(L"long.xml");
+        ASSERT_NE(Make(*window), nullptr);
+        auto* list = static_cast<CListUI*>(window->Find(L"list"));
+        MouseAt(*window, QEvent::MouseButtonPress, QPoint(196, 118));
+        ASSERT_TRUE(duitest::WaitFor([&] { return Pos(list) >= 200; })) << c.what;
+        c.end(window);
+        LetTimersRun(6);
+    }
 }
 
 TEST_F(DuiLibTest, ItemsScrolledPartlyOutOfTheirListAreClipped)

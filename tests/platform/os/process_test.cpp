@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/os/process.h"
+#include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -36,36 +37,17 @@ private:
 
 TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnds)
 {
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        os::NamedMutex held("qv_live_broadcast_mutex");
-        const char state = held.AlreadyExists() ? 'x' : 'k';
-        (void)!write(ready[1], &state, 1);
-        char ignored;
-        (void)!read(release[0], &ignored, 1);
-        _exit(0);
-    }
-    char state = 0;
-    ASSERT_EQ(read(ready[0], &state, 1), 1);
-    EXPECT_EQ(state, 'k');
     {
+        tvtest::MutexHeldElsewhere first("qv_live_broadcast_mutex");
+        ASSERT_TRUE(first.Held());
+        EXPECT_TRUE(first.WasFirst());
         os::NamedMutex second("qv_live_broadcast_mutex");
         EXPECT_TRUE(second.AlreadyExists());
         os::NamedMutex other("another_name");
         EXPECT_FALSE(other.AlreadyExists());
     }
-    (void)!write(release[1], "x", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
     os::NamedMutex after("qv_live_broadcast_mutex");
     EXPECT_FALSE(after.AlreadyExists());
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
 }
 
 TEST_F(ProcessTest, StartedProgramGetsEachArgumentWhole)

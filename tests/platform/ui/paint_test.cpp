@@ -445,6 +445,15 @@ TEST(ImageList, CutsFramesAndMasksTheirKeyColour)
     narrow.CreateBitmap(20, 10);
     EXPECT_EQ(list.Add(narrow, 0), -1);
     EXPECT_FALSE(list.Create(0, 10, ILC_MASK, 1, 1));
+
+    // From a bitmap resource: the tree's strip of four 50-pixel glyphs on white.
+    CImageList glyphs;
+    ASSERT_TRUE(glyphs.Create(200, 50, 1, RGB(0xFF, 0xFF, 0xFF)));
+    EXPECT_EQ(glyphs.GetImageCount(), 4);
+    EXPECT_EQ(glyphs.GetImageSize().cy, 50);
+    EXPECT_EQ(glyphs.Image(0).pixelColor(0, 0).alpha(), 0) << "white is the mask";
+    EXPECT_FALSE(CImageList().Create(9999, 50, 1, 0)) << "no such resource";
+    EXPECT_FALSE(CImageList().Create(200, 0, 1, 0));
 }
 
 TEST(Fonts, AliasesWeightsAndHeights)
