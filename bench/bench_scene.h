@@ -108,7 +108,7 @@ public:
 
     CShareWnd& Canvas() { return *canvas_; }
 
-    // The eight layers of the scene, top first: the two keep-aspect images, a text, a
+    // The eight layers of the measured scene, top first: the two keep-aspect images, a text, a
     // slideshow of two pictures, two users, a placeholder and a plain image.
     void MakeEight()
     {
