@@ -78,6 +78,18 @@ TEST_F(ManageTemplateTest, ListsEveryTemplateWithItsTime)
     EXPECT_EQ(InItem(1, L"template_name_edit")->GetText(), L"Beta");
 }
 
+TEST_F(ManageTemplateTest, AListLongerThanTheDialogShowsItsScrollBar)
+{
+    CListUI* list = dialog.GetTemplateList();
+    duitest::WaitFor([] { return false; }, 50);
+    ASSERT_NE(list->GetVerticalScrollBar(), nullptr) << "the skin gives the list a bar";
+    EXPECT_FALSE(list->GetVerticalScrollBar()->IsVisible()) << "three templates fit";
+    for (int n = 0; n < 12; ++n)
+        dialog.AddTemplateItem(L"更多" + std::to_wstring(n), L"2026-12-14 09:30:00");
+    duitest::WaitFor([list] { return list->GetVerticalScrollBar()->IsVisible(); });
+    EXPECT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+}
+
 TEST_F(ManageTemplateTest, RenameChecksTheNewNameExactly)
 {
     struct Row {

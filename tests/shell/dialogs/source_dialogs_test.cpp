@@ -63,6 +63,20 @@ TEST(RemoteUserDialog, LabelsTheLocalStreamNamedAndUnnamedUsers)
     CAGEngineObject::GetInstance()->SetSelfUID(0);
 }
 
+TEST(RemoteUserDialog, AChannelOfManyUsersScrollsWithItsBar)
+{
+    CPaintManagerUI::SetResourcePath(L"");
+    CDuiRemoteUserDialog dialog(L"remote_user_dialog.xml", false);
+    ASSERT_NE(dialog.Create(nullptr, nullptr, UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460), nullptr);
+    dialog.ShowWindow(true);
+    for (std::uint32_t uid = 1001; uid <= 1012; ++uid)
+        dialog.AddItem(User(uid, L""));
+    CListUI* list = dialog.GetUserList();
+    ASSERT_NE(list->GetVerticalScrollBar(), nullptr) << "the skin gives the list a bar";
+    duitest::WaitFor([list] { return list->GetVerticalScrollBar()->IsVisible(); });
+    EXPECT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+}
+
 TEST(RemoteUserDialog, OkActsOnTheClickedRowInItsMode)
 {
     struct Row {
