@@ -12,8 +12,9 @@
 // Messages to the parent (the widget's parent, through its window handle), numbered in
 // scene/scene_model.h: WM_SHAREWND_SELECT is sent on a left press that changed the selection and
 // on every right press on a layer, and posted with -1 when a paint or a render finds the
-// selected layer hidden; WM_SHAREWND_LAYERS_CHANGED is posted once at the end of a mouse drag
-// (and by the model's operations). Menu commands reach the parent as WM_COMMAND.
+// selected layer hidden; WM_SHAREWND_LAYERS_CHANGED is posted once at the end of a mouse drag,
+// after each arrow-key nudge and wheel step of a layer (so the parent saves what the director
+// changed), and by the model's operations. Menu commands reach the parent as WM_COMMAND.
 //
 // Editing (share_wnd_editing.cpp): the left button selects, moves and resizes (Shift: free
 // resize), the arrows of a slideshow step through it, arrow keys nudge and the vertical wheel

@@ -214,8 +214,10 @@ bool CShareWnd::OnKeyDown(int key)
                                                                {Qt::Key_Down, canvas::ArrowKey::Down}};
     const int selected = GetSelectedLayer();
     for (const auto& [qtKey, arrow] : kArrows) {
-        if (key == qtKey && selected >= 0 && selected < GetLayerCount())
+        if (key == qtKey && selected >= 0 && selected < GetLayerCount()) {
             canvas::ApplyKey(GetLayers()[selected].rect, arrow);
+            PostToParent(WM_SHAREWND_LAYERS_CHANGED, 0, 0);
+        }
     }
     setFocus(Qt::OtherFocusReason);
     return true;
@@ -224,8 +226,10 @@ bool CShareWnd::OnKeyDown(int key)
 bool CShareWnd::OnMouseWheel(int delta)
 {
     const int selected = GetSelectedLayer();
-    if (selected >= 0 && selected < GetLayerCount())
+    if (selected >= 0 && selected < GetLayerCount()) {
         canvas::ApplyWheel(GetLayers()[selected].rect, delta);
+        PostToParent(WM_SHAREWND_LAYERS_CHANGED, 0, 0);
+    }
     return true;
 }
 

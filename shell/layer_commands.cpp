@@ -152,6 +152,7 @@ void CSceneCommands::MoveTop()
     if (scene == currentScene_) {
         canvas_.MoveLayerToTop(index);
         canvas_.SelectLayer(0);
+        SaveCacheTemplate(scene);
     } else {
         // A row of a scene that is not on the canvas: the scene's own layer moves with it.
         for (int i = index; i > 0; --i)
@@ -168,6 +169,7 @@ void CSceneCommands::MoveBottom()
     if (scene == currentScene_) {
         canvas_.MoveLayerToBottom(index);
         canvas_.SelectLayer(0);
+        SaveCacheTemplate(scene);
     } else {
         int count = 0;
         canvas_.FindSceneLayers(scene, &count);

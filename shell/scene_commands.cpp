@@ -208,6 +208,8 @@ void CSceneCommands::OnScenePlay(const std::wstring& scene)
 void CSceneCommands::OnSceneVisiable(const std::wstring& scene)
 {
     canvas_.ToggleLayerVisible(scene, tree_.GetSelectedLayerIndex());
+    if (canvas_.HasScene(scene))
+        SaveCacheTemplate(scene);
 }
 
 void CSceneCommands::OnSceneDelete(const std::wstring& scene)

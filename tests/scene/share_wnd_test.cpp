@@ -255,10 +255,18 @@ TEST_F(CanvasTest, KeysWheelAndTabBelongToTheUnlockedCanvas)
     canvas->setFocus();
     ASSERT_TRUE(tvtest::WaitUntil([&] { return canvas->hasFocus(); }));
 
+    // Each nudge and wheel step of the layer is reported, so the scene is saved as it is now.
+    auto changes = [&] {
+        RecordingParent::Deliver();
+        const size_t n = parent.Of(WM_SHAREWND_LAYERS_CHANGED).size();
+        parent.messages.clear();
+        return n;
+    };
     scenetest::KeyPress(canvas, Qt::Key_Right);
     scenetest::KeyPress(canvas, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.x, 0.5 + 0.005);
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.y, 0.5 - 0.005);
+    EXPECT_EQ(changes(), 2u);
     scenetest::KeyPress(canvas, Qt::Key_Tab);
     EXPECT_TRUE(canvas->hasFocus());
     EXPECT_EQ(canvas->GetSelectedLayer(), 0);
@@ -278,6 +286,11 @@ TEST_F(CanvasTest, KeysWheelAndTabBelongToTheUnlockedCanvas)
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25 * 1.015);
     EXPECT_TRUE(wheel(QPoint(0, -120)));
     EXPECT_DOUBLE_EQ(canvas->GetLayers()[0].rect.width, 0.25 * 1.015 * 0.985);
+    EXPECT_EQ(changes(), 2u); // Tab, Alt+F4 and the horizontal wheel changed nothing
+    canvas->SelectLayer(-1);
+    scenetest::KeyPress(canvas, Qt::Key_Left);
+    EXPECT_TRUE(wheel(QPoint(0, 120)));
+    EXPECT_EQ(changes(), 0u);
 
     // In a locked scene keys and the wheel take the default path.
     UseScene(L"Locked", true);

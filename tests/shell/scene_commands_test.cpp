@@ -373,17 +373,16 @@ TEST_F(SceneCommandsTest, LayerHandlers)
         int index;
         Names order;
         int selectionAfter;
-        bool cached;
     };
     const Names start{L"L0", L"L1", L"L2", L"L3"};
     const Row rows[] = {
-        {"up", &CSceneCommands::MoveUp, 3, {L"L0", L"L1", L"L3", L"L2"}, 2, true},
-        {"down", &CSceneCommands::MoveDown, 1, {L"L0", L"L2", L"L1", L"L3"}, 1, true},
-        {"top", &CSceneCommands::MoveTop, 2, {L"L2", L"L0", L"L1", L"L3"}, 0, false},
-        {"bottom", &CSceneCommands::MoveBottom, 1, {L"L0", L"L2", L"L3", L"L1"}, 0, false},
-        {"delete", &CSceneCommands::DeleteLayer, 1, {L"L0", L"L2", L"L3"}, 1, true},
-        {"match screen", &CSceneCommands::MatchScreen, 1, start, 1, true},
-        {"reset size", &CSceneCommands::ResetSize, 1, start, 1, true},
+        {"up", &CSceneCommands::MoveUp, 3, {L"L0", L"L1", L"L3", L"L2"}, 2},
+        {"down", &CSceneCommands::MoveDown, 1, {L"L0", L"L2", L"L1", L"L3"}, 1},
+        {"top", &CSceneCommands::MoveTop, 2, {L"L2", L"L0", L"L1", L"L3"}, 0},
+        {"bottom", &CSceneCommands::MoveBottom, 1, {L"L0", L"L2", L"L3", L"L1"}, 0},
+        {"delete", &CSceneCommands::DeleteLayer, 1, {L"L0", L"L2", L"L3"}, 1},
+        {"match screen", &CSceneCommands::MatchScreen, 1, start, 1},
+        {"reset size", &CSceneCommands::ResetSize, 1, start, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -397,7 +396,7 @@ TEST_F(SceneCommandsTest, LayerHandlers)
         EXPECT_EQ(Layers(scene), row.order);
         EXPECT_EQ(Rows(scene), row.order);
         EXPECT_EQ(model.GetSelectedLayer(), row.selectionAfter);
-        EXPECT_EQ(Cached(scene), row.cached ? row.order : start);
+        EXPECT_EQ(Cached(scene), row.order); // what the director sees comes back after a restart
     }
 }
 
@@ -448,12 +447,25 @@ TEST_F(SceneCommandsTest, TreeSelectionAndVisibility)
     commands.OnTreeSelectChanged(L"A", 0);
     EXPECT_EQ(model.GetSelectedLayer(), -1);
 
+    // The eye of a row of the current scene and of another scene: both come back hidden.
+    commands.SaveCacheTemplate(L"A");
     commands.SaveCacheTemplate(L"B");
     tree->SelectLayerItem(L"B", 0);
     commands.OnSceneVisiable(L"B");
     EXPECT_EQ(model.GetLayers()[0].visible, 0);
+    tree->SelectLayerItem(L"A", 0);
+    commands.OnSceneVisiable(L"A");
     DeliverPosted();
-    EXPECT_EQ(Cached(L"B"), (Names{L"b1", L"b2"})); // visibility alone is not saved
+    {
+        Restart restart(*this);
+        int count = 0;
+        for (const std::wstring scene : {L"A", L"B"}) {
+            const LayerData* layers = restart.model.FindSceneLayers(scene, &count);
+            ASSERT_GT(count, 0);
+            EXPECT_EQ(layers[0].visible, 0) << QString::fromStdWString(scene).toStdString();
+        }
+        EXPECT_EQ(restart.model.FindSceneLayers(L"B", &count)[1].visible, 1);
+    }
 
     commands.OnScenePlay(L"A");
     EXPECT_EQ(current, L"A");
