@@ -216,6 +216,7 @@ public:
     // ================================================================ scene and template commands
     // (tembrovale_dlg_scenes.cpp)
     void AddScene(const std::wstring& name, int mode, const std::wstring& templateName);
+    bool HasScene(const std::wstring& name) const;
     bool AddItem(SceneTreeItem* item, bool saveCache);
     void LoadCacheTemplate();
     bool SaveTemplate(const std::wstring& name, bool ask);

@@ -70,6 +70,8 @@ void CTembrovaleDlg::AddScene(const std::wstring& name, int mode, const std::wst
     m_commands.AddScene(name, mode, templateName);
 }
 
+bool CTembrovaleDlg::HasScene(const std::wstring& name) const { return m_wndShare.HasScene(name); }
+
 bool CTembrovaleDlg::AddItem(SceneTreeItem* item, bool saveCache)
 {
     HandlerLog log("CTembrovaleDlg::AddItem");

@@ -83,7 +83,11 @@ void CDuiAddSceneDialog::OnOk()
 {
     const CDuiString name = m_pSceneEdit != nullptr ? m_pSceneEdit->GetText() : CDuiString();
     if (name.empty()) {
-        CDuiMessageBox::Run(GetHWND(), L"提示", L"场景名称不能为空", 0, 320, 200);
+        RefuseName(L"场景名称不能为空");
+        return;
+    }
+    if (m_pSceneOwner != nullptr && m_pSceneOwner->HasScene(name)) {
+        RefuseName(L"已经存在该场景");
         return;
     }
     const int mode = SelectedMode();
@@ -94,6 +98,11 @@ void CDuiAddSceneDialog::OnOk()
         return;
     ShowWindow(false, false);
     m_pSceneOwner->AddScene(name, mode, templateName);
+}
+
+void CDuiAddSceneDialog::RefuseName(const wchar_t* reason)
+{
+    CDuiMessageBox::Run(GetHWND(), L"提示", reason, 0, 320, 200);
 }
 
 int CDuiAddSceneDialog::SelectedMode()

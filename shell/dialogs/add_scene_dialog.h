@@ -2,7 +2,8 @@
 // The add-scene dialog: the name of a new scene and its kind (plain, courseware, or a copy of a
 // stored template chosen in a combo box). A member window of the main window, created hidden
 // once and prepared each time it is shown (SetSceneName, then ShowTemplateLayout or
-// AddTemplateItem). OK hides it and hands (name, mode, template name) to its owner; cancel
+// AddTemplateItem). OK hides it and hands (name, mode, template name) to its owner; an empty
+// name or the name of an existing scene is refused with a message and the dialog stays; cancel
 // hides it. UI thread only; the owner is not owned and must outlive the window.
 #include "shell/dialogs/dui_frame_window.h"
 
@@ -13,6 +14,7 @@ enum AddSceneMode { kAddScenePlain = 0, kAddSceneCourseware = 1, kAddSceneFromTe
 class IAddSceneOwner {
 public:
     virtual void AddScene(const std::wstring& name, int mode, const std::wstring& templateName) = 0;
+    virtual bool HasScene(const std::wstring& name) const = 0;
 
 protected:
     ~IAddSceneOwner() = default;
@@ -39,6 +41,8 @@ public:
 
 private:
     void OnOk();
+    // Shows why the name cannot be taken; the dialog stays open.
+    void RefuseName(const wchar_t* reason);
     // The mode of the selected option of the group "template"; the last selected one wins.
     int SelectedMode();
     void SetNameText(const DuiLib::CDuiString& text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,15 @@ public:
         calls.push_back(L"save " + name + (ask ? L" ask" : L""));
         return saveAnswer;
     }
+    bool HasScene(const std::wstring& name) const override
+    {
+        return std::find(scenes.begin(), scenes.end(), name) != scenes.end();
+    }
     void OnSaveTemplate() override { calls.push_back(L"OnSaveTemplate"); }
     void OnManageTemplate() override { calls.push_back(L"OnManageTemplate"); }
 
     std::vector<std::wstring> calls;
+    std::vector<std::wstring> scenes;
     bool saveAnswer = true;
 };
 
@@ -123,21 +129,34 @@ TEST_F(AddSceneDialogTest, WithoutTemplatesTheTemplateAreaIsHiddenAndTheTemplate
     EXPECT_EQ(owner.calls, std::vector<std::wstring>{L"新场景|2|"});
 }
 
-TEST_F(AddSceneDialogTest, AnEmptyNameIsRefusedWithAMessageAndTheDialogStays)
+TEST_F(AddSceneDialogTest, AnEmptyOrTakenNameIsRefusedWithAMessageAndTheDialogStays)
 {
-    Prepare(L"场景-1", {});
-    Find<CEditUI>(dialog, L"scene_edit")->SetText(L"");
-    std::wstring box;
-    duitest::ModalScript script;
-    script.Then([&box](WindowImplBase& w) {
-        auto* message = dynamic_cast<CDuiMessageBox*>(&w);
-        box = message != nullptr ? message->GetTitle() + L"|" + message->GetMessage() : L"not a message box";
-        duitest::ClickNamed(w, L"ok_btn");
-    });
-    Click(L"okbtn");
-    EXPECT_EQ(box, L"提示|场景名称不能为空");
-    EXPECT_TRUE(owner.calls.empty());
-    EXPECT_TRUE(Shown(dialog));
+    struct Row {
+        std::wstring typed;
+        std::wstring box;
+    };
+    const Row rows[] = {
+        {L"", L"提示|场景名称不能为空"},
+        {L"场景-1", L"提示|已经存在该场景"},
+    };
+    owner.scenes = {L"场景-1"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QString::fromStdWString(row.typed).toStdString());
+        Prepare(L"场景-2", {});
+        Click(L"default_option");
+        Find<CEditUI>(dialog, L"scene_edit")->SetText(row.typed);
+        std::wstring box;
+        duitest::ModalScript script;
+        script.Then([&box](WindowImplBase& w) {
+            auto* message = dynamic_cast<CDuiMessageBox*>(&w);
+            box = message != nullptr ? message->GetTitle() + L"|" + message->GetMessage() : L"not a message box";
+            duitest::ClickNamed(w, L"ok_btn");
+        });
+        Click(L"okbtn");
+        EXPECT_EQ(box, row.box);
+        EXPECT_TRUE(owner.calls.empty());
+        EXPECT_TRUE(Shown(dialog));
+    }
 }
 
 // Runs the save-template dialog as the main window does; step drives it.
