@@ -1,5 +1,4 @@
 // The main window's layout, sizing, dragging, painting and key filtering.
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
