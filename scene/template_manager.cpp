@@ -22,11 +22,13 @@ const char kCacheFile[] = "cache_template.xml";
 
 const char* FileName(bool cache) { return cache ? kCacheFile : kTemplateFile; }
 
-// Text values are written as UTF-8 made from the ANSI (936) form of the wide text, and read
-// back the same way round.
-std::string EncodeText(const std::wstring& text) { return GbkToUtf8(os::WideToAnsi(text)); }
+// Text values are the UTF-8 form of the whole wide text, read back the same way. For text the
+// ANSI code page (936) can hold this is byte for byte what a round trip through that code page
+// gives, so files of older versions read unchanged; a character it lacks (an emoji, Hangul)
+// survives instead of becoming '?', so every name is found again by the name it was saved under.
+std::string EncodeText(const std::wstring& text) { return os::WideToUtf8(text); }
 
-std::wstring DecodeText(const char* text) { return os::AnsiToWide(Utf8ToGbk(text ? text : "")); }
+std::wstring DecodeText(const char* text) { return os::Utf8ToWide(text ? text : ""); }
 
 std::string FormatTime(const std::tm& t)
 {

@@ -4,6 +4,9 @@
 // in use, restored at start). Every operation loads the whole file anew; those that change it
 // rewrite the whole file through a temporary file and a rename. UI thread only.
 //
+// Names and texts are stored as UTF-8 of the whole wide text, so any name the director can type
+// is found again by that name.
+//
 // The records of the two maps belong to the store, and so do the source objects their layers
 // point to (text and slideshow objects): a map's sources are released when the map is refilled.
 // Records read through GetTemplate, GetTemplateScenes and GetCacheScenes are for reading only; a
