@@ -39,6 +39,11 @@ public:
     // name, to the chosen file. A file that exists but cannot be parsed is moved aside as
     // "<file>.bad-<YYYYMMDDhhmmss>" and the save starts a new one.
     bool Save(const std::wstring& sceneName, const std::wstring& templateName, bool cache);
+    // Saves as Save does and removes every older Scene named templateName in the same write, so
+    // the file holds that name once. False, with the file as it was, when nothing could be
+    // saved: no canvas, an empty name, no such scene or no current scene on the canvas, a file
+    // without a Template root, or a failed write.
+    bool Replace(const std::wstring& sceneName, const std::wstring& templateName, bool cache);
     // Removes every Scene of that name from the chosen file.
     bool Delete(const std::wstring& name, bool cache);
     // Renames the first Scene of that name in "template.xml" and stamps it with the time now.
@@ -69,6 +74,8 @@ private:
     CTemplateManager() = default;
 
     std::tm Now() const;
+    // Save (replace false) and Replace.
+    bool Write(const std::wstring& sceneName, const std::wstring& templateName, bool cache, bool replace);
     // Frees the records of a map and releases their sources.
     void ClearMap(SceneMap& map);
 

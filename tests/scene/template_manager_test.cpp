@@ -365,6 +365,43 @@ TEST_F(TemplateManagerTest, NamesThatDifferOnlyOutsideTheAnsiCodePageAreDistinct
     EXPECT_EQ(store.List(true)[0].first, L"直播🎈");
 }
 
+// Replace stores the scene under its name and removes the older entries of that name in the
+// same write; when nothing can be stored the file stays as it was.
+TEST_F(TemplateManagerTest, ReplaceLeavesOneEntryOrTheFileAsItWas)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"U", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    now = tvtest::CivilTime(2027, 1, 2, 3, 4, 5);
+    model.AddRemoteUserLayer(2);
+    ASSERT_TRUE(store.Replace(L"场景-1", L"T", false));
+    const auto list = store.List(false);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (std::pair<std::wstring, std::wstring>{L"U", L"2026-12-14 10:20:30"}));
+    EXPECT_EQ(list[1], (std::pair<std::wstring, std::wstring>{L"T", L"2027-01-02 03:04:05"}));
+    EXPECT_EQ(store.GetTemplate(L"T")->count, 2);
+
+    const std::string before = Read("template.xml");
+    EXPECT_FALSE(store.Replace(L"unknown", L"T", false));
+    EXPECT_FALSE(store.Replace(L"", L"T", false));
+    EXPECT_FALSE(store.Replace(L"场景-1", L"", false));
+    scenetest::RecordingHost otherHost;
+    CSceneModel empty(nullptr, otherHost, box);
+    store.SetShareWnd(&empty);
+    EXPECT_FALSE(store.Replace(L"场景-1", L"T", false)); // no scene on the canvas
+    EXPECT_EQ(Read("template.xml"), before);
+    store.SetShareWnd(&model);
+
+    // Without a file, or with one that cannot be parsed (moved aside), the entry starts a new one.
+    ASSERT_TRUE(store.Replace(L"场景-1", L"场景-1", true));
+    Write("template.xml", "<Template><Scene name=\"T\">");
+    ASSERT_TRUE(store.Replace(L"场景-1", L"T", false));
+    EXPECT_EQ(Read("template.xml.bad-20270102030405"), "<Template><Scene name=\"T\">");
+    EXPECT_EQ(store.List(false).size(), 1u);
+    EXPECT_EQ(store.List(true).size(), 1u);
+}
+
 TEST_F(TemplateManagerTest, Renames)
 {
     model.AddRemoteUserLayer(1);

@@ -353,6 +353,36 @@ TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
     EXPECT_EQ(store.List(false).size(), 1u);
 }
 
+// A save over a template that cannot be made (no scene on the canvas) keeps the old template;
+// so does a cache save for a scene the canvas does not hold.
+TEST_F(SceneCommandsTest, ASaveThatFailsKeepsTheEntryItWouldHaveReplaced)
+{
+    PlainScene(L"场景-1", {L"x"});
+    ASSERT_TRUE(commands.SaveTemplate(L"T", true));
+    ASSERT_TRUE(commands.SaveCacheTemplate(L"场景-1"));
+    const std::string templates = tvtest::ReadFile(dir.file("template.xml"));
+    const std::string cache = tvtest::ReadFile(dir.file("cache_template.xml"));
+
+    Restart empty(*this);
+    RightClick(*empty.tree, empty.rows.at(L"场景-1"));
+    empty.commands.DeleteScene(); // the director deleted the only scene
+    ASSERT_TRUE(empty.model.HasNoScene());
+    ASSERT_EQ(empty.current, L"");
+    const std::string cacheWithout = tvtest::ReadFile(dir.file("cache_template.xml"));
+
+    prompts.answers = {IDOK};
+    EXPECT_FALSE(empty.commands.SaveTemplate(L"T", true));
+    EXPECT_EQ(prompts.Boxes(),
+              (std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1", L"错误|场景另存为模板失败|0"}));
+    EXPECT_EQ(tvtest::ReadFile(dir.file("template.xml")), templates);
+    EXPECT_EQ(TemplateLayers(L"T"), Names{L"x"});
+
+    tvtest::WriteFile(dir.file("cache_template.xml"), cache);
+    EXPECT_FALSE(empty.commands.SaveCacheTemplate(L"场景-1"));
+    EXPECT_EQ(tvtest::ReadFile(dir.file("cache_template.xml")), cache);
+    EXPECT_NE(cacheWithout, cache);
+}
+
 // Names the ANSI code page cannot hold (an emoji, Hangul), and names that differ only in such a
 // character, go through every scene and template command as the director typed them.
 TEST_F(SceneCommandsTest, EveryNameTheDirectorCanTypeSurvivesTheSceneAndTemplateCommands)
