@@ -111,12 +111,18 @@ void CSceneCommands::LoadCacheTemplate()
     for (const auto& entry : store.GetCacheScenes())
         if (entry.second)
             names.push_back(entry.first);
+    bool restored = false;
     for (const std::wstring& name : names) {
         std::vector<LayerHolder> layers;
         store.TakeScene(name, true, &layers);
-        if (AddSceneWithRow(name, false))
+        if (AddSceneWithRow(name, false)) {
             InsertLayers(layers);
+            restored = true;
+        }
     }
+    // A cache of which no scene could be restored (an unnamed entry) is no cache.
+    if (!restored)
+        host_.StartFirstSceneTimer();
 }
 
 std::wstring CSceneCommands::ProposeSceneName()

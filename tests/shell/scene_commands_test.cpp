@@ -450,6 +450,18 @@ TEST_F(SceneCommandsTest, EveryNameTheDirectorCanTypeSurvivesTheSceneAndTemplate
     }
 }
 
+// A cache file whose entries cannot become scenes leaves the director no scene: the first-scene
+// timer opens the add-scene dialog as without a cache.
+TEST_F(SceneCommandsTest, ACacheWithoutARestorableSceneStartsTheFirstSceneTimer)
+{
+    tvtest::WriteFile(dir.file("cache_template.xml"),
+                      "<?xml version=\"1.0\"?>\n<Template><Scene name=\"\"><Frame type=\"0\"/></Scene></Template>\n");
+    commands.LoadCacheTemplate();
+    ASSERT_FALSE(window.calls.empty());
+    EXPECT_EQ(window.calls.back(), L"first-scene timer");
+    EXPECT_TRUE(model.HasNoScene());
+}
+
 TEST_F(SceneCommandsTest, TheProposedNameSkipsTakenNames)
 {
     commands.AddScene(L"场景-1", 0, L"");
