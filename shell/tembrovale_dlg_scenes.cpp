@@ -18,6 +18,8 @@ namespace {
 
 const SceneTreeItem* TreeRecord(LPARAM lParam) { return reinterpret_cast<const SceneTreeItem*>(lParam); }
 
+constexpr int kTemplateMenuFontHeight = 15;
+
 } // namespace
 
 // ---------------------------------------------------------------- the skinned windows
@@ -133,9 +135,12 @@ void CTembrovaleDlg::OnBnClickedBtnAddScene()
 
 void CTembrovaleDlg::OnBnClickedBtnTemplate()
 {
-    // The look of the canvas's and the tree's menus.
+    // The look of the canvas's and the tree's menus, in a font one pixel taller.
     CMenuXP menu;
     PrepareContextMenu(menu);
+    LOGFONT font = menu.MenuFont().LogFont();
+    font.lfHeight = kTemplateMenuFontHeight;
+    menu.SetMenuFont(font);
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SAVE_AS_TEMPLATE, L"将场景另存为模板"));
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_MANAGE_TEMPLATE, L"管理场景模板"));
     const QRect button(m_btnTemplate.mapToGlobal(QPoint(0, 0)), m_btnTemplate.size());
