@@ -87,6 +87,7 @@ void CSceneCommands::InsertLayers(std::vector<LayerHolder>& layers)
 
 bool CSceneCommands::AddItem(const std::wstring& text, bool saveCache)
 {
+    HandlerLog log("CTembrovaleDlg::AddItem");
     SceneTreeItem item;
     item.text = text;
     item.sceneName = currentScene_;
@@ -170,6 +171,7 @@ bool CSceneCommands::SaveTemplate(const std::wstring& name, bool ask)
 
 bool CSceneCommands::SaveCacheTemplate(const std::wstring& name)
 {
+    HandlerLog log("CTembrovaleDlg::SaveCacheTemplate");
     return CTemplateManager::GetInstance().Replace(name, name, true);
 }
 

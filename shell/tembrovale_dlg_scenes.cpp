@@ -74,24 +74,12 @@ void CTembrovaleDlg::AddScene(const std::wstring& name, int mode, const std::wst
 
 bool CTembrovaleDlg::HasScene(const std::wstring& name) const { return m_wndShare.HasScene(name); }
 
-bool CTembrovaleDlg::AddItem(SceneTreeItem* item, bool saveCache)
-{
-    HandlerLog log("CTembrovaleDlg::AddItem");
-    return item != nullptr && m_commands.AddItem(item->text, saveCache);
-}
-
 void CTembrovaleDlg::LoadCacheTemplate() { m_commands.LoadCacheTemplate(); }
 
 bool CTembrovaleDlg::SaveTemplate(const std::wstring& name, bool ask)
 {
     HandlerLog log("CTembrovaleDlg::SaveTemplate");
     return m_commands.SaveTemplate(name, ask);
-}
-
-bool CTembrovaleDlg::SaveCacheTemplate(const std::wstring& name)
-{
-    HandlerLog log("CTembrovaleDlg::SaveCacheTemplate");
-    return m_commands.SaveCacheTemplate(name);
 }
 
 void CTembrovaleDlg::OnSaveTemplate()
@@ -216,6 +204,6 @@ LRESULT CTembrovaleDlg::OnUserAddScene(WPARAM, LPARAM lParam)
     HandlerLog log("CTembrovaleDlg::OnUserAddScene");
     std::unique_ptr<AddSceneRequest> request(reinterpret_cast<AddSceneRequest*>(lParam));
     if (request != nullptr)
-        m_commands.AddScene(request->sceneName, request->mode, request->templateName);
+        AddScene(request->sceneName, request->mode, request->templateName);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/setting.h"
 #include "platform/duilib/ui_manager.h"
 #include "platform/os/codepage.h"
@@ -460,6 +461,23 @@ TEST_F(SceneCommandsTest, ACacheWithoutARestorableSceneStartsTheFirstSceneTimer)
     ASSERT_FALSE(window.calls.empty());
     EXPECT_EQ(window.calls.back(), L"first-scene timer");
     EXPECT_TRUE(model.HasNoScene());
+}
+
+// Adding a layer row and saving the cache write their Enter and Leave records, nested.
+TEST_F(SceneCommandsTest, AddItemAndTheCacheSaveLogTheirEntryAndExit)
+{
+    PlainScene(L"A", {});
+    SetLogLevel(LOG_DEBUG);
+    SetLogFile(dir.file("scenes.log").c_str());
+    commands.AddItem(L"x", true);
+    const std::string log = tvtest::ReadFile(dir.file("scenes.log"));
+    std::vector<std::size_t> at;
+    for (const char* record : {"Enter CTembrovaleDlg::AddItem", "Enter CTembrovaleDlg::SaveCacheTemplate",
+                               "Leave CTembrovaleDlg::SaveCacheTemplate", "Leave CTembrovaleDlg::AddItem"}) {
+        at.push_back(log.find(record));
+        EXPECT_NE(at.back(), std::string::npos) << record;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
 }
 
 TEST_F(SceneCommandsTest, TheProposedNameSkipsTakenNames)
