@@ -22,11 +22,13 @@ const char kCacheFile[] = "cache_template.xml";
 
 const char* FileName(bool cache) { return cache ? kCacheFile : kTemplateFile; }
 
-// Text values are written as UTF-8 made from the ANSI (936) form of the wide text, and read
-// back the same way round.
-std::string EncodeText(const std::wstring& text) { return GbkToUtf8(os::WideToAnsi(text)); }
+// Text values are the UTF-8 form of the whole wide text, read back the same way. For text the
+// ANSI code page (936) can hold this is byte for byte what a round trip through that code page
+// gives, so files of older versions read unchanged; a character it lacks (an emoji, Hangul)
+// survives instead of becoming '?', so every name is found again by the name it was saved under.
+std::string EncodeText(const std::wstring& text) { return os::WideToUtf8(text); }
 
-std::wstring DecodeText(const char* text) { return os::AnsiToWide(Utf8ToGbk(text ? text : "")); }
+std::wstring DecodeText(const char* text) { return os::Utf8ToWide(text ? text : ""); }
 
 std::string FormatTime(const std::tm& t)
 {
@@ -224,6 +226,29 @@ std::unique_ptr<SceneData> ReadScene(const pugi::xml_node& node)
     return scene;
 }
 
+// Appends a Scene of that name and time holding the layers, top first.
+pugi::xml_node AppendScene(pugi::xml_node root, const std::wstring& name, const std::string& time,
+                           const LayerData* layers, int count)
+{
+    pugi::xml_node scene = root.append_child("Scene");
+    scene.append_attribute("name").set_value(EncodeText(name).c_str());
+    scene.append_attribute("time").set_value(time.c_str());
+    for (int i = 0; i < count; ++i)
+        WriteFrame(scene, layers[i]);
+    return scene;
+}
+
+// Removes every Scene of that name from the root but the one to keep (none: all of them).
+void RemoveScenes(pugi::xml_node root, const std::wstring& name, const pugi::xml_node& keep)
+{
+    for (pugi::xml_node scene = root.child("Scene"); scene;) {
+        pugi::xml_node next = scene.next_sibling("Scene");
+        if (scene != keep && DecodeText(scene.attribute("name").value()) == name)
+            root.remove_child(scene);
+        scene = next;
+    }
+}
+
 } // namespace
 
 CTemplateManager& CTemplateManager::GetInstance()
@@ -282,35 +307,49 @@ bool CTemplateManager::Load(bool cache)
 
 bool CTemplateManager::Save(const std::wstring& sceneName, const std::wstring& templateName, bool cache)
 {
+    return Write(sceneName, templateName, cache, false);
+}
+
+bool CTemplateManager::Replace(const std::wstring& sceneName, const std::wstring& templateName, bool cache)
+{
+    return Write(sceneName, templateName, cache, true);
+}
+
+bool CTemplateManager::Write(const std::wstring& sceneName, const std::wstring& templateName, bool cache, bool replace)
+{
     if (!canvas_ || sceneName.empty() || templateName.empty())
         return false;
     if (canvas_->GetCurrentSceneName().empty())
-        return true;
+        return !replace;
 
     const std::tm now = Now();
-    const std::string time = FormatTime(now);
     const char* path = FileName(cache);
 
+    // A file that cannot be parsed is replaced by a new one; it is moved aside only when the
+    // new one is written.
     pugi::xml_document document;
-    if (!LoadDocument(document, path)) {
-        if (PathExists(path) && !MoveAside(path, now))
-            return false;
-        pugi::xml_document fresh;
-        fresh.append_child("Template");
-        if (!SaveDocument(fresh, path) || !LoadDocument(document, path))
-            return false;
+    const bool loaded = LoadDocument(document, path);
+    if (!loaded) {
+        document.reset();
+        document.append_child("Template");
     }
 
     pugi::xml_node root = document.child("Template");
     int count = 0;
     const LayerData* layers = canvas_->FindSceneLayers(sceneName, &count);
-    if (root && layers) {
-        pugi::xml_node scene = root.append_child("Scene");
-        scene.append_attribute("name").set_value(EncodeText(templateName).c_str());
-        scene.append_attribute("time").set_value(time.c_str());
-        for (int i = 0; i < count; ++i)
-            WriteFrame(scene, layers[i]);
+    pugi::xml_node scene;
+    if (root && layers)
+        scene = AppendScene(root, templateName, FormatTime(now), layers, count);
+    if (replace) {
+        // The old entries go only from the document that holds the new one, so a save that
+        // cannot be made leaves the file as it was.
+        if (!scene)
+            return false;
+        RemoveScenes(root, templateName, scene);
     }
+
+    if (!loaded && PathExists(path) && !MoveAside(path, now))
+        return false;
     return SaveDocument(document, path);
 }
 
@@ -320,13 +359,7 @@ bool CTemplateManager::Delete(const std::wstring& name, bool cache)
     pugi::xml_document document;
     if (!LoadDocument(document, path))
         return false;
-    pugi::xml_node root = document.child("Template");
-    for (pugi::xml_node scene = root.child("Scene"); scene;) {
-        pugi::xml_node next = scene.next_sibling("Scene");
-        if (DecodeText(scene.attribute("name").value()) == name)
-            root.remove_child(scene);
-        scene = next;
-    }
+    RemoveScenes(document.child("Template"), name, pugi::xml_node());
     return SaveDocument(document, path);
 }
 

@@ -4,6 +4,9 @@
 // in use, restored at start). Every operation loads the whole file anew; those that change it
 // rewrite the whole file through a temporary file and a rename. UI thread only.
 //
+// Names and texts are stored as UTF-8 of the whole wide text, so any name the director can type
+// is found again by that name.
+//
 // The records of the two maps belong to the store, and so do the source objects their layers
 // point to (text and slideshow objects): a map's sources are released when the map is refilled.
 // Records read through GetTemplate, GetTemplateScenes and GetCacheScenes are for reading only; a
@@ -36,6 +39,11 @@ public:
     // name, to the chosen file. A file that exists but cannot be parsed is moved aside as
     // "<file>.bad-<YYYYMMDDhhmmss>" and the save starts a new one.
     bool Save(const std::wstring& sceneName, const std::wstring& templateName, bool cache);
+    // Saves as Save does and removes every older Scene named templateName in the same write, so
+    // the file holds that name once. False, with the file as it was, when nothing could be
+    // saved: no canvas, an empty name, no such scene or no current scene on the canvas, a file
+    // without a Template root, or a failed write.
+    bool Replace(const std::wstring& sceneName, const std::wstring& templateName, bool cache);
     // Removes every Scene of that name from the chosen file.
     bool Delete(const std::wstring& name, bool cache);
     // Renames the first Scene of that name in "template.xml" and stamps it with the time now.
@@ -66,6 +74,8 @@ private:
     CTemplateManager() = default;
 
     std::tm Now() const;
+    // Save (replace false) and Replace.
+    bool Write(const std::wstring& sceneName, const std::wstring& templateName, bool cache, bool replace);
     // Frees the records of a map and releases their sources.
     void ClearMap(SceneMap& map);
 

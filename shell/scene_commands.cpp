@@ -87,6 +87,7 @@ void CSceneCommands::InsertLayers(std::vector<LayerHolder>& layers)
 
 bool CSceneCommands::AddItem(const std::wstring& text, bool saveCache)
 {
+    HandlerLog log("CTembrovaleDlg::AddItem");
     SceneTreeItem item;
     item.text = text;
     item.sceneName = currentScene_;
@@ -111,12 +112,18 @@ void CSceneCommands::LoadCacheTemplate()
     for (const auto& entry : store.GetCacheScenes())
         if (entry.second)
             names.push_back(entry.first);
+    bool restored = false;
     for (const std::wstring& name : names) {
         std::vector<LayerHolder> layers;
         store.TakeScene(name, true, &layers);
-        if (AddSceneWithRow(name, false))
+        if (AddSceneWithRow(name, false)) {
             InsertLayers(layers);
+            restored = true;
+        }
     }
+    // A cache of which no scene could be restored (an unnamed entry) is no cache.
+    if (!restored)
+        host_.StartFirstSceneTimer();
 }
 
 std::wstring CSceneCommands::ProposeSceneName()
@@ -145,19 +152,18 @@ void CSceneCommands::DeleteScene()
 
 // ---------------------------------------------------------------- templates and the cache
 
+// The old template of that name goes in the same write that stores the new one, so a save that
+// fails keeps it.
 bool CSceneCommands::SaveTemplate(const std::wstring& name, bool ask)
 {
     CTemplateManager& store = CTemplateManager::GetInstance();
     const auto templates = store.List(false);
     const bool exists =
         std::any_of(templates.begin(), templates.end(), [&name](const auto& entry) { return entry.first == name; });
-    if (exists) {
-        if (ask &&
-            ui::GetDialogService().MessageBox(nullptr, L"已经存在该模板，是否覆盖？", L"提示", MB_OKCANCEL) != IDOK)
-            return false;
-        store.Delete(name, false);
-    }
-    const bool saved = store.Save(currentScene_, name, false);
+    if (exists && ask &&
+        ui::GetDialogService().MessageBox(nullptr, L"已经存在该模板，是否覆盖？", L"提示", MB_OKCANCEL) != IDOK)
+        return false;
+    const bool saved = store.Replace(currentScene_, name, false);
     if (!saved && ask)
         ui::GetDialogService().MessageBox(nullptr, L"场景另存为模板失败", L"错误", MB_OK);
     return saved;
@@ -165,9 +171,8 @@ bool CSceneCommands::SaveTemplate(const std::wstring& name, bool ask)
 
 bool CSceneCommands::SaveCacheTemplate(const std::wstring& name)
 {
-    CTemplateManager& store = CTemplateManager::GetInstance();
-    store.Delete(name, true);
-    return store.Save(name, name, true);
+    HandlerLog log("CTembrovaleDlg::SaveCacheTemplate");
+    return CTemplateManager::GetInstance().Replace(name, name, true);
 }
 
 void CSceneCommands::SaveChangedScene(const std::wstring& scene)

@@ -217,10 +217,8 @@ public:
     // (tembrovale_dlg_scenes.cpp)
     void AddScene(const std::wstring& name, int mode, const std::wstring& templateName);
     bool HasScene(const std::wstring& name) const;
-    bool AddItem(SceneTreeItem* item, bool saveCache);
     void LoadCacheTemplate();
     bool SaveTemplate(const std::wstring& name, bool ask);
-    bool SaveCacheTemplate(const std::wstring& name);
     void OnSaveTemplate();
     void OnManageTemplate();
     void OnDeleteScene();

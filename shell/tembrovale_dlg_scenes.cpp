@@ -18,6 +18,8 @@ namespace {
 
 const SceneTreeItem* TreeRecord(LPARAM lParam) { return reinterpret_cast<const SceneTreeItem*>(lParam); }
 
+constexpr int kTemplateMenuFontHeight = 15;
+
 } // namespace
 
 // ---------------------------------------------------------------- the skinned windows
@@ -72,24 +74,12 @@ void CTembrovaleDlg::AddScene(const std::wstring& name, int mode, const std::wst
 
 bool CTembrovaleDlg::HasScene(const std::wstring& name) const { return m_wndShare.HasScene(name); }
 
-bool CTembrovaleDlg::AddItem(SceneTreeItem* item, bool saveCache)
-{
-    HandlerLog log("CTembrovaleDlg::AddItem");
-    return item != nullptr && m_commands.AddItem(item->text, saveCache);
-}
-
 void CTembrovaleDlg::LoadCacheTemplate() { m_commands.LoadCacheTemplate(); }
 
 bool CTembrovaleDlg::SaveTemplate(const std::wstring& name, bool ask)
 {
     HandlerLog log("CTembrovaleDlg::SaveTemplate");
     return m_commands.SaveTemplate(name, ask);
-}
-
-bool CTembrovaleDlg::SaveCacheTemplate(const std::wstring& name)
-{
-    HandlerLog log("CTembrovaleDlg::SaveCacheTemplate");
-    return m_commands.SaveCacheTemplate(name);
 }
 
 void CTembrovaleDlg::OnSaveTemplate()
@@ -133,9 +123,12 @@ void CTembrovaleDlg::OnBnClickedBtnAddScene()
 
 void CTembrovaleDlg::OnBnClickedBtnTemplate()
 {
-    // The look of the canvas's and the tree's menus.
+    // The look of the canvas's and the tree's menus, in a font one pixel taller.
     CMenuXP menu;
     PrepareContextMenu(menu);
+    LOGFONT font = menu.MenuFont().LogFont();
+    font.lfHeight = kTemplateMenuFontHeight;
+    menu.SetMenuFont(font);
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SAVE_AS_TEMPLATE, L"将场景另存为模板"));
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_MANAGE_TEMPLATE, L"管理场景模板"));
     const QRect button(m_btnTemplate.mapToGlobal(QPoint(0, 0)), m_btnTemplate.size());
@@ -211,6 +204,6 @@ LRESULT CTembrovaleDlg::OnUserAddScene(WPARAM, LPARAM lParam)
     HandlerLog log("CTembrovaleDlg::OnUserAddScene");
     std::unique_ptr<AddSceneRequest> request(reinterpret_cast<AddSceneRequest*>(lParam));
     if (request != nullptr)
-        m_commands.AddScene(request->sceneName, request->mode, request->templateName);
+        AddScene(request->sceneName, request->mode, request->templateName);
     return 0;
 }

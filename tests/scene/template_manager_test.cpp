@@ -2,8 +2,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
+#include "platform/os/codepage.h"
 #include "platform/ui/window.h"
 #include "scene/layer_sources.h"
 #include "tests/fixtures/civil_time.h"
@@ -293,6 +295,111 @@ TEST_F(TemplateManagerTest, DuplicateNamesListLoadFirstAndDeleteAll)
     EXPECT_EQ(store.List(false)[0].first, L"U");
     EXPECT_TRUE(store.Delete(L"nothing", false));
     EXPECT_EQ(store.List(false).size(), 1u);
+}
+
+// Names and texts keep every character: the file holds the UTF-8 of the whole text. Text the
+// ANSI code page can hold comes out byte for byte as through that code page, as older versions
+// wrote it, so their files read the same.
+TEST_F(TemplateManagerTest, KeepsEveryCharacterAndWritesAnsiTextAsBefore)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool ansi; // the ANSI code page holds it
+    };
+    const Case cases[] = {
+        {"Chinese", L"直播·模板，一", true}, {"ASCII", L"Scene 1", true},    {"an emoji", L"直播🎉", false},
+        {"Hangul", L"생방송", false},        {"a symbol", L"♫ 音乐", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(os::WideToAnsi(c.text).find('?') == std::string::npos, c.ansi);
+        model.DeleteScene(L"场景-1");
+        ASSERT_TRUE(model.AddScene(L"场景-1", false));
+        ASSERT_TRUE(model.SwitchScene(L"场景-1"));
+        auto* caption = new CLayerText;
+        caption->text = c.text;
+        caption->fontFamily = c.text;
+        ASSERT_TRUE(model.AddTextLayer(SourceHolder<CLayerText>(caption)));
+        SetLayerName(model.GetLayers()[0], c.text);
+        ASSERT_TRUE(model.AddSlideshowLayer({c.text + L".png"}));
+        std::remove("template.xml");
+        ASSERT_TRUE(store.Save(L"场景-1", c.text, false));
+
+        const std::string utf8 = os::WideToUtf8(c.text);
+        if (c.ansi) {
+            EXPECT_EQ(utf8, GbkToUtf8(os::WideToAnsi(c.text)));
+        }
+        const std::string file = Read("template.xml");
+        EXPECT_NE(file.find("<Scene name=\"" + utf8 + "\""), std::string::npos) << file;
+        EXPECT_NE(file.find(">" + utf8 + ".png;</Frame>"), std::string::npos) << file;
+
+        ASSERT_EQ(store.List(false).size(), 1u);
+        EXPECT_EQ(store.List(false)[0].first, c.text);
+        const SceneData* scene = store.GetTemplate(c.text);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->count, 2);
+        EXPECT_EQ(GetLayerName(scene->layers[1]), c.text);
+        ASSERT_NE(scene->layers[1].text, nullptr);
+        EXPECT_EQ(scene->layers[1].text->text, c.text);
+        EXPECT_EQ(scene->layers[1].text->fontFamily, c.text);
+        ASSERT_NE(scene->layers[0].slideshow, nullptr);
+        EXPECT_EQ(scene->layers[0].slideshow->GetPaths(), std::vector<std::wstring>{c.text + L".png"});
+    }
+}
+
+// Two names that differ only in a character the ANSI code page lacks are two entries.
+TEST_F(TemplateManagerTest, NamesThatDifferOnlyOutsideTheAnsiCodePageAreDistinct)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"直播🎉", true));
+    model.AddRemoteUserLayer(2);
+    ASSERT_TRUE(store.Save(L"场景-1", L"直播🎈", true));
+    ASSERT_TRUE(store.Load(true));
+    ASSERT_EQ(store.GetCacheScenes().size(), 2u);
+    EXPECT_EQ(store.GetCacheScenes().at(L"直播🎉")->count, 1);
+    EXPECT_EQ(store.GetCacheScenes().at(L"直播🎈")->count, 2);
+
+    ASSERT_TRUE(store.Delete(L"直播🎉", true));
+    ASSERT_EQ(store.List(true).size(), 1u);
+    EXPECT_EQ(store.List(true)[0].first, L"直播🎈");
+}
+
+// Replace stores the scene under its name and removes the older entries of that name in the
+// same write; when nothing can be stored the file stays as it was.
+TEST_F(TemplateManagerTest, ReplaceLeavesOneEntryOrTheFileAsItWas)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"U", false));
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    now = tvtest::CivilTime(2027, 1, 2, 3, 4, 5);
+    model.AddRemoteUserLayer(2);
+    ASSERT_TRUE(store.Replace(L"场景-1", L"T", false));
+    const auto list = store.List(false);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (std::pair<std::wstring, std::wstring>{L"U", L"2026-12-14 10:20:30"}));
+    EXPECT_EQ(list[1], (std::pair<std::wstring, std::wstring>{L"T", L"2027-01-02 03:04:05"}));
+    EXPECT_EQ(store.GetTemplate(L"T")->count, 2);
+
+    const std::string before = Read("template.xml");
+    EXPECT_FALSE(store.Replace(L"unknown", L"T", false));
+    EXPECT_FALSE(store.Replace(L"", L"T", false));
+    EXPECT_FALSE(store.Replace(L"场景-1", L"", false));
+    scenetest::RecordingHost otherHost;
+    CSceneModel empty(nullptr, otherHost, box);
+    store.SetShareWnd(&empty);
+    EXPECT_FALSE(store.Replace(L"场景-1", L"T", false)); // no scene on the canvas
+    EXPECT_EQ(Read("template.xml"), before);
+    store.SetShareWnd(&model);
+
+    // Without a file, or with one that cannot be parsed (moved aside), the entry starts a new one.
+    ASSERT_TRUE(store.Replace(L"场景-1", L"场景-1", true));
+    Write("template.xml", "<Template><Scene name=\"T\">");
+    ASSERT_TRUE(store.Replace(L"场景-1", L"T", false));
+    EXPECT_EQ(Read("template.xml.bad-20270102030405"), "<Template><Scene name=\"T\">");
+    EXPECT_EQ(store.List(false).size(), 1u);
+    EXPECT_EQ(store.List(true).size(), 1u);
 }
 
 TEST_F(TemplateManagerTest, Renames)

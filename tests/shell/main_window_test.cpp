@@ -2,14 +2,17 @@
 // its start, its engine events, its close paths and its title bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "platform/ui/menu_host.h"
 #include "platform/ui/sysmetrics.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_event_handler.h"
@@ -23,6 +26,7 @@
 #include "tests/scene/canvas_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
+#include "widgets/menu_xp.h"
 
 namespace {
 
@@ -518,6 +522,30 @@ TEST_F(MainWindowTest, AddingASceneRepaintsTheTitleThatNamesIt)
     FlushEvents();
     dialog->removeEventFilter(&recorder);
     EXPECT_TRUE(recorder.painted.contains(QPoint(300, 80))) << "the title still names the previous scene";
+}
+
+TEST_F(MainWindowTest, TheTemplateMenuOffersBothTemplateCommandsInItsOwnFont)
+{
+    Open();
+    dialog->show();
+    LOGFONT font{};
+    std::vector<UINT> commands;
+    QTimer::singleShot(50, [&] {
+        auto* popup = qobject_cast<CPopupMenuWnd*>(QApplication::activePopupWidget());
+        if (popup == nullptr)
+            return;
+        if (auto* menu = dynamic_cast<CMenuXP*>(popup->Menu())) {
+            font = menu->MenuFont().LogFont();
+            for (int i = 0; i < menu->GetMenuItemCount(); ++i)
+                commands.push_back(menu->GetItem(i)->id);
+        }
+        popup->close();
+    });
+    dialog->OnBnClickedBtnTemplate();
+    EXPECT_EQ(font.lfHeight, 15);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_EQ(font.lfFaceName, std::wstring(L"幼圆"));
+    EXPECT_EQ(commands, (std::vector<UINT>{ID_SAVE_AS_TEMPLATE, ID_MANAGE_TEMPLATE}));
 }
 
 TEST_F(MainWindowTest, APressOnTheWindowOrLeavingTheApplicationHidesTheSaveAsPopupAndClearsTheSelection)

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/setting.h"
 #include "platform/duilib/ui_manager.h"
 #include "platform/os/codepage.h"
@@ -99,16 +101,16 @@ protected:
     }
     Names Rows(const std::wstring& scene) const { return tree->GetLayerItemTexts(scene); }
     // A right click on a row, as the director opens the tree's menu (closed again at once).
-    void RightClick(HTREEITEM row)
+    void RightClick(HTREEITEM row) { RightClick(*tree, row); }
+    static void RightClick(CSceneTreeCtrl& on, HTREEITEM row)
     {
-        tree->ExpandItem(tree->GetParentItem(row) != nullptr ? tree->GetParentItem(row) : row);
+        on.ExpandItem(on.GetParentItem(row) != nullptr ? on.GetParentItem(row) : row);
         QTimer::singleShot(50, [] {
             if (QWidget* popup = QApplication::activePopupWidget())
                 popup->close();
         });
-        const RECT r = tree->GetItemRect(row);
-        scenetest::Mouse(tree->viewport(), QEvent::MouseButtonPress, Qt::RightButton,
-                         QPoint(100, (r.top + r.bottom) / 2));
+        const RECT r = on.GetItemRect(row);
+        scenetest::Mouse(on.viewport(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, (r.top + r.bottom) / 2));
     }
     void RightClickLayer(const std::wstring& scene, int index)
     {
@@ -173,6 +175,8 @@ protected:
         explicit Restart(SceneCommandsTest& test) : test(test)
         {
             test.store.SetShareWnd(&model);
+            tree->setGeometry(0, 0, 300, 900);
+            tree->show();
             commands.LoadCacheTemplate();
         }
         ~Restart() { test.store.SetShareWnd(&test.model); }
@@ -186,7 +190,46 @@ protected:
         std::map<std::wstring, HTREEITEM> rows;
         CSceneCommands commands{
             model, *tree, window, test.observer, current, rows, {&test.sceneCounter, &test.backgroundCounter}};
+
+        // A layer on the current scene through its command path: the canvas, the row, the cache.
+        void AddLayer(const std::wstring& name)
+        {
+            LayerData layer = EmptyLayer();
+            layer.type = LAYER_PLACEHOLDER;
+            layer.rect = {0.1, 0.1, 0.2, 0.2};
+            SetLayerName(layer, name);
+            ASSERT_TRUE(model.InsertLayer(LayerHolder(layer)));
+            commands.AddItem(name, true);
+        }
+        // The scene rows, in name order.
+        Names SceneNames() const
+        {
+            Names names;
+            for (int i = 0; tree->GetRootItem(i) != nullptr; ++i)
+                names.push_back(tree->GetItemText(tree->GetRootItem(i)));
+            std::sort(names.begin(), names.end());
+            return names;
+        }
     };
+
+    // The names of the chosen file's entries, in name order (each as often as it is stored).
+    Names Stored(bool cache)
+    {
+        Names names;
+        for (const auto& entry : store.List(cache))
+            names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The layer names of a stored template, top first.
+    Names TemplateLayers(const std::wstring& name)
+    {
+        const SceneData* scene = store.GetTemplate(name);
+        Names names;
+        for (int i = 0; scene != nullptr && i < scene->count; ++i)
+            names.push_back(GetLayerName(scene->layers[i]));
+        return names;
+    }
 };
 
 TEST_F(SceneCommandsTest, AddSceneByMode)
@@ -309,6 +352,132 @@ TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
     EXPECT_TRUE(commands.SaveTemplate(L"T", false)); // without asking
     EXPECT_EQ(prompts.prompts.size(), 2u);
     EXPECT_EQ(store.List(false).size(), 1u);
+}
+
+// A save over a template that cannot be made (no scene on the canvas) keeps the old template;
+// so does a cache save for a scene the canvas does not hold.
+TEST_F(SceneCommandsTest, ASaveThatFailsKeepsTheEntryItWouldHaveReplaced)
+{
+    PlainScene(L"场景-1", {L"x"});
+    ASSERT_TRUE(commands.SaveTemplate(L"T", true));
+    ASSERT_TRUE(commands.SaveCacheTemplate(L"场景-1"));
+    const std::string templates = tvtest::ReadFile(dir.file("template.xml"));
+    const std::string cache = tvtest::ReadFile(dir.file("cache_template.xml"));
+
+    Restart empty(*this);
+    RightClick(*empty.tree, empty.rows.at(L"场景-1"));
+    empty.commands.DeleteScene(); // the director deleted the only scene
+    ASSERT_TRUE(empty.model.HasNoScene());
+    ASSERT_EQ(empty.current, L"");
+    const std::string cacheWithout = tvtest::ReadFile(dir.file("cache_template.xml"));
+
+    prompts.answers = {IDOK};
+    EXPECT_FALSE(empty.commands.SaveTemplate(L"T", true));
+    EXPECT_EQ(prompts.Boxes(),
+              (std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1", L"错误|场景另存为模板失败|0"}));
+    EXPECT_EQ(tvtest::ReadFile(dir.file("template.xml")), templates);
+    EXPECT_EQ(TemplateLayers(L"T"), Names{L"x"});
+
+    tvtest::WriteFile(dir.file("cache_template.xml"), cache);
+    EXPECT_FALSE(empty.commands.SaveCacheTemplate(L"场景-1"));
+    EXPECT_EQ(tvtest::ReadFile(dir.file("cache_template.xml")), cache);
+    EXPECT_NE(cacheWithout, cache);
+}
+
+// Names the ANSI code page cannot hold (an emoji, Hangul), and names that differ only in such a
+// character, go through every scene and template command as the director typed them.
+TEST_F(SceneCommandsTest, EveryNameTheDirectorCanTypeSurvivesTheSceneAndTemplateCommands)
+{
+    struct Row {
+        const char* what;
+        std::wstring name;
+        std::wstring other; // a second scene and template beside it
+    };
+    const Row rows[] = {
+        {"plain Chinese", L"直播", L"彩排"},
+        {"an emoji", L"直播🎉", L"彩排"},
+        {"Hangul", L"생방송", L"리허설"},
+        {"differs from the other only in an emoji", L"直播🎈", L"直播🎉"},
+    };
+    const Names layers{L"n4", L"n3", L"n2", L"n1"};
+    int folderNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string folder = dir.file("names-" + std::to_string(folderNumber++));
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        tvtest::ScopedCurrentDir cd(folder);
+        Names both{row.name, row.other};
+        std::sort(both.begin(), both.end());
+        prompts.prompts.clear();
+        {
+            Restart first(*this); // the first start, without a cache
+            first.commands.AddScene(row.other, 0, L"");
+            first.AddLayer(L"o1");
+            first.commands.AddScene(row.name, 0, L"");
+            for (const wchar_t* layer : {L"n1", L"n2", L"n3"})
+                first.AddLayer(layer); // each change saves the scene again
+            EXPECT_EQ(Stored(true), both);
+
+            ASSERT_TRUE(first.commands.SaveTemplate(row.other, true));
+            ASSERT_TRUE(first.commands.SaveTemplate(row.name, true));
+            EXPECT_TRUE(prompts.prompts.empty());
+            first.AddLayer(L"n4");
+            prompts.answers = {IDOK};
+            ASSERT_TRUE(first.commands.SaveTemplate(row.name, true)); // overwrite
+            EXPECT_EQ(prompts.Boxes(), std::vector<std::wstring>{L"提示|已经存在该模板，是否覆盖？|1"});
+            EXPECT_EQ(Stored(false), both);
+            EXPECT_EQ(TemplateLayers(row.name), layers);
+
+            const std::wstring renamed = row.name + L"🎬";
+            ASSERT_TRUE(store.Rename(row.name, renamed));
+            Names afterRename{renamed, row.other};
+            std::sort(afterRename.begin(), afterRename.end());
+            EXPECT_EQ(Stored(false), afterRename);
+            EXPECT_EQ(TemplateLayers(renamed), layers);
+        }
+        {
+            Restart second(*this); // every scene as last changed
+            EXPECT_EQ(second.SceneNames(), both);
+            EXPECT_EQ(second.tree->GetLayerItemTexts(row.name), layers);
+            EXPECT_EQ(second.tree->GetLayerItemTexts(row.other), Names{L"o1"});
+            RightClick(*second.tree, second.rows.at(row.name));
+            second.commands.DeleteScene();
+            EXPECT_EQ(Stored(true), Names{row.other});
+        }
+        {
+            Restart third(*this); // the deleted scene stays deleted
+            EXPECT_EQ(third.SceneNames(), Names{row.other});
+        }
+    }
+}
+
+// A cache file whose entries cannot become scenes leaves the director no scene: the first-scene
+// timer opens the add-scene dialog as without a cache.
+TEST_F(SceneCommandsTest, ACacheWithoutARestorableSceneStartsTheFirstSceneTimer)
+{
+    tvtest::WriteFile(dir.file("cache_template.xml"),
+                      "<?xml version=\"1.0\"?>\n<Template><Scene name=\"\"><Frame type=\"0\"/></Scene></Template>\n");
+    commands.LoadCacheTemplate();
+    ASSERT_FALSE(window.calls.empty());
+    EXPECT_EQ(window.calls.back(), L"first-scene timer");
+    EXPECT_TRUE(model.HasNoScene());
+}
+
+// Adding a layer row and saving the cache write their Enter and Leave records, nested.
+TEST_F(SceneCommandsTest, AddItemAndTheCacheSaveLogTheirEntryAndExit)
+{
+    PlainScene(L"A", {});
+    SetLogLevel(LOG_DEBUG);
+    SetLogFile(dir.file("scenes.log").c_str());
+    commands.AddItem(L"x", true);
+    const std::string log = tvtest::ReadFile(dir.file("scenes.log"));
+    std::vector<std::size_t> at;
+    for (const char* record : {"Enter CTembrovaleDlg::AddItem", "Enter CTembrovaleDlg::SaveCacheTemplate",
+                               "Leave CTembrovaleDlg::SaveCacheTemplate", "Leave CTembrovaleDlg::AddItem"}) {
+        at.push_back(log.find(record));
+        EXPECT_NE(at.back(), std::string::npos) << record;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
 }
 
 TEST_F(SceneCommandsTest, TheProposedNameSkipsTakenNames)

@@ -133,6 +133,32 @@ TEST_F(ManageTemplateTest, RenameChecksTheNewNameExactly)
     }
 }
 
+// Names the ANSI code page cannot hold are renamed to, checked for clashes and deleted as typed;
+// a name that differs from another only in such a character is no clash.
+TEST_F(ManageTemplateTest, NamesOutsideTheAnsiCodePageAreRenamedCheckedAndDeletedAsTyped)
+{
+    const auto rename = [this](int index, const std::wstring& typed) {
+        ClickIn(index, L"rename_btn");
+        InItem(index, L"template_name_edit")->SetText(typed);
+        ClickIn(index, L"rename_okbtn");
+    };
+    rename(1, L"베타🎉");
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"Alpha", L"베타🎉", L"甲"}));
+    EXPECT_EQ(InItem(1, L"template_name_label")->GetText(), L"베타🎉");
+    rename(0, L"베타🎈");
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"베타🎈", L"베타🎉", L"甲"}));
+    EXPECT_TRUE(prompts.prompts.empty());
+
+    rename(2, L"베타🎉");
+    EXPECT_EQ(prompts.Boxes(), std::vector<std::wstring>{L"提示|模板名已经存在|0"});
+    EXPECT_EQ(InItem(2, L"template_name_edit")->GetText(), L"甲");
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"베타🎈", L"베타🎉", L"甲"}));
+
+    ClickIn(1, L"delete_btn");
+    Answer(L"ok_btn");
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"베타🎈", L"甲"}));
+}
+
 TEST_F(ManageTemplateTest, CancellingARenameRestoresTheNameAndAnotherItemClosesTheRenamePage)
 {
     ClickIn(0, L"rename_btn");
