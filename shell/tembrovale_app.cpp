@@ -90,10 +90,17 @@ void CTembrovaleApp::PrepareFolders(const std::string& cwd)
     DeleteFolderFiles(os::Utf8ToWide(cwd + "/tempimage"));
 }
 
+// A folder the code page cannot name gets no log file (records go to standard output only):
+// with a '?' in place of a character the name would be another file.
 void CTembrovaleApp::StartLogging()
 {
-    SetLogFile((GetExeDirectory() + "/Tembrovale.log").c_str());
+    const std::string folder = GetExeDirectory();
+    if (!folder.empty())
+        SetLogFile((folder + "/Tembrovale.log").c_str());
     SetLogLevel(LogLevelFromName(os::WideToAnsi(CSetting::GetInstance().GetLogLevel())));
+    if (folder.empty())
+        WRITE_LOG(LOG_ERROR, "no log file: the executable's folder %s cannot be written in code page 936",
+                  Utf8ToGbk(os::GetExecutableDirectory()).c_str());
 }
 
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
