@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "core/crash_handler.h"
@@ -110,25 +111,32 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
         WRITE_LOG(LOG_WARN, "%s", "no update check: the Server setting is not a host[:port]");
         return false;
     }
+    // The replacer's command line is narrow text of the code page: an installation it cannot
+    // name is not handed over, since the replacer would be sent to another folder.
+    const std::optional<std::string> narrowCwd = NarrowPath(cwd, "update hand-off");
+    const std::optional<std::string> narrowExecutable = NarrowPath(os::GetExecutablePath(), "update hand-off");
+    if (!narrowCwd || !narrowExecutable)
+        return false;
     const std::wstring address = L"http://" + server + L"/meeting/nologin/upgrade/file/list";
     bool forced = false;
     if (!CheckUpdate(os::WideToAnsi(address), forced))
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;
-    return CopyAndStartReplacer(cwd, forced);
+    return CopyAndStartReplacer(cwd, *narrowCwd, *narrowExecutable, forced);
 }
 
-bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, bool forced)
+bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::string& narrowCwd,
+                                          const std::string& narrowExecutable, bool forced)
 {
-    const std::string program = cwd + "/" + updater::kReplacerCopyProgram;
-    if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, program)) {
+    if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, cwd + "/" + updater::kReplacerCopyProgram)) {
         if (!forced)
             AppMessageBox(kReplacerBusyText);
         return false;
     }
+    const std::string program = narrowCwd + "/" + updater::kReplacerCopyProgram;
     const std::vector<std::string> arguments =
-        ReplacerArguments(cwd, os::GetExecutablePath(), static_cast<int>(::getpid()));
+        ReplacerArguments(narrowCwd, narrowExecutable, static_cast<int>(::getpid()));
     WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
               ReplacerCommandLine(program, arguments).c_str());
     return StartReplacer(program, arguments);
