@@ -193,8 +193,9 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
 bool CTembrovaleDlg::PlayPushedStream()
 {
     m_pPlayer->Release();
-    const std::string address = os::WideToAnsi(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"));
-    return m_pPlayer->Play(address.c_str(), GetWindowHandle(m_pLiveWnd), true);
+    const std::optional<std::string> address =
+        NarrowPath(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"), "playback of the pushed stream");
+    return address && m_pPlayer->Play(address->c_str(), GetWindowHandle(m_pLiveWnd), true);
 }
 
 // ---- preview push ---------------------------------------------------------------------------
