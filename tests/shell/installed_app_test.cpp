@@ -11,6 +11,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "platform/os/codepage.h"
@@ -31,6 +32,9 @@ struct InstallCase {
     const char* folder; // under a temporary folder; the installation is its "app"
     bool narrowable;    // whether code page 936 holds the folder's name
 };
+
+// Names the case in the test list (by default its bytes would be printed).
+void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.name; }
 
 class InstalledApplicationTest : public testing::TestWithParam<InstallCase> {
 protected:
@@ -65,15 +69,19 @@ protected:
     {
         const std::string host = service->HostPort();
         tvtest::WriteFile(app + "/deploy.ini",
-                          "[Server]\nTestHost=" + host + "\n[Rtc]\nProductionAppId=installed-app\nTestAppId=installed-app\n"
-                          "[Storage]\nAccessKey=installed-ak\nSecretKey=installed-sk\nUploadHost=" + host +
-                              "\nManageHost=" + host + "\nPublicBase=http://" + host + "/public\n"
-                              "[CloudPlayer]\nHost=" + host + "\nCredential=" + kCredential +
+                          "[Server]\nTestHost=" + host +
+                              "\n[Rtc]\nProductionAppId=installed-app\nTestAppId=installed-app\n"
+                              "[Storage]\nAccessKey=installed-ak\nSecretKey=installed-sk\nUploadHost=" +
+                              host + "\nManageHost=" + host + "\nPublicBase=http://" + host +
+                              "/public\n"
+                              "[CloudPlayer]\nHost=" +
+                              host + "\nCredential=" + kCredential +
                               "\n[Simulator]\nStatisticsIntervalMs=0\nPublishDelayMs=10\nPushStreams=0\n");
         tvtest::WriteFile(app + "/Tembrovale.ini", "[Common]\nServer=" + host + "\n");
-        tvtest::WriteFile(app + "/cache_template.xml", "<?xml version=\"1.0\"?>\n<Template>\n"
-                                                       "\t<Scene name=\"场景-1\" time=\"2026-12-14 10:20:30\"></Scene>\n"
-                                                       "</Template>\n");
+        tvtest::WriteFile(app + "/cache_template.xml",
+                          "<?xml version=\"1.0\"?>\n<Template>\n"
+                          "\t<Scene name=\"场景-1\" time=\"2026-12-14 10:20:30\"></Scene>\n"
+                          "</Template>\n");
     }
 
     // Runs the installed driver in its folder; its standard output (the log's records) is kept.
