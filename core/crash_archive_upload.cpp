@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -46,8 +47,13 @@ UINT UploadCrashArchivesProc(void*)
     for (const std::wstring& archive : archives) {
         if (IsSymbolicLink(archive))
             continue;
-        const std::wstring key = L"tembrovale/" + date + L"/" + FileNameOf(archive);
-        const std::string error = uploader->Upload(os::WideToAnsi(key).c_str(), os::WideToAnsi(archive).c_str(), 0);
+        // The client takes both in the code page; an archive it cannot name stays where it is.
+        const std::optional<std::string> key =
+            NarrowPath(L"tembrovale/" + date + L"/" + FileNameOf(archive), "crash archive upload");
+        const std::optional<std::string> path = NarrowPath(archive, "crash archive upload");
+        if (!key || !path)
+            continue;
+        const std::string error = uploader->Upload(key->c_str(), path->c_str(), 0);
         if (error.empty())
             std::remove(os::WideToUtf8(archive).c_str());
     }

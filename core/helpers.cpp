@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 
+#include "core/log.h"
 #include "platform/os/ascii.h"
 
 #include <algorithm>
@@ -134,3 +135,25 @@ std::vector<std::wstring> ListFolderFiles(const std::wstring& folder, const std:
 }
 
 bool EnableDebugPrivilege() { return false; }
+
+namespace {
+
+std::optional<std::string> RefusedUnlessNarrowed(std::optional<std::string> narrow, const std::string& shown,
+                                                 const char* use)
+{
+    if (!narrow)
+        WRITE_LOG(LOG_ERROR, "%s refused: the path %s cannot be written in code page 936", use, shown.c_str());
+    return narrow;
+}
+
+} // namespace
+
+std::optional<std::string> NarrowPath(const std::wstring& path, const char* use)
+{
+    return RefusedUnlessNarrowed(os::PathWideToAnsi(path), os::WideToAnsi(path), use);
+}
+
+std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* use)
+{
+    return RefusedUnlessNarrowed(os::PathUtf8ToAnsi(utf8Path), Utf8ToGbk(utf8Path), use);
+}

@@ -1,10 +1,19 @@
 #pragma once
-// Small shared helpers: GBK/UTF-8 conversion (from platform/os), the OS name of the
-// User-Agent, folder clearing and listing, and the debug-privilege step of start-up.
+// Small shared helpers: GBK/UTF-8 conversion (from platform/os), the narrow form of a path for
+// an interface that takes narrow text, the OS name of the User-Agent, folder clearing and
+// listing, and the debug-privilege step of start-up.
 #include "platform/os/codepage.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+// The narrow form (ANSI code page 936) of a path or address that goes to an interface taking
+// narrow text (the QR library, the replacer's command line, the upload client, the player),
+// which hands it on to the file system, a program or a library as UTF-8. Nothing, with an ERROR record naming the use and the path, when the path holds a
+// character the code page lacks (or is not UTF-8): a '?' in its place would name another file.
+std::optional<std::string> NarrowPath(const std::wstring& path, const char* use);
+std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* use);
 
 std::string GetOsName();
 // The name for a reported (major, minor) version.

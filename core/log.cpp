@@ -1,11 +1,13 @@
 #include "core/log.h"
 
+#include "platform/os/codepage.h"
 #include "platform/os/files.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -80,11 +82,14 @@ public:
 
     std::atomic<int> minimumLevel{LOG_DEBUG};
 
-    void SetFile(const char* path)
+    // False when the name is not text of the code page: then there is no file.
+    bool SetFile(const char* path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         CloseFile();
-        fileName_ = path ? path : "";
+        const std::optional<std::string> utf8 = os::PathAnsiToUtf8(path ? path : "");
+        fileName_ = utf8.value_or(std::string());
+        return utf8.has_value();
     }
 
     void SetClock(LogClock clock)
@@ -158,7 +163,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::string fileName_;
+    std::string fileName_; // as the file system takes it: UTF-8
     std::FILE* file_ = nullptr;
     LogClock clock_;
 };
@@ -179,7 +184,12 @@ int WriteLog(const char* file, int line, int level, const char* format, ...)
 
 void SetLogLevel(int level) { Logger::Instance().minimumLevel.store(level); }
 
-void SetLogFile(const char* path) { Logger::Instance().SetFile(path); }
+// The name is narrow text of the code page; the file is opened by its UTF-8 form.
+void SetLogFile(const char* path)
+{
+    if (!Logger::Instance().SetFile(path))
+        WRITE_LOG(LOG_ERROR, "log file refused: its name is not text of code page 936");
+}
 
 void SetLogClockForTesting(LogClock clock) { Logger::Instance().SetClock(std::move(clock)); }
 
@@ -189,7 +199,7 @@ std::string GetExeDirectory()
     static std::string directory;
     std::lock_guard<std::mutex> lock(mutex);
     if (directory.empty())
-        directory = os::GetExecutableDirectory();
+        directory = os::PathUtf8ToAnsi(os::GetExecutableDirectory()).value_or(std::string());
     return directory;
 }
 

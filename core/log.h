@@ -19,7 +19,12 @@ enum LogLevel {
 int WriteLog(const char* file, int line, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 void SetLogLevel(int level);
+// The log file's name as narrow text of the ANSI code page (936); the file is opened by its
+// UTF-8 form. A name that is not text of the code page leaves no file (an ERROR record says so
+// on standard output); an empty one ends writing to a file.
 void SetLogFile(const char* path);
+// The executable's folder as narrow text of the code page, without the trailing '/'; empty when
+// it cannot be had or holds a character the code page lacks.
 std::string GetExeDirectory();
 double GetTimeOfDay();            // local wall-clock seconds since the epoch, with microseconds
 long long GetCurrentTimeMillis(); // local wall-clock milliseconds since the epoch

@@ -7,6 +7,7 @@
 #include "platform/os/deploy.h"
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -16,8 +17,9 @@ std::string Text(const char* value) { return value ? value : ""; }
 
 std::string DeployValue(const wchar_t* key) { return os::WideToUtf8(os::ReadDeployString(L"Storage", key)); }
 
-// Narrow text of the ANSI code page as the UTF-8 the file system and the wire take.
-std::string Utf8FromAnsi(const char* text) { return os::WideToUtf8(os::AnsiToWide(Text(text))); }
+// Narrow text of the ANSI code page as the UTF-8 the file system and the wire take; nothing when
+// it is not text of the code page (with a '?' in place it would name another file or object).
+std::optional<std::string> Utf8FromAnsi(const char* text) { return os::PathAnsiToUtf8(Text(text)); }
 
 } // namespace
 
@@ -54,7 +56,13 @@ storage::StorageClient QiniuImpl::Client() const
 std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
 {
     SelectZone();
-    const storage::Result result = Client().PutFile(Utf8FromAnsi(key), Utf8FromAnsi(localPath));
+    const std::optional<std::string> utf8Key = Utf8FromAnsi(key);
+    const std::optional<std::string> utf8Path = Utf8FromAnsi(localPath);
+    if (!utf8Key || !utf8Path) {
+        WRITE_LOG(LOG_ERROR, "upload refused: the key or the path is not text of code page 936");
+        return kUploadPathRefused;
+    }
+    const storage::Result result = Client().PutFile(*utf8Key, *utf8Path);
     if (result.ok())
         return {};
     const std::string reason = Utf8ToGbk(result.message);
@@ -68,7 +76,8 @@ std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
 bool QiniuImpl::DeleteAfterDays(const char* key, int days)
 {
     SelectZone();
-    return Client().DeleteAfterDays(Utf8FromAnsi(key), days).ok();
+    const std::optional<std::string> utf8Key = Utf8FromAnsi(key);
+    return utf8Key && Client().DeleteAfterDays(*utf8Key, days).ok();
 }
 
 QiniuUploader::QiniuUploader() : impl_(new QiniuImpl) { }

@@ -16,6 +16,10 @@
 // The bucket both users of the client upload into.
 constexpr char kStorageBucket[] = "crash-logs";
 
+// The result of an upload refused before any request: its key or local path is not text of the
+// code page, or (for a caller that narrows a path first) cannot be written in it.
+constexpr char kUploadPathRefused[] = "code:-1,reason:the key or the path cannot be written in code page 936";
+
 // Today's local date as eight digits (yyyymmdd), the date part of the object keys.
 std::string ObjectKeyDateStamp();
 
@@ -30,7 +34,8 @@ class QiniuImpl {
 public:
     // Copies the texts (null reads as empty) and selects the service hosts.
     void SetKeys(const char* accessKey, const char* secretKey, const char* bucket);
-    // Empty on success, else "code:%d,reason:%s".
+    // Empty on success, else "code:%d,reason:%s" (kUploadPathRefused for a key or path that is
+    // not text of the code page: the file system and the wire take them in UTF-8).
     std::string Upload(const char* key, const char* localPath, int unused);
     bool DeleteAfterDays(const char* key, int days);
 

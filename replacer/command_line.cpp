@@ -29,6 +29,16 @@ QString canonicalPath(const QString& path)
 
 } // namespace
 
+QString checkArgumentText(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (QString::fromUtf8(argument).toUtf8() != argument)
+            return QString("argument %1 is not UTF-8 text").arg(i);
+    }
+    return QString();
+}
+
 void addReplacerOptions(QCommandLineParser& parser)
 {
     for (const OptionText& option : kOptions) {

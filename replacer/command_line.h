@@ -5,7 +5,8 @@
 //   Halvorin -from <to>/update -to <installation> -backup <to>/backup -host <executable>
 //            [-pid <process id>] [-type live|...]
 //
-// Options are long options with a single dash; -help and -version are the parser's own.
+// Options are long options with a single dash; -help and -version are the parser's own. The
+// application writes the command line in UTF-8, the form of the file system's names.
 #include <QCommandLineParser>
 #include <QString>
 
@@ -17,6 +18,10 @@ struct ReplacerOptions {
     QString type;    // selects the success text; empty is "meeting"
     qint64 pid = -1; // -1: no process to end; text that is no number reads as 0
 };
+
+// The reason when an argument is not UTF-8 text (read anyway, its path would name another
+// file), else an empty text.
+QString checkArgumentText(int argc, const char* const* argv);
 
 // Adds from, to, backup, host, type and pid, each described (and its value named) by its own
 // text translated in the option's own context.

@@ -304,14 +304,12 @@ char* AnsiPathToUtf8(const char* path, char* out, std::size_t outSize)
 {
     if (!path || !out || std::strlen(path) + 1 > outSize)
         return nullptr;
-    std::string ansi(path);
-    std::replace(ansi.begin(), ansi.end(), '\\', '/');
-    const std::wstring wide = os::AnsiToWide(ansi);
-    if (wide.size() > static_cast<std::size_t>(MAX_PATH) || os::WideToAnsi(wide) != ansi)
-        return nullptr; // too long, or not valid text of the code page
-    const std::string utf8 = os::WideToUtf8(wide);
-    if (utf8.size() + 1 > outSize)
-        return nullptr;
-    std::memcpy(out, utf8.c_str(), utf8.size() + 1);
+    // Separators are turned only after the conversion: in the code page 0x5C is also the second
+    // byte of some characters (誠 is D5 5C).
+    std::optional<std::string> utf8 = os::PathAnsiToUtf8(path);
+    if (!utf8 || os::Utf8ToWide(*utf8).size() > static_cast<std::size_t>(MAX_PATH) || utf8->size() + 1 > outSize)
+        return nullptr; // not text of the code page, too long, or too long for out
+    std::replace(utf8->begin(), utf8->end(), '\\', '/');
+    std::memcpy(out, utf8->c_str(), utf8->size() + 1);
     return out;
 }

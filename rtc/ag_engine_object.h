@@ -116,7 +116,7 @@ public:
     CAGAudioOutputDevices() : CAGAudioDevices(false) { }
 };
 
-// Copies an ANSI (code page 936) path with '\' turned into '/' into out as UTF-8. Returns out,
+// Copies an ANSI (code page 936) path into out as UTF-8, with '\' turned into '/'. Returns out,
 // or null (out untouched) when the input and its terminator exceed outSize, the path is longer
 // than MAX_PATH characters, it is not valid in the code page, or the UTF-8 text does not fit.
 char* AnsiPathToUtf8(const char* path, char* out, std::size_t outSize);

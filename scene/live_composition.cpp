@@ -4,8 +4,10 @@
 #include <QMimeDatabase>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
 
+#include "core/helpers.h"
 #include "core/qiniu_impl.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -135,8 +137,9 @@ void CShareWnd::UploadBackground()
     if (!WritePngFile(picture, pngPath) || !uploader_)
         return;
 
-    const std::string ansiPath = os::WideToAnsi(os::Utf8ToWide(pngPath));
-    const std::string error = uploader_->Upload(key.c_str(), ansiPath.c_str(), 0);
+    // The client takes the path in the code page; a working folder it cannot name is not uploaded.
+    const std::optional<std::string> ansiPath = NarrowPath(pngPath, "background picture upload");
+    const std::string error = ansiPath ? uploader_->Upload(key.c_str(), ansiPath->c_str(), 0) : kUploadPathRefused;
     if (error.empty()) {
         backgroundUrl_ = os::Utf8ToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "core/crash_handler.h"
@@ -90,10 +91,17 @@ void CTembrovaleApp::PrepareFolders(const std::string& cwd)
     DeleteFolderFiles(os::Utf8ToWide(cwd + "/tempimage"));
 }
 
+// A folder the code page cannot name gets no log file (records go to standard output only):
+// with a '?' in place of a character the name would be another file.
 void CTembrovaleApp::StartLogging()
 {
-    SetLogFile((GetExeDirectory() + "/Tembrovale.log").c_str());
+    const std::string folder = GetExeDirectory();
+    if (!folder.empty())
+        SetLogFile((folder + "/Tembrovale.log").c_str());
     SetLogLevel(LogLevelFromName(os::WideToAnsi(CSetting::GetInstance().GetLogLevel())));
+    if (folder.empty())
+        WRITE_LOG(LOG_ERROR, "no log file: the executable's folder %s cannot be written in code page 936",
+                  Utf8ToGbk(os::GetExecutableDirectory()).c_str());
 }
 
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
@@ -103,25 +111,32 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
         WRITE_LOG(LOG_WARN, "%s", "no update check: the Server setting is not a host[:port]");
         return false;
     }
+    // The replacer's command line is narrow text of the code page: an installation it cannot
+    // name is not handed over, since the replacer would be sent to another folder.
+    const std::optional<std::string> narrowCwd = NarrowPath(cwd, "update hand-off");
+    const std::optional<std::string> narrowExecutable = NarrowPath(os::GetExecutablePath(), "update hand-off");
+    if (!narrowCwd || !narrowExecutable)
+        return false;
     const std::wstring address = L"http://" + server + L"/meeting/nologin/upgrade/file/list";
     bool forced = false;
     if (!CheckUpdate(os::WideToAnsi(address), forced))
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;
-    return CopyAndStartReplacer(cwd, forced);
+    return CopyAndStartReplacer(cwd, *narrowCwd, *narrowExecutable, forced);
 }
 
-bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, bool forced)
+bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::string& narrowCwd,
+                                          const std::string& narrowExecutable, bool forced)
 {
-    const std::string program = cwd + "/" + updater::kReplacerCopyProgram;
-    if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, program)) {
+    if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, cwd + "/" + updater::kReplacerCopyProgram)) {
         if (!forced)
             AppMessageBox(kReplacerBusyText);
         return false;
     }
+    const std::string program = narrowCwd + "/" + updater::kReplacerCopyProgram;
     const std::vector<std::string> arguments =
-        ReplacerArguments(cwd, os::GetExecutablePath(), static_cast<int>(::getpid()));
+        ReplacerArguments(narrowCwd, narrowExecutable, static_cast<int>(::getpid()));
     WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
               ReplacerCommandLine(program, arguments).c_str());
     return StartReplacer(program, arguments);

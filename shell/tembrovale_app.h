@@ -18,7 +18,7 @@ constexpr char kSingleInstanceName[] = "qv_live_broadcast_mutex";
 
 // The replacer's argument list for a current directory, the running executable and the
 // process id: -from <cwd>/update -to <cwd> -backup <cwd>/backup -host <exe> -pid <pid>
-// -type live.
+// -type live. Like the whole command line, narrow text of the ANSI code page.
 std::vector<std::string> ReplacerArguments(const std::string& currentDirectory, const std::string& executable, int pid);
 // The same command line as one text, every path in double quotes, for the log.
 std::string ReplacerCommandLine(const std::string& program, const std::vector<std::string>& arguments);
@@ -33,6 +33,7 @@ public:
 protected:
     // The updater library: name, version and list address, then the check.
     virtual bool CheckUpdate(const std::string& listAddress, bool& forced);
+    // The program and its arguments are narrow text of the code page (os::StartProcess).
     virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments);
     // The login dialog run modally; 2 means cancelled.
     virtual UINT RunLogin();
@@ -43,5 +44,6 @@ private:
     void StartLogging();
     // True when the replacer was started and the application is to end.
     bool HandOverToUpdate(const std::string& currentDirectory);
-    bool CopyAndStartReplacer(const std::string& currentDirectory, bool forced);
+    bool CopyAndStartReplacer(const std::string& currentDirectory, const std::string& narrowCurrentDirectory,
+                              const std::string& narrowExecutable, bool forced);
 };

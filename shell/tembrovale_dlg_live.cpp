@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -192,8 +193,9 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
 bool CTembrovaleDlg::PlayPushedStream()
 {
     m_pPlayer->Release();
-    const std::string address = os::WideToAnsi(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"));
-    return m_pPlayer->Play(address.c_str(), GetWindowHandle(m_pLiveWnd), true);
+    const std::optional<std::string> address =
+        NarrowPath(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"), "playback of the pushed stream");
+    return address && m_pPlayer->Play(address->c_str(), GetWindowHandle(m_pLiveWnd), true);
 }
 
 // ---- preview push ---------------------------------------------------------------------------
@@ -206,7 +208,8 @@ void CTembrovaleDlg::StartLiveCode()
         m_bPreviewPush = true;
         MuteOwnVideo();
         RequestTranscoding(Flow(L"testRtmpPublishUrl"));
-        GeneratePreviewQrCode(os::WideToAnsi(Flow(L"testRtmpPlayUrl")), kPreviewQrSize);
+        // An address the code page cannot hold gets no code rather than the code of another one.
+        GeneratePreviewQrCode(NarrowPath(Flow(L"testRtmpPlayUrl"), "QR code").value_or(std::string()), kPreviewQrSize);
         ShowQrCode();
     } else {
         m_bPreviewPush = false;
@@ -221,13 +224,17 @@ void CTembrovaleDlg::StartLiveCode()
 }
 
 // The old picture goes first, so a failed generation never leaves the code of another address.
+// The library takes the bitmap's path in the code page; a skin folder it cannot hold gets no code.
 int CTembrovaleDlg::GeneratePreviewQrCode(const std::string& text, int size)
 {
     const std::wstring path = QrPreviewBitmapPath();
     std::remove(os::WideToUtf8(path).c_str());
     if (m_pfnQRGenerate == nullptr)
         return -1;
-    return m_pfnQRGenerate(text.c_str(), os::WideToAnsi(path).c_str(), size);
+    const std::optional<std::string> narrowPath = NarrowPath(path, "QR code bitmap");
+    if (!narrowPath)
+        return -1;
+    return m_pfnQRGenerate(text.c_str(), narrowPath->c_str(), size);
 }
 
 void CTembrovaleDlg::ShowQrCode()

@@ -12,6 +12,7 @@ constexpr char kReplacement = '?';
 // The iconv name of the fixed ANSI code page and of the host's wide characters.
 constexpr const char* kAnsiCharset = "CP936";
 constexpr const char* kWideCharset = "WCHAR_T";
+constexpr const char* kUtf8Charset = "UTF-8";
 
 class Iconv {
 public:
@@ -31,12 +32,19 @@ private:
     iconv_t cd_;
 };
 
-// Converts bytes with iconv. Where the input cannot be converted (a character the target
-// lacks, an invalid or cut-off sequence) a '?' goes out and `skip` bytes of input are passed
-// over; the rest of the text is converted as usual.
-// Nothing when iconv knows one of the two charsets not.
+// What a conversion does where the input cannot be converted (a character the target lacks, an
+// invalid or cut-off sequence): put out a '?' and pass over `skip` bytes of input, or give up.
+struct OnFailure {
+    bool refuse;
+    std::size_t skip;
+};
+constexpr OnFailure kRefuse{true, 0};
+constexpr OnFailure Replace(std::size_t skip) { return {false, skip}; }
+
+// Converts bytes with iconv; the rest of the text after a replaced sequence is converted as
+// usual. Nothing when iconv knows one of the two charsets not, or at a failure to refuse.
 template <typename Out>
-std::optional<Out> Convert(const char* to, const char* from, const char* in, std::size_t inLeft, std::size_t skip)
+std::optional<Out> Convert(const char* to, const char* from, const char* in, std::size_t inLeft, OnFailure onFailure)
 {
     using Unit = typename Out::value_type;
     Out out;
@@ -53,7 +61,10 @@ std::optional<Out> Convert(const char* to, const char* from, const char* in, std
         out.append(reinterpret_cast<const Unit*>(buffer), (dst - buffer) / sizeof(Unit));
         if (error == E2BIG || error == 0)
             continue;
+        if (onFailure.refuse)
+            return std::nullopt;
         out.push_back(static_cast<Unit>(kReplacement));
+        const std::size_t skip = onFailure.skip;
         const std::size_t step = error == EINVAL ? inLeft : (skip < inLeft ? skip : inLeft);
         src += step;
         inLeft -= step;
@@ -63,6 +74,15 @@ std::optional<Out> Convert(const char* to, const char* from, const char* in, std
 }
 
 std::string UpToZero(const std::string& text) { return std::string(text.c_str()); }
+
+// A converted path, refused when it holds a zero byte: every file-system call would end the
+// name there and so name another file.
+std::optional<std::string> WholePath(std::optional<std::string> path)
+{
+    if (path && path->find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
+}
 
 // Length of the UTF-8 sequence led by `lead`, and the valid range of its second byte; 0 for a
 // byte that cannot start a sequence.
@@ -168,7 +188,7 @@ std::wstring Utf8ToWide(const std::string& text)
 std::string WideToAnsi(const std::wstring& text)
 {
     return Convert<std::string>(kAnsiCharset, kWideCharset, reinterpret_cast<const char*>(text.data()),
-                                text.size() * sizeof(wchar_t), sizeof(wchar_t))
+                                text.size() * sizeof(wchar_t), Replace(sizeof(wchar_t)))
         .value_or(std::string());
 }
 
@@ -176,12 +196,29 @@ std::string WideToAnsi(const std::wstring& text)
 // survives.
 std::wstring AnsiToWide(const std::string& text)
 {
-    return Convert<std::wstring>(kWideCharset, kAnsiCharset, text.data(), text.size(), 1).value_or(std::wstring());
+    return Convert<std::wstring>(kWideCharset, kAnsiCharset, text.data(), text.size(), Replace(1))
+        .value_or(std::wstring());
 }
 
 std::optional<std::string> ConvertCharset(const std::string& bytes, const std::string& from, const std::string& to)
 {
-    return Convert<std::string>(to.c_str(), from.c_str(), bytes.data(), bytes.size(), 1);
+    return Convert<std::string>(to.c_str(), from.c_str(), bytes.data(), bytes.size(), Replace(1));
+}
+
+std::optional<std::string> PathAnsiToUtf8(const std::string& path)
+{
+    return WholePath(Convert<std::string>(kUtf8Charset, kAnsiCharset, path.data(), path.size(), kRefuse));
+}
+
+std::optional<std::string> PathUtf8ToAnsi(const std::string& path)
+{
+    return WholePath(Convert<std::string>(kAnsiCharset, kUtf8Charset, path.data(), path.size(), kRefuse));
+}
+
+std::optional<std::string> PathWideToAnsi(const std::wstring& path)
+{
+    return WholePath(Convert<std::string>(kAnsiCharset, kWideCharset, reinterpret_cast<const char*>(path.data()),
+                                          path.size() * sizeof(wchar_t), kRefuse));
 }
 
 } // namespace os

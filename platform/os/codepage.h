@@ -18,6 +18,15 @@ std::wstring Utf8ToWide(const std::string& text);
 // '?' (one input byte passed over at a time); nothing when iconv knows either charset not.
 std::optional<std::string> ConvertCharset(const std::string& bytes, const std::string& from, const std::string& to);
 
+// Paths, program arguments and addresses crossing between narrow text of the ANSI code page
+// (what the program's narrow interfaces take) and UTF-8 (what the Linux file system, exec and
+// the network and media libraries take). Unlike the conversions above these never substitute: a
+// text that cannot be carried over whole, or that holds a zero, gives nothing, so a '?' in
+// place of a character never names another file.
+std::optional<std::string> PathAnsiToUtf8(const std::string& path);  // nothing: not text of code page 936
+std::optional<std::string> PathUtf8ToAnsi(const std::string& path);  // nothing: not UTF-8, or a character 936 lacks
+std::optional<std::string> PathWideToAnsi(const std::wstring& path); // nothing: a character 936 lacks
+
 } // namespace os
 
 // Narrow text between code page 936 and UTF-8. The input is read up to its first zero byte.

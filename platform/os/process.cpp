@@ -1,9 +1,12 @@
 #include "platform/os/process.h"
 
+#include "platform/os/codepage.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,10 +51,18 @@ void NamedMutex::Close()
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
+    // The program and its arguments as exec takes them: UTF-8, every one of them whole.
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    for (std::string& text : texts) {
+        std::optional<std::string> utf8 = PathAnsiToUtf8(text);
+        if (!utf8)
+            return false;
+        text = std::move(*utf8);
+    }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& text : texts)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -61,7 +72,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0;

@@ -7,7 +7,8 @@
 // first one runs; the lock goes with the process, also when it dies.
 //
 // StartProcess: starts a program with an argument list (never through a shell), detached from
-// the caller's standard input; the caller does not wait for it.
+// the caller's standard input; the caller does not wait for it. Like the command line it stands
+// in for, it takes narrow text of the ANSI code page (936); the program gets it as UTF-8.
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ private:
 // The folder of the named locks, created with mode 0700 when missing.
 std::string RuntimeDirectory();
 
-// Starts program (a path) with argv[1..] = arguments; true when the program was started.
+// Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed
+// on in UTF-8; true when the program was started. Nothing is started when one of them is not
+// text of the code page (its UTF-8 form would name another file).
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 // Copies the file, replacing the target, keeping the permission bits; false on any failure.

@@ -1,11 +1,14 @@
 #include "platform/qrgenerator/qr_generator.h"
 
+#include "platform/os/codepage.h"
+
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,28 @@ constexpr int kQuietZone = 4;
 constexpr int kMinSize = 21;
 constexpr int kMaxSize = 4096;
 
+constexpr unsigned kUtf8Eci = 26; // the ECI designator of UTF-8
+
 struct CodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }
 };
+
+struct InputDeleter {
+    void operator()(QRinput* input) const { QRinput_free(input); }
+};
+
+// The code of the bytes in byte mode. Text beyond ASCII is marked as UTF-8, so that scanners do
+// not take it for another charset; a code for plain ASCII carries no mark.
+std::unique_ptr<QRcode, CodeDeleter> Encode(const std::string& utf8)
+{
+    const std::unique_ptr<QRinput, InputDeleter> input(QRinput_new2(0, QR_ECLEVEL_M));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const bool ascii = std::all_of(bytes, bytes + utf8.size(), [](unsigned char c) { return c < 0x80; });
+    if (!input || (!ascii && QRinput_appendECIheader(input.get(), kUtf8Eci) != 0) ||
+        QRinput_append(input.get(), QR_MODE_8, static_cast<int>(utf8.size()), bytes) != 0)
+        return nullptr;
+    return std::unique_ptr<QRcode, CodeDeleter>(QRcode_encodeInput(input.get()));
+}
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
 {
@@ -59,15 +81,15 @@ std::vector<std::uint8_t> MakeBitmap(int size, Dark dark)
     return out;
 }
 
-bool WriteWhole(const char* path, const std::vector<std::uint8_t>& bytes)
+bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    const std::string temporary = std::string(path) + ".part";
+    const std::string temporary = path + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }
@@ -81,8 +103,11 @@ int QRGenerate(const char* text, const char* bmpPath, int size)
     if (text == nullptr || *text == '\0' || bmpPath == nullptr || *bmpPath == '\0' || size < kMinSize ||
         size > kMaxSize)
         return -1;
-    std::unique_ptr<QRcode, CodeDeleter> code(QRcode_encodeData(
-        static_cast<int>(std::strlen(text)), reinterpret_cast<const unsigned char*>(text), 0, QR_ECLEVEL_M));
+    const std::optional<std::string> content = os::PathAnsiToUtf8(text);
+    const std::optional<std::string> path = os::PathAnsiToUtf8(bmpPath);
+    if (!content || !path)
+        return -4;
+    const std::unique_ptr<QRcode, CodeDeleter> code = Encode(*content);
     if (!code)
         return -2;
     const int modules = code->width + 2 * kQuietZone;
@@ -93,5 +118,5 @@ int QRGenerate(const char* text, const char* bmpPath, int size)
             return false;
         return (code->data[my * code->width + mx] & 1) != 0;
     };
-    return WriteWhole(bmpPath, MakeBitmap(size, dark)) ? 0 : -3;
+    return WriteWhole(*path, MakeBitmap(size, dark)) ? 0 : -3;
 }

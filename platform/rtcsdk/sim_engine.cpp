@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -46,10 +47,14 @@ void StopAllEngines()
 // pointer instead of copying sees garbage, not the old text.
 void Scrub(std::string& text) { std::fill(text.begin(), text.end(), '\x7f'); }
 
+// Addresses reach the engine in the thread's ANSI code page (936); the push and the background
+// fetch take them in UTF-8. Nothing for a text that is not of the code page.
+std::optional<std::string> AddressInUtf8(const std::string& address) { return os::PathAnsiToUtf8(address); }
+
 bool IsPushAddress(const std::string& url)
 {
     static const std::string scheme = "rtmp://";
-    if (url.compare(0, scheme.size(), scheme) != 0)
+    if (url.compare(0, scheme.size(), scheme) != 0 || !AddressInUtf8(url))
         return false;
     for (unsigned char c : url) {
         if (c <= ' ' || c == 0x7f)
@@ -477,7 +482,7 @@ int SimulatedEngine::addPublishStreamUrl(const char* url, bool transcodingEnable
                 if (it != publishes_.end() && it->second.id == id) {
                     it->second.published = true;
                     if (pushStreams_ && it->second.transcoded)
-                        pushes_.Start(address);
+                        pushes_.Start(AddressInUtf8(address).value_or(std::string()));
                 }
             }
             Emit([&](Handler* h) { h->onStreamPublished(address.c_str(), answer); });
@@ -496,7 +501,7 @@ int SimulatedEngine::removePublishStreamUrl(const char* url)
         return -ERR_INVALID_ARGUMENT;
     if (publishes_.erase(address) == 0)
         return 0; // nothing published there: nothing to report
-    pushes_.Stop(address);
+    pushes_.Stop(AddressInUtf8(address).value_or(std::string()));
     shared_->parameters.WriteLog("removePublishStreamUrl");
     Post([this, address]() mutable {
         Emit([&](Handler* h) { h->onStreamUnpublished(address.c_str()); });
@@ -517,9 +522,12 @@ int SimulatedEngine::setLiveTranscoding(const LiveTranscoding& layout)
     copy.extraInfo = Text(layout.transcodingExtraInfo);
     copy.metadata = Text(layout.metadata);
     if (layout.backgroundImage) {
+        const std::optional<std::string> url = AddressInUtf8(Text(layout.backgroundImage->url));
+        if (!url)
+            return -ERR_INVALID_ARGUMENT;
         copy.hasBackground = true;
         copy.background = *layout.backgroundImage;
-        copy.backgroundUrl = Text(layout.backgroundImage->url);
+        copy.backgroundUrl = *url;
         copy.background.url = nullptr;
     }
     copy.layout.transcodingUsers = nullptr;

@@ -21,8 +21,9 @@
 //     bytes of each row hold other values so a converter ignoring strides shows wrong colours.
 //   - Publishing: each addPublishStreamUrl call is answered by exactly one onStreamPublished:
 //     the forced result when one was set; else ERR_INVALID_ARGUMENT (2) for an empty address,
-//     one that is not "rtmp://host/path", or a transcoded push without a valid layout (width,
-//     height > 0, users given for a non-zero count); else ERR_ALREADY_IN_USE (19) for an
+//     one that is not "rtmp://host/path" in the ANSI code page (936; pushed to in UTF-8), or a
+//     transcoded push without a valid layout (width, height > 0, users given for a non-zero
+//     count); else ERR_ALREADY_IN_USE (19) for an
 //     address already published or pending; else 0 after the publish delay.
 //     removePublishStreamUrl of a published or pending address: onStreamUnpublished (after
 //     the pending answer). Publishing needs a joined channel (else ERR_NOT_IN_CHANNEL).
@@ -83,7 +84,7 @@ struct TranscodingCopy {
     std::vector<agora::rtc::TranscodingUser> users;
     bool hasBackground = false;
     agora::rtc::RtcImage background; // url null; see backgroundUrl
-    std::string backgroundUrl;
+    std::string backgroundUrl;       // in UTF-8, as the push fetches it
     std::string extraInfo;
     std::string metadata;
 };

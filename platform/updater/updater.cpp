@@ -161,10 +161,12 @@ void set_app_version(const char* version)
     g_settings.version = GbkToUtf8(version ? version : "");
 }
 
+// An address that is not text of the code page is kept as none: with a '?' in place of a
+// character it would be another address.
 void set_http_host(const char* url)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_settings.listUrl = GbkToUtf8(url ? url : "");
+    g_settings.listUrl = os::PathAnsiToUtf8(url ? url : "").value_or(std::string());
 }
 
 bool check_update(bool& forced)

@@ -6,7 +6,9 @@
 //   set_http_host("http://<server>/meeting/nologin/upgrade/file/list");
 //   bool forced; if (check_update(forced)) { hand over to the replacer }
 //
-// Text arguments are narrow text in the ANSI code page (GBK). check_update fetches the signed
+// Text arguments are narrow text in the ANSI code page (GBK); a list address that is not text of
+// the code page counts as none. The folders are those of the current directory, whatever its
+// name (the file system takes it in UTF-8). check_update fetches the signed
 // update list (format in update_list.h), and when it names this application with a newer
 // version it downloads the list's files, checks each against its SHA-256 digest and only then
 // places them, all at once, in the folder "update" under the current directory (a previous

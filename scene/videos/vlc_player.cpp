@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <vlc/vlc.h>
@@ -96,13 +97,17 @@ bool CVLCPlayer::Play(const char* name, HWND window, bool mute)
         return false;
     }
 
+    const std::optional<std::string> utf8 = os::PathAnsiToUtf8(name);
+    if (!utf8) {
+        WRITE_LOG(LOG_ERROR, "playback refused: the name is not text of code page 936");
+        return false;
+    }
     libvlc_media_t* media = nullptr;
-    const std::string utf8 = GbkToUtf8(name);
-    if (FileExists(utf8)) {
-        media = libvlc_media_new_path(instance_, utf8.c_str());
+    if (FileExists(*utf8)) {
+        media = libvlc_media_new_path(instance_, utf8->c_str());
         localFile_ = true;
     } else {
-        media = libvlc_media_new_location(instance_, name);
+        media = libvlc_media_new_location(instance_, utf8->c_str());
         localFile_ = false;
     }
     if (!media)

@@ -22,8 +22,9 @@ public:
     // Makes the libVLC instance when there is none; true when one exists.
     bool InitInstance();
     // Starts playing name (ANSI text) into window: an existing file by its UTF-8 path, anything
-    // else as a location. Shows "播放流媒体失败" without a name or an instance. Returns whether
-    // playback started.
+    // else as a location, also in UTF-8. Shows "播放流媒体失败" without a name or an instance; a
+    // name that is not text of the code page is refused with an ERROR record (it would name
+    // another file or address). Returns whether playback started.
     bool Play(const char* name, HWND window, bool mute);
     void SetVolume(int volume);
     // Ends one use; when none is left stops and frees the current playback (the object stays

@@ -232,11 +232,14 @@ TEST(CrashDump, ChildLeavesAWellFormedDumpBesideItsExecutable)
         {"thread", "crash_child", SIGSEGV, false},
         {"replace", "crash_child", SIGSEGV, false}, // a later filter cannot take over
         {"null", "NtDll.exe", SIGSEGV, true},       // the one module that keeps its data
+        {"null", "导播 台/crash_child", SIGSEGV, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.exeName);
         TempDir dir;
         const std::string exe = dir.file(c.exeName);
+        const std::string exeFolder = fs::path(exe).parent_path().string();
+        fs::create_directories(exeFolder);
         fs::copy_file(TV_CRASH_CHILD, exe);
         const std::string workDir = dir.file("work");
         fs::create_directory(workDir);
@@ -249,7 +252,7 @@ TEST(CrashDump, ChildLeavesAWellFormedDumpBesideItsExecutable)
         EXPECT_FALSE(tvtest::FileExists(workDir + "/intruder-ran"));
 
         std::vector<fs::path> dumps;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
+        for (const auto& entry : fs::directory_iterator(exeFolder))
             if (entry.path().extension() == ".dmp")
                 dumps.push_back(entry.path());
         ASSERT_EQ(dumps.size(), 1u);

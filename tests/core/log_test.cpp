@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "platform/os/codepage.h"
 #include "tests/fixtures/civil_time.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -32,9 +33,12 @@ std::vector<std::string> Lines(const std::string& text)
 
 class Log : public testing::Test {
 protected:
+    // The log's name is narrow text of code page 936; every case here writes into a folder
+    // named 导播 台, which the file system has in UTF-8.
     void SetUp() override
     {
-        SetLogFile(path_.c_str());
+        std::filesystem::create_directory(folder_);
+        SetLogFile(Utf8ToGbk(path_).c_str());
         SetLogLevel(LOG_DEBUG);
         SetLogClockForTesting([] { return LogTimestamp{tvtest::CivilTime(2026, 12, 13, 10, 4, 7), 45}; });
     }
@@ -51,7 +55,8 @@ protected:
     }
 
     TempDir dir_;
-    std::string path_ = dir_.file("Tembrovale.log");
+    std::string folder_ = dir_.file("导播 台");
+    std::string path_ = folder_ + "/Tembrovale.log"; // UTF-8
 };
 
 TEST_F(Log, ExactRecordToFileAndConsole)
@@ -169,11 +174,24 @@ TEST_F(Log, RollsPastTenMebibytes)
 TEST_F(Log, NoFileWithoutAFileName)
 {
     SetLogFile("");
-    tvtest::ScopedCurrentDir cwd(dir_.path());
+    tvtest::ScopedCurrentDir cwd(folder_);
     testing::internal::CaptureStdout();
     WriteLog("f.cpp", 1, LOG_ERROR, "console only");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Prefix("f.cpp", 1) + "ERROR:console only\r\n");
-    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// A name that is not text of the code page would, read with a '?', name another file: there is
+// no file, and the console says why.
+TEST_F(Log, NoFileForANameThatIsNotTextOfTheCodePage)
+{
+    testing::internal::CaptureStdout();
+    SetLogFile((Utf8ToGbk(folder_) + "/log\xFF.log").c_str());
+    WriteLog("f.cpp", 1, LOG_INFO, "console only");
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("ERROR:log file refused: its name is not text of code page 936"), std::string::npos);
+    EXPECT_NE(console.find("INFO:console only"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 TEST_F(Log, ThreadsWriteWholeLines)

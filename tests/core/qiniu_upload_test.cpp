@@ -86,6 +86,19 @@ TEST_F(UploadTest, RefusedUploadsReportCodeAndReasonAndLogWithoutSecrets)
     EXPECT_EQ(missing.rfind("code:-1,reason:", 0), 0u) << missing;
 }
 
+// Keys and paths come in code page 936 and go out in UTF-8; text that is not of the code page is
+// refused before any request (with a '?' in its place it would name another file or object).
+TEST_F(UploadTest, KeysAndPathsThatAreNotTextOfTheCodePageAreRefused)
+{
+    auto uploader = MakeUploader();
+    const std::string path = dir_.file("pic.png");
+    EXPECT_EQ(uploader->Upload("k\xFF.png", path.c_str(), 0), kUploadPathRefused);
+    EXPECT_EQ(uploader->Upload("k.png", (path + "\xD6").c_str(), 0), kUploadPathRefused);
+    EXPECT_FALSE(uploader->DeleteAfterDays("k\xFF.png", 30));
+    EXPECT_TRUE(service_->Requests().empty());
+    EXPECT_NE(tvtest::ReadFile(dir_.file("test.log")).find("ERROR:upload refused"), std::string::npos);
+}
+
 TEST_F(UploadTest, ExpiryRequestsWithoutKeyOrDaysAreNeverSent)
 {
     auto uploader = MakeUploader();
@@ -127,6 +140,29 @@ TEST_F(UploadTest, CrashWorkerUploadsTopLevelZipsAndDeletesOnlyWhatArrived)
     const auto uploads = service_->RequestsTo("/");
     ASSERT_EQ(uploads.size(), 2u); // one refused, one accepted; nothing else was sent
     EXPECT_EQ(uploads[1].form.at("file").content, "archive a");
+}
+
+// In a working folder named 导播 台 an archive named in Chinese goes up under its UTF-8 key and
+// is deleted; one whose name the code page cannot hold (an emoji) is left alone, with a record.
+TEST_F(UploadTest, CrashWorkerInAFolderNamedInChinese)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = dir_.file("导播 台");
+    fs::create_directories(folder + "/crash");
+    tvtest::WriteFile(folder + "/crash/现场 一.zip", "archive one");
+    tvtest::WriteFile(folder + "/crash/\xF0\x9F\x98\x80.zip", "archive two");
+    tvtest::ScopedCurrentDir cwd(folder);
+    const std::string before = Today();
+    UploadCrashArchivesProc();
+    const std::string after = Today();
+    const bool stored = service_->Object("tembrovale/" + before + "/现场 一.zip").has_value() ||
+                        service_->Object("tembrovale/" + after + "/现场 一.zip").has_value();
+    EXPECT_TRUE(stored);
+    EXPECT_FALSE(tvtest::FileExists(folder + "/crash/现场 一.zip"));
+    EXPECT_EQ(tvtest::ReadFile(folder + "/crash/\xF0\x9F\x98\x80.zip"), "archive two");
+    EXPECT_EQ(service_->RequestsTo("/").size(), 1u);
+    EXPECT_NE(tvtest::ReadFile(dir_.file("test.log")).find("ERROR:crash archive upload refused: the path"),
+              std::string::npos);
 }
 
 } // namespace

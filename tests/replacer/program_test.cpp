@@ -203,7 +203,7 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
 
 TEST_F(ProgramTest, EndsTheHostThenInstallsAfterFourSeconds)
 {
-    const Installation i = install("inst");
+    const Installation i = install(QString::fromUtf8("导播 台")); // the command line is UTF-8
     QProcess* host = sleeper(i);
     QElapsedTimer clock;
     clock.start();
@@ -215,6 +215,22 @@ TEST_F(ProgramTest, EndsTheHostThenInstallsAfterFourSeconds)
     EXPECT_GE(clock.elapsed(), 3900);
     expectInstalled(i);
     EXPECT_EQ(replacer->state(), QProcess::Running) << "the dialog waits for the restart";
+}
+
+// A command line whose paths are not UTF-8 (here the GBK bytes of 导播 台) is refused whole:
+// read with replacement characters it would name another folder, and one of that name exists.
+TEST_F(ProgramTest, PathsThatAreNotUtf8AreRefused)
+{
+    const QByteArray gbkName("\xB5\xBC\xB2\xA5 \xCC\xA8");
+    const Installation decoy = install(QString::fromUtf8(gbkName));
+    const QString script =
+        "to=\"$(printf '%s/\\265\\274\\262\\245 \\314\\250' \"$1\")\"; "
+        "exec \"$0\" -from \"$to/update\" -to \"$to\" -backup \"$to/backup\" -host \"$to/Tembrovale\"";
+    QProcess* p = run(decoy, {"-c", script, decoy.replacer, root}, "/bin/sh");
+    ASSERT_TRUE(finished(p, kProgramWaitMs));
+    EXPECT_EQ(p->exitCode(), 2);
+    EXPECT_TRUE(p->readAllStandardError().contains("argument 2 is not UTF-8 text; nothing was done"));
+    EXPECT_FALSE(decoy.updated());
 }
 
 TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)

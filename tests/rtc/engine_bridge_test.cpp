@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/os/codepage.h"
@@ -188,7 +189,8 @@ TEST(EngineBridge, SdkLogGoesBesideTheExecutableUnlessThePathExists)
 {
     InitializedBridge();
     tvtest::TempDir dir;
-    const std::string existing = dir.file("日志.log");
+    const std::string existing = dir.file("导播 台/日志.log");
+    ASSERT_EQ(mkdir(dir.file("导播 台").c_str(), 0700), 0);
     tvtest::WriteFile(existing, "");
     const std::string exe = os::GetExecutablePath();
     const std::string besideExe = exe.substr(0, exe.rfind('/') + 1) + "AgoraSDK.log";
@@ -218,6 +220,7 @@ TEST(EngineBridge, AnsiPathToUtf8)
     const std::vector<Case> cases = {
         {"C:\\logs\\a.log", 64, "C:/logs/a.log"},
         {"\\" + gbk, 64, "/日志"},
+        {Utf8ToGbk("\\导播 台\\誠"), 64, "/导播 台/誠"}, // 誠 is D5 5C: its second byte stays
         {"abc", 4, "abc"},
         {"abcd", 4, nullptr},                  // with its terminator the input exceeds the output
         {gbk, 6, nullptr},                     // the input fits, its UTF-8 form does not

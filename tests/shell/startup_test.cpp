@@ -127,25 +127,47 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
     }
 }
 
+// The command line is narrow text of code page 936, as the replacer's start takes it; the log
+// shows it in the same code page.
 TEST_F(StartupTest, ReplacerGetsTheDocumentedArgumentsForAFolderWithSpacesAndCjk)
 {
-    tvtest::WorkingFolder own("导播 目录/with space");
+    tvtest::WorkingFolder own("导播 台/with space");
     tvtest::WriteFile(own.file("Halvorin"), "replacer");
     app.updateReady = true;
     app.forced = true;
     CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
     app.InitInstance();
-    const std::string cwd = os::GetCurrentDirectory();
+    const std::string cwd = Utf8ToGbk(os::GetCurrentDirectory());
+    const std::string host = Utf8ToGbk(os::GetExecutablePath());
     EXPECT_EQ(app.startedProgram, cwd + "/Halvorin_updating");
     EXPECT_EQ(tvtest::ReadFile(own.file("Halvorin_updating")), "replacer");
     const std::vector<std::string> expected = {"-from",   cwd + "/update",          "-to",   cwd,
-                                               "-backup", cwd + "/backup",          "-host", os::GetExecutablePath(),
+                                               "-backup", cwd + "/backup",          "-host", host,
                                                "-pid",    std::to_string(getpid()), "-type", "live"};
     EXPECT_EQ(app.startedArguments, expected);
-    EXPECT_EQ(ReplacerCommandLine(app.startedProgram, app.startedArguments),
-              "\"" + cwd + "/Halvorin_updating\" -from \"" + cwd + "/update\" -to \"" + cwd + "\" -backup \"" + cwd +
-                  "/backup\" -host \"" + os::GetExecutablePath() + "\" -pid " + std::to_string(getpid()) +
-                  " -type live");
+    const std::string line = "\"" + cwd + "/Halvorin_updating\" -from \"" + cwd + "/update\" -to \"" + cwd +
+                             "\" -backup \"" + cwd + "/backup\" -host \"" + host + "\" -pid " +
+                             std::to_string(getpid()) + " -type live";
+    EXPECT_EQ(ReplacerCommandLine(app.startedProgram, app.startedArguments), line);
+    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(line), std::string::npos);
+}
+
+// An installation folder the code page cannot name is never handed over: the replacer would be
+// sent to another folder. The application starts as it is.
+TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
+{
+    tvtest::WorkingFolder own("导播 台 \xF0\x9F\x98\x80"); // an emoji
+    tvtest::WriteFile(own.file("Halvorin"), "replacer");
+    app.updateReady = true;
+    app.forced = true;
+    CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+    app.InitInstance();
+    EXPECT_EQ(app.updateChecks, 0);
+    EXPECT_TRUE(app.startedProgram.empty());
+    EXPECT_FALSE(tvtest::FileExists(own.file("Halvorin_updating")));
+    EXPECT_EQ(app.logins, 1);
+    const std::string record = "ERROR:update hand-off refused: the path " + Utf8ToGbk(own.path()); // '?' for the emoji
+    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(record), std::string::npos);
 }
 
 TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)

@@ -72,4 +72,46 @@ TEST(CodePage, WideConversions)
     EXPECT_EQ(os::WideToUtf8(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
 }
 
+// Paths carried between the code page and UTF-8 whole or not at all: never a '?' in place of a
+// character, never cut at a zero.
+TEST(CodePage, PathsCrossWholeOrNotAtAll)
+{
+    const std::string gbkFolder = "/srv/\xB5\xBC\xB2\xA5 \xCC\xA8/app"; // /srv/导播 台/app
+    const std::string utf8Folder = "/srv/\xE5\xAF\xBC\xE6\x92\xAD \xE5\x8F\xB0/app";
+    EXPECT_EQ(os::PathAnsiToUtf8(gbkFolder), utf8Folder);
+    EXPECT_EQ(os::PathUtf8ToAnsi(utf8Folder), gbkFolder);
+    EXPECT_EQ(os::PathWideToAnsi(L"/srv/导播 台/app"), gbkFolder);
+    EXPECT_EQ(os::PathAnsiToUtf8("a?b"), "a?b"); // a real '?' is a character like any other
+    EXPECT_EQ(os::PathAnsiToUtf8(""), "");
+
+    const struct {
+        const char* what;
+        std::string text;
+    } notGbk[] = {
+        {"lead byte before a digit", "\xD6"
+                                     "1"},
+        {"lone lead byte at the end", "ok\xD6"},
+        {"byte outside the code page", "a\xFF"
+                                       "b"},
+        {"zero inside", std::string("a\0b", 3)},
+    };
+    for (const auto& c : notGbk)
+        EXPECT_EQ(os::PathAnsiToUtf8(c.text), std::nullopt) << c.what;
+
+    const struct {
+        const char* what;
+        std::string text;
+    } notNarrowable[] = {
+        {"emoji", "/srv/" + kUtf8Emoji + "/app"}, {"hangul", "/srv/\xED\x95\x9C"},
+        {"stray continuation byte", "a\x80z"},    {"cut-off sequence", "ab\xE7\x9B"},
+        {"encoded surrogate", "\xED\xA0\x80"},    {"zero inside", std::string("a\0b", 3)},
+    };
+    for (const auto& c : notNarrowable)
+        EXPECT_EQ(os::PathUtf8ToAnsi(c.text), std::nullopt) << c.what;
+    EXPECT_EQ(os::PathWideToAnsi(L"/srv/\U0001F600/app"), std::nullopt);
+    EXPECT_EQ(os::PathWideToAnsi(L"/srv/한"), std::nullopt);
+    EXPECT_EQ(os::PathWideToAnsi(std::wstring{L'a', static_cast<wchar_t>(0xD800)}), std::nullopt);
+    EXPECT_EQ(os::PathWideToAnsi(std::wstring(L"a\0b", 3)), std::nullopt);
+}
+
 } // namespace

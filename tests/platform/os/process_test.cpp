@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/os/codepage.h"
 #include "platform/os/process.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/fixtures/temp_dir.h"
@@ -50,17 +52,28 @@ TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnd
     EXPECT_FALSE(after.AlreadyExists());
 }
 
-TEST_F(ProcessTest, StartedProgramGetsEachArgumentWhole)
+// The program and its arguments come as narrow text of code page 936, as the update hand-off
+// writes them, and arrive in UTF-8: here a program in a folder named 导播 台.
+TEST_F(ProcessTest, StartedProgramGetsEachArgumentWholeInUtf8)
 {
-    const std::string out = dir.file("args out.txt");
-    const std::vector<std::string> arguments = {
-        "-c", "printf '%s\\n' \"$@\" > \"$0\"", out, "/home/导播 one/update", "-pid", "a;b $(x)"};
-    ASSERT_TRUE(os::StartProcess("/bin/sh", arguments));
+    const std::string folder = dir.file("导播 台");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    tvtest::WriteFile(folder + "/print args", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1\"\n");
+    ASSERT_EQ(chmod((folder + "/print args").c_str(), 0755), 0);
+    const std::string out = folder + "/args out.txt";
+    const std::vector<std::string> arguments = {Utf8ToGbk(out), Utf8ToGbk("/home/导播 one/update"), "-pid", "a;b $(x)"};
+    ASSERT_TRUE(os::StartProcess(Utf8ToGbk(folder + "/print args"), arguments));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (tvtest::ReadFile(out).find("a;b $(x)\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(tvtest::ReadFile(out), "/home/导播 one/update\n-pid\na;b $(x)\n");
+    EXPECT_EQ(tvtest::ReadFile(out), out + "\n/home/导播 one/update\n-pid\na;b $(x)\n");
     EXPECT_FALSE(os::StartProcess(dir.file("no such program"), {}));
+}
+
+TEST_F(ProcessTest, TextThatIsNotOfTheCodePageStartsNothing)
+{
+    EXPECT_FALSE(os::StartProcess("/bin/sh", {"-c", "true", "\xD6"}));
+    EXPECT_FALSE(os::StartProcess("/bin/\xFFsh", {}));
 }
 
 TEST_F(ProcessTest, CopyReplacesTheTargetAndKeepsItExecutable)

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstdio>
 #include <dlfcn.h>
-#include <memory>
+#include <filesystem>
 #include <string>
 
+#include "tests/fixtures/qr_decode.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -17,21 +17,6 @@ QRGenerateProc LoadEntry()
 {
     void* module = dlopen(QR_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     return module ? reinterpret_cast<QRGenerateProc>(dlsym(module, "QRGenerate")) : nullptr;
-}
-
-std::string Decode(const std::string& path)
-{
-    const std::string command = "zbarimg --quiet --raw \"" + path + "\" 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 bool IsBlack(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
@@ -52,7 +37,7 @@ TEST_F(QrGeneratorTest, WritesABitmapThatDecodesToTheText)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(200, 200));
     EXPECT_EQ(image.depth(), 32); // Qt widens the 24-bit file
-    EXPECT_EQ(Decode(path), text);
+    EXPECT_EQ(tvtest::DecodeQrCode(path), text);
 }
 
 TEST_F(QrGeneratorTest, FinderPatternsSitInsideTheQuietZone)
@@ -86,6 +71,32 @@ TEST_F(QrGeneratorTest, RefusesBadArgumentsWithoutWriting)
     EXPECT_EQ(generate("x", path.c_str(), 100000), -1);
     EXPECT_EQ(generate(std::string(8000, 'a').c_str(), path.c_str(), 200), -2);
     EXPECT_EQ(generate("x", dir.file("missing/folder/q.bmp").c_str(), 200), -3);
+    EXPECT_FALSE(tvtest::FileExists(path));
+}
+
+// The application hands the library narrow text of code page 936: a skin folder named 导播 台
+// arrives as its GBK bytes, and the bitmap lands in the folder of that name on the UTF-8 file
+// system. The text goes into the code as UTF-8.
+TEST_F(QrGeneratorTest, NarrowPathAndTextOfTheCodePageAreWrittenAsUtf8)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string folder = dir.file("\xE5\xAF\xBC\xE6\x92\xAD \xE5\x8F\xB0/skin"); // 导播 台/skin
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string gbkPath = dir.file("\xB5\xBC\xB2\xA5 \xCC\xA8/skin/qr_preview.bmp");
+    const std::string gbkText = "rtmp://127.0.0.1/preview/\xD6\xB1\xB2\xA5"; // .../直播
+    ASSERT_EQ(generate(gbkText.c_str(), gbkPath.c_str(), 200), 0);
+    EXPECT_EQ(tvtest::DecodeQrCode(folder + "/qr_preview.bmp"), "rtmp://127.0.0.1/preview/\xE7\x9B\xB4\xE6\x92\xAD");
+    EXPECT_FALSE(tvtest::FileExists(gbkPath)); // no file under the GBK bytes as a name
+}
+
+TEST_F(QrGeneratorTest, PathOrTextThatIsNotTextOfTheCodePageIsRefused)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string broken = dir.file("qr\xFF.bmp");
+    EXPECT_EQ(generate("880001", broken.c_str(), 200), -4);
+    EXPECT_FALSE(tvtest::FileExists(broken));
+    const std::string path = dir.file("qr.bmp");
+    EXPECT_EQ(generate("rtmp://h/\xD6", path.c_str(), 200), -4);
     EXPECT_FALSE(tvtest::FileExists(path));
 }
 

@@ -381,4 +381,29 @@ TEST_F(TranscoderPushTest, APushWithNobodyListeningKeepsItsAnswerAndLetsReleaseR
     engine_ = nullptr;
 }
 
+// Addresses reach the engine in the ANSI code page (936) and are pushed to in UTF-8: the
+// application's path 导播台 shows in UTF-8 in the push's log. One that is not text of the code
+// page is malformed, and so is a layout whose background address is not.
+TEST_F(TranscoderPushTest, AddressesInTheCodePageArePushedToInUtf8)
+{
+    LiveTranscoding layout;
+    RtcImage background;
+    background.url = "http://127.0.0.1:9/\xD6";
+    layout.backgroundImage = &background;
+    EXPECT_EQ(engine_->setLiveTranscoding(layout), -ERR_INVALID_ARGUMENT);
+    layout.backgroundImage = nullptr;
+    ASSERT_EQ(engine_->setLiveTranscoding(layout), 0);
+
+    const std::string base = "rtmp://127.0.0.1:" + std::to_string(FreePort());
+    Publish(base + "/\xB5\xBC\xB2\xA5\xCC\xA8/x"); // 导播台 in GBK
+    EXPECT_NE(WaitForLog("cannot connect").find(base + "/导播台/***: cannot connect"), std::string::npos);
+
+    const std::string broken = base + "/live/\xD6";
+    ASSERT_EQ(engine_->addPublishStreamUrl(broken.c_str(), true), 0);
+    ASSERT_TRUE(sim_->WaitIdle());
+    EXPECT_EQ(handler_.Answers().back(), broken + " 2");
+    engine_->release(true);
+    engine_ = nullptr;
+}
+
 } // namespace

@@ -124,6 +124,12 @@ TEST_F(UpdaterTest, NothingIsPlacedWhenACheckFails)
              devservice::SetUpdateRelease(service, release("1.08.1300"));
              writeDeploy("");
          }},
+        {"list address that is not text of the code page",
+         [&] {
+             devservice::SetUpdateRelease(service, release("1.08.1300"));
+             writeDeploy(key.publicKey);
+             set_http_host((listUrl() + "\xD6").c_str()); // read with a '?' it is the list's address
+         }},
     };
     for (const Case& c : cases) {
         c.arrange();
@@ -132,6 +138,25 @@ TEST_F(UpdaterTest, NothingIsPlacedWhenACheckFails)
         EXPECT_FALSE(forced) << c.what;
         EXPECT_TRUE(nothingPlaced()) << c.what;
     }
+}
+
+// The installation's folder is the current directory, whatever its name: the update lands in
+// its own update folder and a replaced executable's mode is found there.
+TEST_F(UpdaterTest, AnInstallationInAFolderNamedInChineseWithASpaceGetsItsUpdate)
+{
+    const std::string installation = work.file("导播 台");
+    fs::create_directories(installation + "/skin");
+    tvtest::WriteFile(installation + "/Tembrovale", "old");
+    fs::permissions(installation + "/Tembrovale", fs::perms(0755));
+    devservice::UpdateRelease r = release("1.08.1300");
+    r.files.push_back({"Tembrovale", "new", "", ""});
+    devservice::SetUpdateRelease(service, r);
+    tvtest::ScopedCurrentDir cwd(installation);
+    bool forced = true;
+    ASSERT_TRUE(check_update(forced));
+    EXPECT_EQ(tvtest::ReadFile(installation + "/update/skin/new skin.xml"), "<Window/>");
+    EXPECT_EQ(fs::status(installation + "/update/Tembrovale").permissions(), fs::perms(0755));
+    EXPECT_FALSE(fs::exists(installation + "/.update-download"));
 }
 
 TEST_F(UpdaterTest, AFailedCheckKeepsAnEarlierDownload)

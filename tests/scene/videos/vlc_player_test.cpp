@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "core/log.h"
@@ -165,6 +166,31 @@ TEST_F(VlcPlayerTest, NamesThatAreNoFileAreLocations)
     EXPECT_FALSE(player.IsLocalFile());
     EXPECT_EQ(player.GetName(), "rtmp://127.0.0.1:9/live/stream");
     EXPECT_TRUE(player.Release());
+}
+
+// A location is narrow text like a file name: libVLC gets it in UTF-8, here a file:// address
+// into a folder named 导播 台.
+TEST_F(VlcPlayerTest, LocationsGoToLibVlcAsUtf8)
+{
+    const std::string folder = dir.file("导播 台");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(rename(video.c_str(), (folder + "/clip.avi").c_str()), 0);
+    CVLCPlayer player;
+    const std::string location = Utf8ToGbk("file://" + folder + "/clip.avi");
+    ASSERT_TRUE(player.Play(location.c_str(), nullptr, true));
+    EXPECT_FALSE(player.IsLocalFile());
+    EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth && player.GetHeight() == kHeight; }));
+}
+
+TEST_F(VlcPlayerTest, NameThatIsNotTextOfTheCodePageIsRefused)
+{
+    SetLogFile(dir.file("player.log").c_str());
+    CVLCPlayer player;
+    EXPECT_FALSE(player.Play("rtmp://127.0.0.1:9/live/\xD6", nullptr, true));
+    SetLogFile("");
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_NE(tvtest::ReadFile(dir.file("player.log")).find("ERROR:playback refused"), std::string::npos);
 }
 
 TEST_F(VlcPlayerTest, WithoutANameShowsTheFailure)
