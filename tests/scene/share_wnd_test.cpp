@@ -144,6 +144,38 @@ TEST_F(CanvasTest, SlideshowArrowsNeedTwoPictures)
     EXPECT_EQ(PixelAt(image, 500, 200), RGB(0, 255, 0));
 }
 
+// With the platform's own double clicks, whose second press the canvas leaves to the default
+// handling: an arrow steps once, a press on a layer drags once, the right button opens one menu.
+TEST_F(CanvasTest, ADoubleClickActsAsOneClick)
+{
+    std::vector<std::wstring> slides;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        slides.push_back(scenetest::MakePicture(dir, colour.name().mid(1).toStdString() + ".png", 64, 32, colour));
+    ASSERT_TRUE(canvas->AddSlideshowLayer(slides));
+    SetRect(0, 256, 128, 512, 256);
+    canvas->SelectLayer(0);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    CCycleImageViewer* slideshow = canvas->GetLayers()[0].slideshow;
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(740, 256)); // the next arrow
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 1);
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(270, 256)); // the previous arrow
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 0);
+
+    RecordingParent::Deliver();
+    parent.messages.clear();
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(500, 256)); // the middle: a drag
+    RecordingParent::Deliver();
+    EXPECT_EQ(parent.Of(WM_SHAREWND_LAYERS_CHANGED).size(), 1u);
+
+    parent.messages.clear();
+    scenetest::PopupCounter menus;
+    scenetest::PlatformDoubleClick(canvas, Qt::RightButton, QPoint(500, 256));
+    EXPECT_EQ(menus.opened, 1);
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 0);
+}
+
 TEST_F(CanvasTest, KeepAspectLayersWriteTheirDisplayRectangle)
 {
     AddImage(Qt::blue, 0, 0, 512, 512, true); // 64x32 in a 512x512 frame
