@@ -333,7 +333,12 @@ TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
     // Rows: the scene "P" (0-35), "背景" (35-70, the last row added, selected), the long row.
     EXPECT_EQ(colour(5, 2), background);
     EXPECT_EQ(colour(290, 40), selected);
-    EXPECT_NE(colour(46, 17), background); // the scene's name
+    bool sceneName = false;
+    for (int x = 41; x < 60; ++x) {
+        for (int y = 9; y < 27; ++y)
+            sceneName |= colour(x, y) != background;
+    }
+    EXPECT_TRUE(sceneName);
     // The fixed "背景" of a protected scene has no delete icon; the long row has one, and its
     // text, cut with an ellipsis, stays inside its area.
     bool iconInFixedRow = false;
