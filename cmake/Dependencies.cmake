@@ -1,7 +1,7 @@
 # Every third-party library the project uses, found once here and exposed as imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Test)
 find_package(QuaZip-Qt5 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(CURL REQUIRED)

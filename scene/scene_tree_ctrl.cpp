@@ -1,15 +1,16 @@
 #include "scene/scene_tree_ctrl.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/ui/fonts.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/mouse_messages.h"
 #include "scene/share_wnd.h"
 #include "widgets/menu_xp.h"
 
@@ -86,6 +87,7 @@ CSceneTreeCtrl::CSceneTreeCtrl(QWidget* parent)
       visibleIcon_(225, kPngType), hiddenIcon_(224, kPngType), deleteIcon_(220, kPngType)
 {
     handle_.Register(this, this);
+    RouteMouseMessages(viewport(), handle_.Get());
     RegisterMessageFreeRoutine(WM_SCENE_VISIABLE, WM_TREE_SELECT_CHANGED, FreeTreeRecord);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -95,7 +97,32 @@ CSceneTreeCtrl::CSceneTreeCtrl(QWidget* parent)
 
 CSceneTreeCtrl::~CSceneTreeCtrl() { handle_.Unregister(); }
 
-LRESULT CSceneTreeCtrl::HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+// The mouse, in viewport pixels. A double click's second press arrives as WM_xBUTTONDBLCLK and
+// takes the default handling (a repaint), so it acts as no click of its own. The context menu
+// follows the release of the right button that was pressed on the tree, as the platform's tree
+// reports a right click; the release of a double click's second press opens nothing.
+LRESULT CSceneTreeCtrl::HandleMessage(UINT msg, WPARAM /*wParam*/, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(PointFromLParam(lParam));
+        break;
+    case WM_RBUTTONDOWN:
+        rightPressed_ = true;
+        break;
+    case WM_RBUTTONUP:
+        if (std::exchange(rightPressed_, false))
+            OnRightClick(PointFromLParam(lParam));
+        break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
 
 HWND CSceneTreeCtrl::ParentHwnd() const { return GetWindowHandle(parentWidget()); }
 
@@ -534,21 +561,6 @@ void BuildTreeMenu(CMenuXP& menu, bool sceneRow)
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_DOWN, L"下移一层"));
     menu.AppendSeparator();
     menu.AppendODMenu(MF_STRING, new CMenuXPText(ID_SHAREWND_DELETE, L"删除"));
-}
-
-void CSceneTreeCtrl::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        OnLButtonDown(event->pos());
-    else if (event->button() == Qt::RightButton)
-        OnRightClick(event->pos());
-    event->accept();
-}
-
-void CSceneTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // A quick second click is handled as a click of its own.
-    mousePressEvent(event);
 }
 
 void CSceneTreeCtrl::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }

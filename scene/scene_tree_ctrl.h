@@ -9,6 +9,10 @@
 // stays invalid. Each row may carry a record (SceneTreeItem); rows without one are ignored by
 // clicks, menus and painting.
 //
+// Mouse input reaches the tree as window messages (platform/ui/mouse_messages.h): a left press
+// acts at once, the context menu opens when the right button is released, and the second press
+// of a double click does nothing of its own, so a double click acts as one click.
+//
 // Posted messages carry wParam 0 and lParam = a heap copy of the clicked row's record
 // (SceneTreeItem*), owned by the receiver from the moment it is posted: the handler frees it with
 // FreeMessagePayload(msg, wParam, lParam) (undelivered ones are freed the same way).
@@ -141,8 +145,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -161,6 +163,7 @@ private:
     void SwapItems(Row* a, Row* b);
     bool IsUndeletable(const Row* layer) const;
     void Post(UINT msg, const SceneTreeItem& record);
+    // The right click at p (viewport pixels): the scene or layer menu, tracked until it closes.
     void OnRightClick(QPoint p);
     void TrackMenu(bool sceneMenu, QPoint p);
     void UpdateScrollRange();
@@ -179,6 +182,7 @@ private:
     HTREEITEM selectedLayerRow_ = nullptr;
     std::wstring menuScene_;
     SceneTreeItem clicked_;
+    bool rightPressed_ = false; // a right press on the tree waits for its release
     std::vector<std::wstring> protectedScenes_;
 
     CPngResourceImage expandedIcon_;

@@ -9,6 +9,7 @@
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/mouse_messages.h"
 #include "rtc/ag_engine_object.h"
 #include "scene/layer_kinds.h"
 
@@ -111,6 +112,7 @@ CShareWnd::CShareWnd(CVideoFrameObserver* observer, QWidget* parent)
       nextArrow_(LoadArrow("next.png"))
 {
     handle_.Register(this, this);
+    RouteMouseMessages(this, handle_.Get());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -183,10 +185,12 @@ void CShareWnd::paintEvent(QPaintEvent* /*event*/)
     screen.drawImage(0, 0, backBuffer_);
 }
 
-LRESULT CShareWnd::HandleMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/)
+LRESULT CShareWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_TIMER)
         update();
+    else
+        OnMouseMessage(msg, wParam, lParam);
     return 0;
 }
 

@@ -18,8 +18,10 @@
 //
 // Editing (share_wnd_editing.cpp): the left button selects, moves and resizes (Shift: free
 // resize), the arrows of a slideshow step through it, arrow keys nudge and the vertical wheel
-// scales the selected layer, the right button opens the layer menu. In a locked scene only text
-// layers move and the menu offers only "替换源".
+// scales the selected layer, the right button opens the layer menu. The mouse arrives as window
+// messages (platform/ui/mouse_messages.h); the second press of a double click does nothing of
+// its own, so a double click acts as one click. In a locked scene only text layers move and the
+// menu offers only "替换源".
 //
 // Live composition (live_composition.cpp): UpdateTranscoding renders the scene into a 1280x720
 // picture, writes it as BMP and PNG under ./tempimage, uploads the PNG and hands the
@@ -130,9 +132,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -147,7 +146,9 @@ private:
     int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override;
     HWND ParentHwnd() const;
 
-    // Editing (share_wnd_editing.cpp).
+    // Editing (share_wnd_editing.cpp). The mouse messages the canvas handles; false for the
+    // others.
+    bool OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnLButtonDown(POINT p);
     void OnLButtonUp(POINT p, bool shift);
     void OnMouseMove(POINT p, bool shift);

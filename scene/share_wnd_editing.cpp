@@ -1,21 +1,13 @@
 // Editing on the canvas: mouse, keys, wheel and the layer menu.
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWheelEvent>
 #include <utility>
 
 #include "platform/ui/messages.h"
+#include "platform/ui/mouse_messages.h"
 #include "scene/layer_sources.h"
 #include "scene/share_wnd.h"
 #include "widgets/menu_xp.h"
-
-namespace {
-
-POINT ToPoint(const QPoint& p) { return POINT{p.x(), p.y()}; }
-
-bool ShiftHeld(const QInputEvent* event) { return (event->modifiers() & Qt::ShiftModifier) != 0; }
-
-} // namespace
 
 void PrepareContextMenu(CMenuXP& menu)
 {
@@ -69,28 +61,31 @@ bool CShareWnd::event(QEvent* event)
     return QWidget::event(event);
 }
 
-// The canvas's mouse events are its own: passed on, a press would reach the main window,
-// whose own hit-testing clears the canvas selection and so ends the drag it just began.
-void CShareWnd::mousePressEvent(QMouseEvent* event)
+// The mouse arrives as window messages (routed in the constructor), all of them the canvas's
+// own: passed on, a press would reach the main window, whose own hit-testing clears the canvas
+// selection and so ends the drag it just began. The second press of a double click
+// (WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK) takes the default handling, which does nothing: a double
+// click steps a slideshow, selects or opens the menu once, as one click does.
+bool CShareWnd::OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (event->button() == Qt::LeftButton)
-        OnLButtonDown(ToPoint(event->pos()));
-    else if (event->button() == Qt::RightButton)
-        OnRButtonDown(ToPoint(event->pos()));
-    event->accept();
-}
-
-void CShareWnd::mouseMoveEvent(QMouseEvent* event)
-{
-    OnMouseMove(ToPoint(event->pos()), ShiftHeld(event));
-    event->accept();
-}
-
-void CShareWnd::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        OnLButtonUp(ToPoint(event->pos()), ShiftHeld(event));
-    event->accept();
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const bool shift = (wParam & MK_SHIFT) != 0;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(p);
+        return true;
+    case WM_MOUSEMOVE:
+        OnMouseMove(p, shift);
+        return true;
+    case WM_LBUTTONUP:
+        OnLButtonUp(p, shift);
+        return true;
+    case WM_RBUTTONDOWN:
+        OnRButtonDown(p);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CShareWnd::wheelEvent(QWheelEvent* event)

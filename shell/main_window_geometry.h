@@ -3,6 +3,7 @@
 // every control goes for a client size, how a dragged frame is corrected so that the canvas
 // stays 16:9, and which part of the frameless window a point hits. Pure functions, any thread.
 #include "platform/os/types.h"
+#include "platform/ui/frame_cursor.h"
 #include "platform/ui/geometry.h"
 #include "scene/layer_data.h"
 
@@ -83,19 +84,7 @@ constexpr UINT WMSZ_BOTTOMRIGHT = 8;
 // other dimension following so the canvas keeps 16:9.
 void AdjustSizingRect(UINT edge, RECT* rect);
 
-// ---- Hit-testing, in the Windows numbering.
-constexpr LRESULT HTNOWHERE = 0;
-constexpr LRESULT HTCLIENT = 1;
-constexpr LRESULT HTCAPTION = 2;
-constexpr LRESULT HTLEFT = 10;
-constexpr LRESULT HTRIGHT = 11;
-constexpr LRESULT HTTOP = 12;
-constexpr LRESULT HTTOPLEFT = 13;
-constexpr LRESULT HTTOPRIGHT = 14;
-constexpr LRESULT HTBOTTOM = 15;
-constexpr LRESULT HTBOTTOMLEFT = 16;
-constexpr LRESULT HTBOTTOMRIGHT = 17;
-
+// ---- Hit-testing, with the codes of platform/ui/frame_cursor.h.
 // The frame part under a screen point of the borderless window: an edge within 3 pixels, a
 // corner within 10 pixels of both edges, else the client area (HTNOWHERE outside the window).
 LRESULT HitTestFrame(const RECT& window, POINT point);

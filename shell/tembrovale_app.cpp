@@ -55,6 +55,8 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
 
 BOOL CTembrovaleApp::InitInstance()
 {
+    // The standard dialogs speak the program's language from the first box on.
+    const bool translated = ui::InstallStandardDialogTranslations();
     const auto instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
     if (instance->AlreadyExists()) {
         AppMessageBox(kSecondInstanceText);
@@ -70,6 +72,8 @@ BOOL CTembrovaleApp::InitInstance()
     avformat_network_init();
     StartLogging();
     WRITE_LOG(LOG_INFO, "Tembrovale begin version : %s ", os::WideToAnsi(kAppVersion).c_str());
+    if (!translated)
+        WRITE_LOG(LOG_WARN, "%s", "Qt's Chinese translations are missing: the standard dialogs stay English");
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     if (HandOverToUpdate(cwd))

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "core/setting.h"
+#include "platform/ui/frame_cursor.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/sysmetrics.h"
 #include "shell/app_version.h"
@@ -132,9 +133,14 @@ void CTembrovaleDlg::mousePressEvent(QMouseEvent* event)
 void CTembrovaleDlg::mouseMoveEvent(QMouseEvent* event)
 {
     QDialog::mouseMoveEvent(event);
+    const QPoint global = event->globalPos();
+    // The frame's cursor follows the part under the mouse while no button is held; a drag keeps
+    // the cursor it began with.
+    if (event->buttons() == Qt::NoButton)
+        ShowFrameCursor(this, OnNcHitTest(POINT{global.x(), global.y()}, false));
     if (!(event->buttons() & Qt::LeftButton) || (m_nDragHit != HTCAPTION && SizingEdgeForHit(m_nDragHit) == 0))
         return;
-    const QPoint delta = event->globalPos() - m_dragStart;
+    const QPoint delta = global - m_dragStart;
     const RECT r = DragFrame(m_nDragHit, m_dragStartRect, delta.x(), delta.y());
     setGeometry(ToQRect(r));
 }

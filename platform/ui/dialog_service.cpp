@@ -4,10 +4,14 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 
 #include "platform/os/codepage.h"
 
@@ -107,6 +111,22 @@ DialogService& GetDialogService()
 }
 
 void SetDialogService(DialogService* service) { g_installed = service; }
+
+bool InstallStandardDialogTranslations()
+{
+    static bool installed = false;
+    if (installed)
+        return true;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return false;
+    auto translator = std::make_unique<QTranslator>(application);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    installed = QCoreApplication::installTranslator(translator.release()); // owned by the application
+    return installed;
+}
 
 std::vector<std::wstring> ParseFileFilter(const std::wstring& filter)
 {

@@ -53,6 +53,13 @@ DialogService& GetDialogService();
 // Installs a replacement (not owned); null returns to the Qt service. UI thread only.
 void SetDialogService(DialogService* service);
 
+// Makes Qt's own texts of the standard dialogs (the file and colour dialogs, the buttons of
+// dialog button boxes) Chinese, as the system's dialogs are on the target systems, whatever the
+// desktop's language: installs Qt's zh_CN translations from Qt's translations folder (Debian's
+// qttranslations5-l10n). Once per process; later calls only report. False, changing nothing,
+// without an application object or when the translations cannot be loaded. UI thread only.
+bool InstallStandardDialogTranslations();
+
 // The name filters of a "Label|patterns|..." filter in QFileDialog's form, for example
 // "All Format(*.bmp,*.png) (*.bmp *.png)". A filter of an odd number of parts drops the last.
 std::vector<std::wstring> ParseFileFilter(const std::wstring& filter);

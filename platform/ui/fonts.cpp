@@ -10,21 +10,25 @@
 
 namespace {
 
-// The Windows faces the application names, and the installed families that stand in for them,
-// best first.
+// The Windows faces the application names or offers, and the installed families that stand in
+// for them, best first. Noto CJK comes first because it has real bold faces: a family without
+// one is emboldened by the renderer only up to about 64 pixels, so a bold caption scaled up for
+// the live picture would lose its bold there. WenQuanYi Zen Hei is the stand-in of last resort.
 struct FontAlias {
     const wchar_t* face;
     const char* const* families;
 };
 
-const char* const kCjkSans[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", nullptr};
-const char* const kCjkSerif[] = {"Noto Serif CJK SC", "WenQuanYi Zen Hei", "Noto Sans CJK SC", nullptr};
+const char* const kCjkSans[] = {"Noto Sans CJK SC", "WenQuanYi Zen Hei", nullptr};
+const char* const kCjkSerif[] = {"Noto Serif CJK SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei", nullptr};
 
 const FontAlias kAliases[] = {
-    {L"幼圆", kCjkSans},
-    {L"宋体", kCjkSerif},
-    {L"微软雅黑", kCjkSans},
-    {L"MS Shell Dlg", kCjkSans},
+    {L"幼圆", kCjkSans},         // the UI font and the menus
+    {L"宋体", kCjkSerif},        // a caption's default family
+    {L"微软雅黑", kCjkSans},     // the skins, the scene tree
+    {L"MS Shell Dlg", kCjkSans}, // the default GUI font
+    {L"黑体", kCjkSans},         // offered for captions
+    {L"楷体", kCjkSerif},        // offered for captions
 };
 
 constexpr int kDefaultPixelSize = 12;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QVarLengthArray>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/ui/resources.h"
@@ -501,10 +502,11 @@ BOOL CDC::TextOut(int x, int y, const std::wstring& text)
 SIZE CDC::GetTextExtent(const std::wstring& text) const
 {
     const QFont font = CurrentQFont();
-    const QFontMetrics metrics(font);
+    // The laid-out width, rounded up as DrawText measures a line, so both agree also for fonts
+    // with fractional advances.
     SIZE size;
-    size.cx = metrics.horizontalAdvance(QString::fromStdWString(text));
-    size.cy = metrics.height();
+    size.cx = static_cast<LONG>(std::ceil(QFontMetricsF(font).horizontalAdvance(QString::fromStdWString(text))));
+    size.cy = QFontMetrics(font).height();
     return size;
 }
 

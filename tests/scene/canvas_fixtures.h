@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -83,6 +85,39 @@ inline void Click(QWidget* widget, Qt::MouseButton button, QPoint at)
     Mouse(widget, QEvent::MouseButtonPress, button, at);
     Mouse(widget, QEvent::MouseButtonRelease, button, at);
 }
+
+// Input of the platform itself, through the widget's window: Qt makes the second of two quick
+// presses a double click, as it does for the director's mouse. The window must be shown.
+inline void PlatformDoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at)
+{
+    QWidget* top = widget->window();
+    QTest::mouseDClick(top->windowHandle(), button, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+inline void PlatformMouse(QTest::MouseAction action, QWidget* widget, Qt::MouseButton button, QPoint at)
+{
+    QWidget* top = widget->window();
+    QTest::mouseEvent(action, top->windowHandle(), button, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+// Counts the popup menus that open while it lives, closing each one at once.
+class PopupCounter {
+public:
+    PopupCounter()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++opened;
+                popup->close();
+            }
+        });
+        timer_.start(10);
+    }
+    int opened = 0;
+
+private:
+    QTimer timer_;
+};
 
 // True when the key press was taken by the widget (or a parent).
 inline bool KeyPress(QWidget* widget, int key)

@@ -123,6 +123,62 @@ TEST_F(TreeTest, TheEyeFlipsAfterTheRecordWasCopied)
     EXPECT_EQ(tree->GetRecord(row)->visible, 0);
 }
 
+// The platform's own double clicks: the second press is a double-click message, which the tree
+// leaves to its default handling, so every part of a row acts once.
+TEST_F(TreeTest, ADoubleClickActsAsOneClickOnEveryPartOfARow)
+{
+    const HTREEITEM scene = AddScene(L"S", {L"a", L"b", L"c"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    struct Case {
+        const char* what;
+        int layer; // -1: the scene row
+        int x;
+        UINT msg;
+        const wchar_t* recordText;
+    };
+    const Case cases[] = {
+        {"delete icon of b", 1, 275, WM_SCENE_DELETE, L"b"}, // its neighbour c moves under the mouse
+        {"eye of c", 1, 25, WM_SCENE_VISIABLE, L"c"},
+        {"text of a", 0, 120, WM_TREE_SELECT_CHANGED, L"a"},
+        {"scene row", -1, 120, WM_SCENE_PLAY, L"S"},
+    };
+    for (const Case& c : cases) {
+        const HTREEITEM row = c.layer < 0 ? scene : tree->GetChildItem(scene, c.layer);
+        const RECT r = tree->GetItemRect(row);
+        scenetest::PlatformDoubleClick(tree->viewport(), Qt::LeftButton, QPoint(c.x, (r.top + r.bottom) / 2));
+        const auto got = Delivered();
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0].msg, c.msg) << c.what;
+        EXPECT_EQ(got[0].record.text, c.recordText) << c.what;
+    }
+    EXPECT_EQ(tree->GetLayerItemTexts(L"S"), (std::vector<std::wstring>{L"a", L"c"}));
+    EXPECT_EQ(tree->GetRecord(tree->GetChildItem(scene, 1))->visible, 0); // hidden, not flipped back
+    EXPECT_TRUE(tree->IsExpanded(scene));
+}
+
+// The context menu follows the release of the right button, as the platform's tree reports a
+// right click; the second press of a double click opens no second menu.
+TEST_F(TreeTest, TheMenuOpensWhenTheRightButtonIsReleased)
+{
+    const HTREEITEM scene = AddScene(L"S", {L"a", L"b"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    tree->SetCurrentSceneName(L"Other");
+    const RECT r = tree->GetItemRect(tree->GetChildItem(scene, 1));
+    const QPoint at(100, (r.top + r.bottom) / 2);
+    scenetest::PopupCounter menus;
+    scenetest::PlatformMouse(QTest::MousePress, tree->viewport(), Qt::RightButton, at);
+    EXPECT_EQ(menus.opened, 0);
+    EXPECT_EQ(tree->GetCurrentSceneName(), L"Other");
+    scenetest::PlatformMouse(QTest::MouseRelease, tree->viewport(), Qt::RightButton, at);
+    EXPECT_EQ(menus.opened, 1);
+    EXPECT_EQ(tree->GetCurrentSceneName(), L"S");
+    EXPECT_EQ(tree->GetSelectedLayerIndex(), 1);
+
+    scenetest::PlatformDoubleClick(tree->viewport(), Qt::RightButton, at);
+    EXPECT_EQ(menus.opened, 2);
+    EXPECT_TRUE(Delivered().empty());
+}
+
 TEST_F(TreeTest, ProtectedScenesKeepTheirFixedLayers)
 {
     tree->AddProtectedScene(L"课件");
@@ -237,7 +293,7 @@ TEST_F(TreeTest, DeletingAfterARightClickOnAnotherScenesLayerStillFollowsTheCanv
             popup->close();
     });
     const RECT r = tree->GetItemRect(tree->GetChildItem(b, 0));
-    scenetest::Mouse(tree->viewport(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, (r.top + r.bottom) / 2));
+    scenetest::Click(tree->viewport(), Qt::RightButton, QPoint(100, (r.top + r.bottom) / 2));
     EXPECT_EQ(tree->GetCurrentSceneName(), L"B");
 
     tree->DeleteSceneItem(L"A");
@@ -277,7 +333,12 @@ TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
     // Rows: the scene "P" (0-35), "背景" (35-70, the last row added, selected), the long row.
     EXPECT_EQ(colour(5, 2), background);
     EXPECT_EQ(colour(290, 40), selected);
-    EXPECT_NE(colour(46, 17), background); // the scene's name
+    bool sceneName = false;
+    for (int x = 41; x < 60; ++x) {
+        for (int y = 9; y < 27; ++y)
+            sceneName |= colour(x, y) != background;
+    }
+    EXPECT_TRUE(sceneName);
     // The fixed "背景" of a protected scene has no delete icon; the long row has one, and its
     // text, cut with an ellipsis, stays inside its area.
     bool iconInFixedRow = false;

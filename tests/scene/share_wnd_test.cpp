@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -114,6 +115,64 @@ TEST_F(CanvasTest, SelectionFrameAndHandlesFollowTheLock)
     EXPECT_EQ(PixelAt(image, 602, 302), kOrange);
 }
 
+// A bold caption keeps wider strokes than a regular one in the preview and in the live
+// background, at the sizes the live render reaches by scaling (a font without a bold face is
+// emboldened by the renderer only up to about 64 pixels). Each family the text dialog offers.
+TEST_F(CanvasTest, BoldCaptionsStayBoldInThePreviewAndTheLiveBackground)
+{
+    struct Target {
+        const char* what;
+        RenderTarget kind;
+        QSize size;
+    };
+    const Target targets[] = {{"preview", RenderTarget::Preview, QSize(1024, 512)},
+                              {"live background", RenderTarget::LiveBackground, QSize(1280, 720)}};
+    // Pixels of about the white text (the orange selection frame is not white).
+    auto ink = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(row[x]) > 127 && qGreen(row[x]) > 127 && qBlue(row[x]) > 127;
+        }
+        return count;
+    };
+    auto render = [&](const std::wstring& family, bool bold, int pixels, const Target& target) {
+        SourceHolder<CLayerText> text(new CLayerText);
+        text->text = L"直播字幕";
+        text->fontFamily = family;
+        text->fontSize = static_cast<unsigned>(pixels);
+        text->color = MakeARGB(255, 255, 255, 255);
+        text->bold = bold ? 1 : 0;
+        QImage measure(1, 1, QImage::Format_RGB32);
+        QPainter painter(&measure);
+        text->Draw(painter, 0, 0, 0, 0);
+        painter.end();
+        // Two pixels wider than the text: drawn at its own size.
+        const int width = text->GetMeasuredWidth() + 2;
+        CLayerText* kept = text.get();
+        EXPECT_TRUE(canvas->AddTextLayer(std::move(text)));
+        canvas->GetLayers()[0].rect = {0.05, 0.3, double(width) / target.size.width(),
+                                       1.6 * pixels / target.size.height()};
+        QImage image(target.size, QImage::Format_RGB32);
+        canvas->RenderScene(image, target.kind);
+        EXPECT_EQ(kept->GetMeasuredWidth() + 2, width);
+        canvas->DeleteLayer(L"A", 0);
+        return ink(image);
+    };
+    for (const wchar_t* family : {L"微软雅黑", L"宋体", L"幼圆", L"黑体", L"楷体"}) {
+        for (const Target& target : targets) {
+            for (const int pixels : {48, 96}) {
+                const int regular = render(family, false, pixels, target);
+                const int bold = render(family, true, pixels, target);
+                EXPECT_GT(regular, pixels * 10) << target.what; // the caption was drawn
+                EXPECT_GT(bold, regular * 115 / 100)
+                    << QString::fromWCharArray(family).toStdString() << " " << target.what << " " << pixels << " px";
+            }
+        }
+    }
+}
+
 TEST_F(CanvasTest, SlideshowArrowsNeedTwoPictures)
 {
     const std::wstring red = scenetest::MakePicture(dir, "red.png", 64, 32, Qt::red);
@@ -142,6 +201,38 @@ TEST_F(CanvasTest, SlideshowArrowsNeedTwoPictures)
     EXPECT_EQ(canvas->GetLayers()[0].slideshow->GetCurrentIndex(), 1);
     image = Render();
     EXPECT_EQ(PixelAt(image, 500, 200), RGB(0, 255, 0));
+}
+
+// With the platform's own double clicks, whose second press the canvas leaves to the default
+// handling: an arrow steps once, a press on a layer drags once, the right button opens one menu.
+TEST_F(CanvasTest, ADoubleClickActsAsOneClick)
+{
+    std::vector<std::wstring> slides;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        slides.push_back(scenetest::MakePicture(dir, colour.name().mid(1).toStdString() + ".png", 64, 32, colour));
+    ASSERT_TRUE(canvas->AddSlideshowLayer(slides));
+    SetRect(0, 256, 128, 512, 256);
+    canvas->SelectLayer(0);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    CCycleImageViewer* slideshow = canvas->GetLayers()[0].slideshow;
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(740, 256)); // the next arrow
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 1);
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(270, 256)); // the previous arrow
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 0);
+
+    RecordingParent::Deliver();
+    parent.messages.clear();
+    scenetest::PlatformDoubleClick(canvas, Qt::LeftButton, QPoint(500, 256)); // the middle: a drag
+    RecordingParent::Deliver();
+    EXPECT_EQ(parent.Of(WM_SHAREWND_LAYERS_CHANGED).size(), 1u);
+
+    parent.messages.clear();
+    scenetest::PopupCounter menus;
+    scenetest::PlatformDoubleClick(canvas, Qt::RightButton, QPoint(500, 256));
+    EXPECT_EQ(menus.opened, 1);
+    EXPECT_EQ(parent.Of(WM_SHAREWND_SELECT).size(), 1u);
+    EXPECT_EQ(slideshow->GetCurrentIndex(), 0);
 }
 
 TEST_F(CanvasTest, KeepAspectLayersWriteTheirDisplayRectangle)

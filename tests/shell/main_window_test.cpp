@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -575,6 +577,40 @@ TEST_F(MainWindowTest, APressOnTheWindowOrLeavingTheApplicationHidesTheSaveAsPop
     dialog->GetSaveAsWindow()->ShowPopup(true);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(popup->isVisible()) << "activation leaves the popup alone";
+}
+
+// The self-drawn frame shows the resize arrows over its edges and corners, as the platform does
+// for the parts the hit test names; a child window entered from an edge shows its own cursor.
+TEST_F(MainWindowTest, TheFrameShowsTheResizeCursorsOverItsEdges)
+{
+    Open();
+    dialog->resize(1281, 724);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QWindow* window = dialog->windowHandle();
+    const struct {
+        const char* what;
+        QPoint at;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"left edge", {1, 80}, Qt::SizeHorCursor},
+        {"right edge", {1279, 400}, Qt::SizeHorCursor},
+        {"top edge", {600, 2}, Qt::SizeVerCursor},
+        {"bottom edge", {600, 722}, Qt::SizeVerCursor},
+        {"top-left corner", {6, 6}, Qt::SizeFDiagCursor},
+        {"top-right corner", {1274, 6}, Qt::SizeBDiagCursor},
+        {"bottom-right corner", {1274, 717}, Qt::SizeFDiagCursor},
+        {"the band that drags the window", {600, 30}, Qt::ArrowCursor},
+        {"back on an edge", {1279, 400}, Qt::SizeHorCursor},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseMove(window, c.at);
+        EXPECT_EQ(window->cursor().shape(), c.shape) << c.what;
+    }
+    QTest::mouseMove(window, QPoint(1, 80));
+    QTest::mouseMove(window, QPoint(100, 300)); // straight into the scene tree
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(dialog->GetSceneTree().cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)

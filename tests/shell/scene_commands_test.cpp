@@ -3,6 +3,7 @@
 #include "shell/scene_commands.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -110,20 +111,28 @@ protected:
                 popup->close();
         });
         const RECT r = on.GetItemRect(row);
-        scenetest::Mouse(on.viewport(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, (r.top + r.bottom) / 2));
+        scenetest::Click(on.viewport(), Qt::RightButton, QPoint(100, (r.top + r.bottom) / 2));
     }
     void RightClickLayer(const std::wstring& scene, int index)
     {
         RightClick(tree->GetChildItem(sceneRows.at(scene), index));
     }
-    // Delivers what the tree posted, as the window's message loop does.
+    // Delivers what the tree posted to the handlers the main window calls for it.
     void DeliverTree()
     {
         scenetest::RecordingParent::Deliver();
-        for (const auto& m : parent.messages)
+        const auto posted = parent.messages;
+        parent.messages.clear();
+        for (const auto& m : posted) {
             if (m.msg == WM_SCENE_PLAY)
                 commands.OnScenePlay(m.record.sceneName);
-        parent.messages.clear();
+            else if (m.msg == WM_SCENE_VISIABLE)
+                commands.OnSceneVisiable(m.record.sceneName);
+            else if (m.msg == WM_SCENE_DELETE)
+                commands.OnSceneDelete(m.record.sceneName);
+            else if (m.msg == WM_TREE_SELECT_CHANGED)
+                commands.OnTreeSelectChanged(m.record.sceneName, m.record.layerIndex);
+        }
     }
     // Delivers the canvas's posted "layers changed" messages, as the window's message loop does.
     void DeliverPosted()
@@ -593,6 +602,32 @@ TEST_F(SceneCommandsTest, TreeEditsOfAnotherSceneReachThatScenesCacheEntry)
     EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a2"}));
     EXPECT_EQ(Cached(L"A"), Layers(L"A"));
     EXPECT_EQ(Cached(L"B"), Names{L"b1"});
+}
+
+// The director's double click on a row's icon, with the platform's own input: one layer goes
+// (not its neighbour too), and the eye leaves the layer hidden; the cache agrees.
+TEST_F(SceneCommandsTest, ADoubleClickOnATreeIconActsOnce)
+{
+    PlainScene(L"A", {L"a1", L"a2", L"a3"});
+    commands.SaveCacheTemplate(L"A");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    auto doubleClick = [this](int layer, int x) {
+        const RECT r = tree->GetItemRect(tree->GetChildItem(sceneRows.at(L"A"), layer));
+        scenetest::PlatformDoubleClick(tree->viewport(), Qt::LeftButton, QPoint(x, (r.top + r.bottom) / 2));
+        DeliverTree();
+        DeliverPosted();
+    };
+    doubleClick(1, 275); // the delete icon of a2
+    EXPECT_EQ(Layers(L"A"), (Names{L"a1", L"a3"}));
+    EXPECT_EQ(Rows(L"A"), Layers(L"A"));
+    EXPECT_EQ(Cached(L"A"), Layers(L"A"));
+
+    doubleClick(1, 25); // the eye of a3
+    int count = 0;
+    EXPECT_EQ(model.FindSceneLayers(L"A", &count)[1].visible, 0);
+    EXPECT_EQ(tree->GetRecord(tree->GetChildItem(sceneRows.at(L"A"), 1))->visible, 0);
+    Restart restart(*this);
+    EXPECT_EQ(restart.model.FindSceneLayers(L"A", &count)[1].visible, 0);
 }
 
 TEST_F(SceneCommandsTest, ACanvasSelectionTakesTheCanvasMenuBackToTheCanvasScene)

@@ -2,6 +2,11 @@
 // prompts, the updater, the replacer's start, the login and the main window replaced.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +217,25 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
         EXPECT_EQ(text.find(marker + " debug") != std::string::npos, c.debugKept) << os::WideToUtf8(c.setting);
     }
     SetLogLevel(LOG_DEBUG);
+}
+
+// Qt's own texts of the standard dialogs are Chinese once the application has started, as the
+// system's dialogs are inside the Chinese program on the target systems.
+TEST_F(StartupTest, TheStandardDialogsSpeakChinese)
+{
+    app.InitInstance();
+    QColorDialog colours;
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    for (QDialog* dialog : {static_cast<QDialog*>(&colours), static_cast<QDialog*>(&files)}) {
+        const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+    }
+    const auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_TRUE(fileName->text().startsWith(QStringLiteral("文件名"))) << fileName->text().toStdString();
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)

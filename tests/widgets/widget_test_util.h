@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -46,33 +47,32 @@ inline bool HasColour(const QImage& image, COLORREF colour, int tolerance = 8)
     return false;
 }
 
-// True when every pixel that differs from the background is a blend of the background and the
-// ink colour (antialiased text in that colour), and some pixel is mostly ink.
+// True when every pixel that differs from the background lies, channel by channel, between the
+// background and the ink colour (antialiased text in that colour), and some pixel is the ink
+// colour itself. Text is blended with gamma correction, so half-covered pixels are not on the
+// straight line between the two colours, but never outside the range they span.
 inline bool InkIsBlendOf(const QImage& image, COLORREF background, COLORREF ink)
 {
     const QColor bg = ColorRefToQColor(background), fg = ColorRefToQColor(ink);
-    const int d[] = {fg.red() - bg.red(), fg.green() - bg.green(), fg.blue() - bg.blue()};
-    int widest = 0;
-    for (int i = 1; i < 3; ++i)
-        if (std::abs(d[i]) > std::abs(d[widest]))
-            widest = i;
-    if (d[widest] == 0)
+    const int b[] = {bg.red(), bg.green(), bg.blue()};
+    const int f[] = {fg.red(), fg.green(), fg.blue()};
+    if (bg == fg)
         return false;
-    bool strong = false;
+    bool inked = false;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor p = image.pixelColor(x, y);
-            const int v[] = {p.red() - bg.red(), p.green() - bg.green(), p.blue() - bg.blue()};
-            if (std::abs(v[0]) + std::abs(v[1]) + std::abs(v[2]) <= 3)
-                continue;
-            const double a = static_cast<double>(v[widest]) / d[widest];
-            for (int i = 0; i < 3; ++i)
-                if (std::abs(v[i] - a * d[i]) > 6)
+            const int v[] = {p.red(), p.green(), p.blue()};
+            bool isInk = true;
+            for (int i = 0; i < 3; ++i) {
+                if (v[i] < std::min(b[i], f[i]) - 3 || v[i] > std::max(b[i], f[i]) + 3)
                     return false;
-            strong = strong || a > 0.5;
+                isInk = isInk && std::abs(v[i] - f[i]) <= 3;
+            }
+            inked = inked || isInk;
         }
     }
-    return strong;
+    return inked;
 }
 
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 2000)

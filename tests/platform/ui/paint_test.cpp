@@ -262,11 +262,11 @@ TEST(DeviceContext, TextPlacementFollowsTheFormat)
 
     const QRect right = Ink(draw(L"WWWW", DT_RIGHT | DT_SINGLELINE, TRANSPARENT), kWhite);
     EXPECT_NEAR(right.right(), box.right - 1, 2);
-    EXPECT_LT(right.top(), 16); // no vertical centring asked for
+    EXPECT_LT(right.top(), centred.top() - 5); // no vertical centring asked for
 
     const QRect left = Ink(draw(L"WWWW", DT_VCENTER, TRANSPARENT), kWhite);
     EXPECT_NEAR(left.left(), box.left, 2);
-    EXPECT_LT(left.top(), 16); // vertical centring applies to single lines only
+    EXPECT_LT(left.top(), centred.top() - 5); // vertical centring applies to single lines only
 
     // Opaque mode paints the background colour behind the text; transparent mode does not.
     const QImage opaque = draw(L"WWWW", DT_SINGLELINE, OPAQUE);
