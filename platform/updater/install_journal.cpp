@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -188,11 +189,11 @@ public:
         UniqueFd parent;
         std::string leaf;
         if (!OpenParent(root_, entry.target, &parent, &leaf)) {
-            // The install never removes a folder: a missing one held nothing of this entry.
-            if (errno == ENOENT && entry.kind != JournalEntry::Kind::Replaced)
-                return true;
-            Note("cannot reach the folder of " + entry.target);
-            return false;
+            // The install makes no link and removes no folder: an entry behind one is not the
+            // install's, and a folder that went holds nothing of it any more.
+            const bool notOurs = errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
+            Note((notOurs ? "left " : "cannot reach ") + entry.target + ": a folder on its way is missing or a link");
+            return notOurs;
         }
         RemoveFile(parent.get(), TempNameFor(index));
         RemoveBackupTemp(index, entry);
@@ -509,6 +510,19 @@ RecoveryReport RecoverInstall(const InstallLock& lock)
     report.notes.push_back("the old version is installed again; the update folder is as it was");
     report.outcome = RecoveryReport::Outcome::RolledBack;
     return report;
+}
+
+std::string RunningProgramPath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string path(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::string replaced = " (deleted)";
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 && path.size() > replaced.size() &&
+        path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
+        path.erase(path.size() - replaced.size());
+    return path;
 }
 
 bool IsRunningProgram(const std::string& path)

@@ -137,6 +137,9 @@ bool RemoveReplacerFolders(int root);
 // each entry of it that went), then the journal. True when both are gone.
 bool FinishCommittedInstall(const InstallLock& lock, const std::function<void()>& removed = {});
 
+// The path the running program was started from, also once a file renamed over it has
+// replaced it there (the system then names it "<path> (deleted)").
+std::string RunningProgramPath();
 // True when the file at `path` is the running program's own executable, not a copy of it or a
 // file that has replaced it.
 bool IsRunningProgram(const std::string& path);
