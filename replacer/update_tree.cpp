@@ -69,8 +69,14 @@ bool makeFolders(int root, const std::string& relative)
     updater::UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     for (const QString& part : QString::fromStdString(relative).split('/')) {
         const QByteArray name = part.toUtf8();
-        if (!folder.valid() || (::mkdirat(folder.get(), name.constData(), 0777) != 0 && errno != EEXIST))
+        if (!folder.valid())
             return false;
+        if (::mkdirat(folder.get(), name.constData(), 0777) == 0) {
+            if (!updater::SyncFd(folder.get()))
+                return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
         folder = updater::UniqueFd(
             ::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }

@@ -41,7 +41,8 @@ mode_t installedMode(const QString& source, mode_t replacedMode);
 bool placeFile(const QString& source, int parent, const std::string& leaf, std::size_t index, mode_t mode,
                const std::function<void()>& written = {});
 
-// Creates the folders of `relative` (a plain relative path) below `root` that are missing.
+// Creates the folders of `relative` (a plain relative path) below `root` that are missing, each
+// synced into its parent. A link on the way is not followed (false).
 bool makeFolders(int root, const std::string& relative);
 
 // Copies the regular file `leaf` in `parent` to `relative` in the backup tree `backupRoot`

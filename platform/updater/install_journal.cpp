@@ -191,8 +191,10 @@ public:
         if (!OpenParent(root_, entry.target, &parent, &leaf)) {
             // The install makes no link and removes no folder: an entry behind one is not the
             // install's, and a folder that went holds nothing of it any more.
-            const bool notOurs = errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
-            Note((notOurs ? "left " : "cannot reach ") + entry.target + ": a folder on its way is missing or a link");
+            if (errno == ENOENT)
+                return true; // a folder the install had not made yet
+            const bool notOurs = errno == ELOOP || errno == ENOTDIR;
+            Note((notOurs ? "left " : "cannot reach ") + entry.target + ": a folder on its way is a link or no folder");
             return notOurs;
         }
         RemoveFile(parent.get(), TempNameFor(index));
