@@ -39,7 +39,8 @@ namespace {
 const int kRunWaitMs = 60000; // a sanitizer build among many suites may take long; a pass does not wait
 
 // Every file and folder below a root (hidden ones included) with its mode and a digest of its
-// bytes; the top-level names in `skipped` are left out.
+// bytes; the top-level names in `skipped` are left out (by default the folders that differ by
+// design, and the running replacer, which no update touches and which is large to read).
 struct Node {
     unsigned mode = 0;
     QByteArray digest; // empty for a folder
@@ -47,7 +48,8 @@ struct Node {
 };
 using Snapshot = std::map<QString, Node>;
 
-Snapshot snapshotOf(const QString& root, const QStringList& skipped = {"backup", "update"})
+Snapshot snapshotOf(const QString& root,
+                    const QStringList& skipped = {"backup", "update", updater::kReplacerCopyProgram})
 {
     Snapshot snapshot;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
