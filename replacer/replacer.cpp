@@ -1,5 +1,6 @@
 #include "replacer/replacer.h"
 
+#include "platform/updater/install_journal.h"
 #include "replacer/command_line.h"
 #include "replacer/host_process.h"
 #include "replacer/progress_widget.h"
@@ -33,6 +34,7 @@ void loadStyleSheet(QApplication& app)
 int runReplacer(int argc, char** argv)
 {
     initReplacerResources();
+    updater::EnableTestCheckpoints();
     enableDebugPrivilege();
     SingleApplication app(argc, argv, kInstanceKey);
     QCoreApplication::setApplicationName("Qt");

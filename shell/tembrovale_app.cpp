@@ -15,6 +15,7 @@ extern "C" {
 #include "platform/os/files.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_service.h"
+#include "platform/updater/install_journal.h"
 #include "platform/updater/program_names.h"
 #include "platform/updater/updater.h"
 #include "shell/app_version.h"
@@ -57,7 +58,7 @@ BOOL CTembrovaleApp::InitInstance()
 {
     // The standard dialogs speak the program's language from the first box on.
     const bool translated = ui::InstallStandardDialogTranslations();
-    const auto instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    auto instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
     if (instance->AlreadyExists()) {
         AppMessageBox(kSecondInstanceText);
         return FALSE;
@@ -76,8 +77,18 @@ BOOL CTembrovaleApp::InitInstance()
         WRITE_LOG(LOG_WARN, "%s", "Qt's Chinese translations are missing: the standard dialogs stay English");
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
-    if (HandOverToUpdate(cwd))
-        return FALSE;
+    switch (RecoverUpdateInstall(cwd)) {
+    case UpdateRecovery::OtherInstalled:
+        if (HandOverToInstalled(instance))
+            return FALSE;
+        break; // this version goes on without an update check
+    case UpdateRecovery::NoUpdateCheck:
+        break;
+    case UpdateRecovery::Done:
+        if (HandOverToUpdate(cwd))
+            return FALSE;
+        break;
+    }
     if (RunLogin() != IDOK)
         return FALSE;
     RunMainWindow();
@@ -106,6 +117,42 @@ void CTembrovaleApp::StartLogging()
     if (folder.empty())
         WRITE_LOG(LOG_ERROR, "no log file: the executable's folder %s cannot be written in code page 936",
                   Utf8ToGbk(os::GetExecutableDirectory()).c_str());
+}
+
+CTembrovaleApp::UpdateRecovery CTembrovaleApp::RecoverUpdateInstall(const std::string& cwd)
+{
+    using Outcome = updater::RecoveryReport::Outcome;
+    const updater::InstallLock lock(cwd);
+    if (!lock.Held()) {
+        WRITE_LOG(LOG_WARN, "%s", "an update is being installed here; no update check at this start");
+        return UpdateRecovery::NoUpdateCheck;
+    }
+    const updater::RecoveryReport report = updater::RecoverInstall(lock);
+    for (const std::string& note : report.notes)
+        WRITE_LOG(report.outcome == Outcome::Failed ? LOG_ERROR : LOG_WARN, "update recovery: %s", note.c_str());
+    switch (report.outcome) {
+    case Outcome::NoJournal:
+        return UpdateRecovery::Done;
+    case Outcome::Failed:
+        WRITE_LOG(LOG_ERROR, "%s", "an interrupted update could not be undone; no update check until it is");
+        return UpdateRecovery::NoUpdateCheck;
+    case Outcome::RolledBack:
+    case Outcome::Finished:
+        break;
+    }
+    return IsInstalledProgram(updater::RunningProgramPath()) ? UpdateRecovery::Done : UpdateRecovery::OtherInstalled;
+}
+
+bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instance)
+{
+    const std::string program = updater::RunningProgramPath();
+    WRITE_LOG(LOG_INFO, "the installed program is another version now; starting it: %s", program.c_str());
+    instance.reset(); // the installed program takes the single-instance lock
+    if (StartInstalledProgram(program))
+        return true;
+    WRITE_LOG(LOG_ERROR, "%s", "the installed program did not start; this version goes on");
+    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    return false;
 }
 
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
@@ -158,6 +205,10 @@ bool CTembrovaleApp::StartReplacer(const std::string& program, const std::vector
 {
     return os::StartProcess(program, arguments);
 }
+
+bool CTembrovaleApp::IsInstalledProgram(const std::string& program) { return updater::IsRunningProgram(program); }
+
+bool CTembrovaleApp::StartInstalledProgram(const std::string& program) { return os::StartProcess(program, {}); }
 
 UINT CTembrovaleApp::RunLogin()
 {

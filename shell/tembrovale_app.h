@@ -1,17 +1,23 @@
 #pragma once
 // The application object and everything the process does from its start until the main window
 // opens, and after it has closed: the single-instance guard, the working folders, the crash
-// handler, the log file and level, the skin folder, the update check with the hand-off to the
+// handler, the log file and level, the skin folder, the recovery of an update install that was
+// cut short (platform/updater/install_journal.h), the update check with the hand-off to the
 // update replacer, the live-code login and the main window.
 //
 // InitInstance runs on the UI thread (a QApplication must exist) and always returns FALSE:
 // the process ends when it returns. The steps that reach outside the process — prompts go
 // through ui::DialogService — are the virtual members of CTembrovaleApp, so that tests replace
 // the updater, the start of the replacer, the login and the main window.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/os/types.h"
+
+namespace os {
+class NamedMutex;
+}
 
 // The name of the single-instance lock.
 constexpr char kSingleInstanceName[] = "qv_live_broadcast_mutex";
@@ -35,12 +41,27 @@ protected:
     virtual bool CheckUpdate(const std::string& listAddress, bool& forced);
     // The program and its arguments are narrow text of the code page (os::StartProcess).
     virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments);
+    // Whether the file at `program` is the running program itself (not a file that replaced it).
+    virtual bool IsInstalledProgram(const std::string& program);
+    // Starts the installed program, with no arguments, in the working folder.
+    virtual bool StartInstalledProgram(const std::string& program);
     // The login dialog run modally; 2 means cancelled.
     virtual UINT RunLogin();
     virtual void RunMainWindow();
 
 private:
+    enum class UpdateRecovery {
+        Done,           // nothing to recover, or the installation is one version again
+        NoUpdateCheck,  // an install runs, or recovery failed: the update folder must stay
+        OtherInstalled, // recovered, and the installed program is no longer this one
+    };
+
     void PrepareFolders(const std::string& currentDirectory);
+    // Makes the installation one version again when an update install was cut short.
+    UpdateRecovery RecoverUpdateInstall(const std::string& currentDirectory);
+    // Gives the single-instance lock up and starts the installed program; true when started
+    // (the lock is taken again otherwise).
+    bool HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instance);
     void StartLogging();
     // True when the replacer was started and the application is to end.
     bool HandOverToUpdate(const std::string& currentDirectory);

@@ -1,6 +1,7 @@
 // The built program, run as a child process the way the application hands over to it: from a
 // copy named Halvorin_updating in the installation folder. Every run gets its own TMPDIR, which
 // keeps its single-instance segment apart from other tests running at the same time.
+#include "platform/updater/install_journal.h"
 #include "platform/updater/program_names.h"
 #include "replacer/instance_segment.h"
 #include "tests/fixtures/temp_dir.h"
@@ -51,7 +52,8 @@ struct Installation {
     {
         return {"-from", from, "-to", to, "-backup", backup, "-host", host, "-type", "live"};
     }
-    bool updated() const { return !QFileInfo::exists(from); }
+    // Finished: the update folder is gone, and after it the install journal.
+    bool updated() const { return !QFileInfo::exists(from) && !QFileInfo::exists(to + '/' + updater::kJournalName); }
 };
 
 class ProgramTest : public testing::Test {

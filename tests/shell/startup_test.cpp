@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
+#include "platform/updater/install_journal.h"
 #include "shell/tembrovale_app.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/shell/shell_fixtures.h"
@@ -35,7 +38,21 @@ public:
     int logins = 0;
     int mainWindows = 0;
 
+    bool anotherVersionInstalled = false;
+    std::string startedInstalled;
+    bool lockFreeForInstalled = false;
+
 protected:
+    bool IsInstalledProgram(const std::string& program) override
+    {
+        return !anotherVersionInstalled && CTembrovaleApp::IsInstalledProgram(program);
+    }
+    bool StartInstalledProgram(const std::string& program) override
+    {
+        startedInstalled = program;
+        lockFreeForInstalled = !os::NamedMutex(kSingleInstanceName).AlreadyExists();
+        return true;
+    }
     bool CheckUpdate(const std::string& address, bool& isForced) override
     {
         ++updateChecks;
@@ -251,6 +268,120 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
     EXPECT_EQ(app.logins, 0);
     EXPECT_FALSE(os::IsDirectory(folder.file("crash")));
     EXPECT_FALSE(os::IsDirectory(folder.file("tempimage")));
+}
+
+// --- an update install cut short before this start -----------------------------------------
+
+// Replaces a file the way the replacer does: a complete new file renamed over it, so that the
+// old bytes stay in their saved hard link.
+void RenameOver(const std::string& path, const std::string& content)
+{
+    tvtest::WriteFile(path + ".new", content);
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+// The working folder as a replacer killed after its second file leaves it: "a.txt" (mode
+// 0750) replaced, "added.txt" added, "b.txt" not reached yet; with `committed`, every file
+// placed and the install committed.
+void CutShortInstall(const tvtest::WorkingFolder& folder, bool committed)
+{
+    tvtest::WriteFile(folder.file("a.txt"), "old a");
+    ::chmod(folder.file("a.txt").c_str(), 0750);
+    tvtest::WriteFile(folder.file("b.txt"), "old b");
+    ASSERT_TRUE(os::CreateDirectory(folder.file("update/.rollback")));
+    tvtest::WriteFile(folder.file("update/a.txt"), "new a");
+    ASSERT_EQ(::link(folder.file("a.txt").c_str(), folder.file("update/.rollback/0").c_str()), 0);
+    ASSERT_EQ(::link(folder.file("b.txt").c_str(), folder.file("update/.rollback/2").c_str()), 0);
+    const updater::InstallLock lock(folder.path());
+    ASSERT_TRUE(lock.Held());
+    updater::JournalWriter journal(lock);
+    using Kind = updater::JournalEntry::Kind;
+    ASSERT_TRUE(journal.Start({{Kind::Replaced, 0100750, "a.txt", "update/.rollback/0"},
+                               {Kind::Added, 0, "added.txt", ""},
+                               {Kind::Replaced, 0100644, "b.txt", "update/.rollback/2"}}));
+    RenameOver(folder.file("a.txt"), "new a");
+    ASSERT_TRUE(journal.Placed(0));
+    tvtest::WriteFile(folder.file("added.txt"), "added");
+    ASSERT_TRUE(journal.Placed(1));
+    if (committed) {
+        RenameOver(folder.file("b.txt"), "new b");
+        ASSERT_TRUE(journal.Placed(2) && journal.Commit());
+    }
+}
+
+TEST_F(StartupTest, AnUpdateCutShortIsUndoneBeforeTheUpdateCheck)
+{
+    CutShortInstall(folder, false);
+    app.InitInstance();
+
+    EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "old a");
+    struct stat status { };
+    ASSERT_EQ(::stat(folder.file("a.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0750u);
+    EXPECT_EQ(tvtest::ReadFile(folder.file("b.txt")), "old b");
+    EXPECT_FALSE(tvtest::FileExists(folder.file("added.txt")));
+    EXPECT_FALSE(tvtest::FileExists(folder.file(updater::kJournalName)));
+    EXPECT_FALSE(os::IsDirectory(folder.file("update/.rollback")));
+    EXPECT_EQ(tvtest::ReadFile(folder.file("update/a.txt")), "new a") << "the update stays for another attempt";
+    EXPECT_EQ(app.updateChecks, 1);
+    EXPECT_TRUE(app.startedInstalled.empty()) << "the running program is the installed one";
+    EXPECT_EQ(app.logins, 1);
+    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log")
+                  .find("update recovery: the old version is installed again"),
+              std::string::npos);
+}
+
+TEST_F(StartupTest, ACommittedUpdateIsFinished)
+{
+    CutShortInstall(folder, true);
+    app.InitInstance();
+
+    EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "new a");
+    EXPECT_EQ(tvtest::ReadFile(folder.file("b.txt")), "new b");
+    EXPECT_EQ(tvtest::ReadFile(folder.file("added.txt")), "added");
+    EXPECT_FALSE(os::IsDirectory(folder.file("update")));
+    EXPECT_FALSE(tvtest::FileExists(folder.file(updater::kJournalName)));
+    EXPECT_EQ(app.updateChecks, 1);
+    EXPECT_EQ(app.logins, 1);
+}
+
+TEST_F(StartupTest, WhenAnotherVersionIsInstalledNowItIsStartedInstead)
+{
+    CutShortInstall(folder, false);
+    app.anotherVersionInstalled = true;
+    EXPECT_EQ(app.InitInstance(), FALSE);
+
+    EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "old a");
+    EXPECT_EQ(app.startedInstalled, os::GetExecutablePath());
+    EXPECT_TRUE(app.lockFreeForInstalled) << "the started program must get the single-instance lock";
+    EXPECT_EQ(app.updateChecks, 0);
+    EXPECT_EQ(app.logins, 0);
+}
+
+TEST_F(StartupTest, NoUpdateCheckWhileAnInstallRunsOrCannotBeUndone)
+{
+    {
+        SCOPED_TRACE("a replacer holds the installation");
+        const updater::InstallLock replacer(folder.path());
+        ASSERT_TRUE(replacer.Held());
+        ASSERT_TRUE(os::CreateDirectory(folder.file("update")));
+        tvtest::WriteFile(folder.file("update/new.txt"), "new");
+        app.InitInstance();
+        EXPECT_EQ(app.updateChecks, 0);
+        EXPECT_EQ(app.logins, 1);
+        EXPECT_EQ(tvtest::ReadFile(folder.file("update/new.txt")), "new");
+    }
+    {
+        SCOPED_TRACE("the old bytes of a replaced file are gone");
+        CutShortInstall(folder, false);
+        ASSERT_EQ(::unlink(folder.file("update/.rollback/0").c_str()), 0);
+        ScriptedApp again;
+        again.InitInstance();
+        EXPECT_EQ(again.updateChecks, 0);
+        EXPECT_EQ(again.logins, 1);
+        EXPECT_TRUE(tvtest::FileExists(folder.file(updater::kJournalName))) << "kept for the next start";
+        EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "new a");
+    }
 }
 
 } // namespace

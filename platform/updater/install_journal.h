@@ -1,0 +1,156 @@
+#pragma once
+// The journal of an update install, kept on disk in the installation so that an install cut
+// short by a kill or a power cut is made whole at the next start, by the replacer before it
+// installs or by the application before its update check.
+//
+// Files, relative to the installation folder:
+//   .halvorin-journal       the journal (written as .halvorin-journal.new, then renamed)
+//   update/.rollback/<n>    the old bytes of the n-th planned file (a hard link, else a copy)
+//   update/.staging/        the update's unpacked archives
+//   <folder>/.halvorin-<n>  the n-th planned file while it is being written, before its rename
+//
+// Format: the 8 bytes "HVJOURN1", then records. A record is its payload's length and the
+// payload's CRC-32 (both 32-bit little-endian), then the payload, whose first byte is the type:
+//   1 Begin   u32 number of planned entries; it is followed by exactly that many Entry records
+//   2 Entry   u8 kind (1 replaced, 2 added file, 3 added folder), u32 old mode, text target,
+//             text saved (a text is a u32 length and its bytes; paths are relative, '/'-separated)
+//   3 Placed  u32 index of the entry just placed
+//   4 Commit  every planned entry is placed and synced
+//   5 Undone  (written by recovery) every planned entry is undone; only the clean-up is left
+// A record that is cut short, does not match its CRC, or does not read ends the journal there.
+//
+// The install (the replacer) keeps this order:
+//   1. the old bytes of every file to be replaced are saved in update/.rollback, which is synced;
+//   2. the journal with Begin and every Entry is written, synced, renamed, the folder synced;
+//   3. folders are made and files placed in the order of the entries, each file synced before
+//      its rename and its folder after; a Placed record follows each;
+//   4. Commit is appended and synced; the update folder is removed; the journal is removed.
+// So the journal is complete before the first change, and Commit is durable only once the new
+// version is. Recovery (RecoverInstall) therefore makes the installation exactly one version:
+//   - without Commit, the old one: every planned entry is undone, newest first (replaced files
+//     get their saved bytes and mode back, added files and folders go), then the replacer's
+//     own folders in update/ go, which leaves the update folder as it was;
+//   - with Commit, the new one: the update folder goes.
+// Undoing is idempotent, so a recovery that is itself cut short is done again at the next
+// start; once everything is undone it appends Undone, then removes the saved bytes and the
+// journal. backup/ is never touched.
+//
+// The journal is outside input: an entry whose target is not a plain relative path inside the
+// installation (outside update/ and not the journal), or whose saved bytes are not in
+// update/.rollback, is refused; every path is walked without following links (install_tree.h).
+#include "platform/updater/install_tree.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace updater {
+
+inline constexpr char kJournalName[] = ".halvorin-journal";
+inline constexpr char kJournalTempName[] = ".halvorin-journal.new";
+inline constexpr char kUpdateFolderName[] = "update";
+inline constexpr char kBackupFolderName[] = "backup";
+inline constexpr char kRollbackFolderName[] = ".rollback"; // inside the update folder
+inline constexpr char kStagingFolderName[] = ".staging";   // inside the update folder
+
+struct JournalEntry {
+    enum class Kind : std::uint8_t { Replaced = 1, Added = 2, AddedFolder = 3 };
+    Kind kind = Kind::Added;
+    std::uint32_t mode = 0; // Replaced: the old file's mode
+    std::string target;     // relative to the installation
+    std::string saved;      // Replaced: the saved old bytes, relative to the installation
+};
+
+// What a journal's bytes say.
+struct Journal {
+    bool begun = false;        // the magic and the Begin record read
+    std::uint32_t planned = 0; // the entries Begin announced
+    std::vector<JournalEntry> entries;
+    std::vector<std::uint32_t> placed;
+    bool committed = false;
+    bool undone = false;
+    std::size_t length = 0; // bytes up to the end of the last record read
+    std::string damage;     // empty, or why the journal ends early
+};
+
+Journal ReadJournal(const std::string& bytes);
+
+// The journal as written before the first change: magic, Begin and the entries.
+std::string EncodeJournalStart(const std::vector<JournalEntry>& entries);
+std::string EncodePlacedRecord(std::uint32_t index);
+std::string EncodeCommitRecord();
+
+// The saved old bytes of entry `index`, relative to the installation.
+std::string SavedPathFor(std::size_t index);
+// The temporary name of entry `index` in its folder while it is written.
+std::string TempNameFor(std::size_t index);
+// A target the journal may name: a plain relative path, not in the update folder, not the
+// journal.
+bool IsJournalTarget(const std::string& target);
+
+// The installation folder, opened and locked (an flock on the folder) while an install or a
+// recovery runs in it; the lock goes with the process, also when it is killed.
+class InstallLock {
+public:
+    explicit InstallLock(const std::string& installation);
+    bool Held() const { return held_; }
+    int Root() const { return root_.get(); }
+
+private:
+    UniqueFd root_;
+    bool held_ = false;
+};
+
+// Writes the journal in the order above. Single-threaded.
+class JournalWriter {
+public:
+    explicit JournalWriter(const InstallLock& lock) : root_(lock.Root()) { }
+    bool Start(const std::vector<JournalEntry>& entries);
+    bool Placed(std::uint32_t index);
+    bool Commit();
+
+private:
+    int root_;
+    UniqueFd file_;
+};
+
+struct RecoveryReport {
+    enum class Outcome {
+        NoJournal,  // nothing to recover
+        RolledBack, // the old version is installed again
+        Finished,   // the new version was complete; its leftovers are gone
+        Failed,     // something could not be undone; the journal stays for the next start
+    };
+    Outcome outcome = Outcome::NoJournal;
+    std::vector<std::string> notes; // what was done and what was refused, one line each
+};
+
+// Recovers an unfinished install of the locked installation (see above). Without a journal it
+// only removes what an install stopped before writing its journal left in the update folder.
+RecoveryReport RecoverInstall(const InstallLock& lock);
+
+// Removes the replacer's own folders (update/.staging and update/.rollback), which leaves the
+// update folder as it was. True when they are gone.
+bool RemoveReplacerFolders(int root);
+
+// The last step of a committed install: removes the update folder (`removed` is called after
+// each entry of it that went), then the journal. True when both are gone.
+bool FinishCommittedInstall(const InstallLock& lock, const std::function<void()>& removed = {});
+
+// The path the running program was started from, also once a file renamed over it has
+// replaced it there (the system then names it "<path> (deleted)").
+std::string RunningProgramPath();
+// True when the file at `path` is the running program's own executable, not a copy of it or a
+// file that has replaced it.
+bool IsRunningProgram(const std::string& path);
+
+// Numbered points of the install and of its recovery, for tests that kill the replacer at a
+// chosen point. They do nothing until a program calls EnableTestCheckpoints (only the replacer
+// does), which reads HALVORIN_TEST_STEP_LOG (a file that gets a line "<n> <name>" for each
+// point) and HALVORIN_TEST_STOP_AT: a number n, or a name; the process stops itself with
+// SIGSTOP at point n, or at the first point of that name (or whose name is it followed by a
+// space and more: "placed 7" stops at "placed 7 lib/a.so").
+void EnableTestCheckpoints();
+void TestCheckpoint(const std::string& name);
+
+} // namespace updater

@@ -1,0 +1,242 @@
+#include "platform/updater/install_tree.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+#include <vector>
+
+namespace updater {
+
+namespace {
+
+const size_t kCopyChunk = 64 * 1024;
+const mode_t kPermissionBits = 0777;
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to)
+{
+    return ReadChunks(from, [to](const char* data, size_t size) { return WriteAll(to, data, size); });
+}
+
+// A synced copy of the link `fromLeaf` (its target text, never followed).
+bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(fromParent, fromLeaf.c_str(), target, sizeof target - 1);
+    if (n < 0)
+        return false;
+    target[n] = '\0';
+    return ::symlinkat(target, toParent, toLeaf.c_str()) == 0;
+}
+
+bool CopyFile(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf, mode_t mode)
+{
+    const UniqueFd in(::openat(fromParent, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid())
+        return false;
+    const UniqueFd out(::openat(toParent, toLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return out.valid() && CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
+           SyncFd(out.get());
+}
+
+bool ErrnoIsMissing() { return errno == ENOENT; }
+
+} // namespace
+
+bool ReadChunks(int fd, const std::function<bool(const char*, size_t)>& chunk)
+{
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!chunk(buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+UniqueFd::~UniqueFd()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int UniqueFd::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool IsPlainRelativePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+UniqueFd OpenFolder(const std::string& path)
+{
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::string* leaf)
+{
+    if (!IsPlainRelativePath(relative)) {
+        errno = EINVAL;
+        return false;
+    }
+    UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    size_t start = 0;
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
+        const std::string part = relative.substr(start, slash - start);
+        UniqueFd next(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            const int error = errno; // ENOENT missing, ELOOP or ENOTDIR not a plain folder
+            folder = UniqueFd();
+            errno = error;
+            return false;
+        }
+        folder = std::move(next);
+        start = slash + 1;
+    }
+    *leaf = relative.substr(start);
+    *parent = std::move(folder);
+    return parent->valid();
+}
+
+bool StatEntry(int parent, const std::string& leaf, struct stat* status)
+{
+    return ::fstatat(parent, leaf.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SyncFd(int fd) { return ::fsync(fd) == 0; }
+
+bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int source, mode_t mode, bool replace,
+               const std::function<void()>& written)
+{
+    if (!RemoveFile(parent, temp))
+        return false;
+    {
+        const UniqueFd out(::openat(parent, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid())
+            return false;
+        if (!CopyBytes(source, out.get()) || ::fchmod(out.get(), mode & kPermissionBits) != 0 || !SyncFd(out.get())) {
+            RemoveFile(parent, temp);
+            return false;
+        }
+    }
+    if (written)
+        written();
+    const int renamed = ::renameat2(parent, temp.c_str(), parent, leaf.c_str(), replace ? 0 : RENAME_NOREPLACE);
+    if (renamed != 0) {
+        const bool kept = !replace && errno == EEXIST;
+        RemoveFile(parent, temp);
+        return kept;
+    }
+    return SyncFd(parent);
+}
+
+bool DuplicateEntry(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)
+{
+    if (::linkat(fromParent, fromLeaf.c_str(), toParent, toLeaf.c_str(), 0) == 0)
+        return true;
+    struct stat status { };
+    if (!StatEntry(fromParent, fromLeaf, &status))
+        return false;
+    if (S_ISLNK(status.st_mode))
+        return CopyLink(fromParent, fromLeaf, toParent, toLeaf);
+    return S_ISREG(status.st_mode) && CopyFile(fromParent, fromLeaf, toParent, toLeaf, status.st_mode);
+}
+
+bool RestoreEntry(int savedParent, const std::string& savedLeaf, int parent, const std::string& leaf,
+                  const std::string& temp)
+{
+    if (!RemoveFile(parent, temp) || !DuplicateEntry(savedParent, savedLeaf, parent, temp))
+        return false;
+    if (::renameat(parent, temp.c_str(), parent, leaf.c_str()) != 0) {
+        RemoveFile(parent, temp);
+        return false;
+    }
+    return SyncFd(parent);
+}
+
+bool RemoveFile(int parent, const std::string& leaf)
+{
+    return ::unlinkat(parent, leaf.c_str(), 0) == 0 || ErrnoIsMissing();
+}
+
+bool RemoveTree(int parent, const std::string& leaf, const std::function<void()>& removed)
+{
+    struct stat status { };
+    if (!StatEntry(parent, leaf, &status))
+        return ErrnoIsMissing();
+    if (S_ISDIR(status.st_mode)) {
+        const UniqueFd folder(::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid())
+            return false;
+        std::vector<std::string> names;
+        const int listing = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (dir == nullptr) {
+            if (listing >= 0)
+                ::close(listing);
+            return false;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        bool all = true;
+        for (const std::string& name : names)
+            all = RemoveTree(folder.get(), name, removed) && all;
+        if (!all || (::unlinkat(parent, leaf.c_str(), AT_REMOVEDIR) != 0 && !ErrnoIsMissing()))
+            return false;
+    } else if (!RemoveFile(parent, leaf)) {
+        return false;
+    }
+    if (removed)
+        removed();
+    return true;
+}
+
+} // namespace updater

@@ -1,0 +1,306 @@
+// The journaled install of an update folder (installUpdate in update_files.h), in the order
+// that platform/updater/install_journal.h sets out.
+#include "platform/updater/install_journal.h"
+#include "platform/updater/install_tree.h"
+#include "replacer/update_files.h"
+#include "replacer/update_tree.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+using updater::JournalEntry;
+
+const QStringList kNeverCopied = {"cfg.ini", "update.json"};
+
+// One planned change: its journal entry and, for a file, where its new bytes come from and
+// the mode it gets.
+struct Step {
+    JournalEntry entry;
+    QString source;
+    mode_t mode = 0;
+};
+
+std::string parentOf(const std::string& relative)
+{
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+// Plans the install of the update's entries over the installation, before anything changes:
+// what a target is now decides whether it is replaced or added, and a folder is added where
+// none is. A later entry for the same file replaces the earlier one's source. Refused: a
+// target in the update folder, a folder on the way that is a link or no folder, a file where
+// the installation (or the update) has a folder, and a folder where it has a file.
+class Planner {
+public:
+    explicit Planner(int root) : root_(root) { }
+
+    bool add(const UpdateTreeEntry& item)
+    {
+        const std::string target = localPath(item.relative);
+        if (!updater::IsJournalTarget(target))
+            return refuse(item, "it is no place the update may write");
+        return item.folder ? addFolder(item, target) : addFile(item, target);
+    }
+
+    std::vector<Step> steps;
+    QString error;
+
+private:
+    enum class Now { Missing, Folder, Other, Unreachable };
+
+    Now stateOf(const std::string& target, struct stat* status)
+    {
+        if (newFolders_.count(parentOf(target)) != 0)
+            return Now::Missing;
+        updater::UniqueFd parent;
+        std::string leaf;
+        if (!updater::OpenParent(root_, target, &parent, &leaf))
+            return Now::Unreachable;
+        if (!updater::StatEntry(parent.get(), leaf, status))
+            return errno == ENOENT ? Now::Missing : Now::Unreachable;
+        return S_ISDIR(status->st_mode) ? Now::Folder : Now::Other;
+    }
+
+    bool addFolder(const UpdateTreeEntry& item, const std::string& target)
+    {
+        if (files_.count(target) != 0)
+            return refuse(item, "the update holds a file and a folder of this name");
+        if (!folders_.insert(target).second)
+            return true;
+        struct stat status { };
+        switch (stateOf(target, &status)) {
+        case Now::Missing:
+            newFolders_.insert(target);
+            steps.push_back({{JournalEntry::Kind::AddedFolder, 0, target, std::string()}, QString(), 0});
+            return true;
+        case Now::Folder:
+            return true;
+        default:
+            return refuse(item, "the installation has no plain folder there");
+        }
+    }
+
+    bool addFile(const UpdateTreeEntry& item, const std::string& target)
+    {
+        if (folders_.count(target) != 0)
+            return refuse(item, "the update holds a file and a folder of this name");
+        const auto known = files_.find(target);
+        if (known != files_.end()) {
+            Step& step = steps[known->second];
+            step.source = item.source;
+            step.mode = installedMode(item.source, S_ISREG(step.entry.mode) ? step.entry.mode : 0);
+            return true;
+        }
+        struct stat status { };
+        JournalEntry entry{JournalEntry::Kind::Added, 0, target, std::string()};
+        switch (stateOf(target, &status)) {
+        case Now::Missing:
+            break;
+        case Now::Other:
+            entry = {JournalEntry::Kind::Replaced, status.st_mode, target, updater::SavedPathFor(steps.size())};
+            break;
+        default:
+            return refuse(item, "the installation has a folder there, or no plain folder on the way");
+        }
+        files_[target] = steps.size();
+        steps.push_back({entry, item.source, installedMode(item.source, S_ISREG(entry.mode) ? entry.mode : 0)});
+        return true;
+    }
+
+    bool refuse(const UpdateTreeEntry& item, const char* why)
+    {
+        error = item.relative + ": " + why;
+        return false;
+    }
+
+    int root_;
+    std::map<std::string, std::size_t> files_; // target -> its step
+    std::set<std::string> folders_;            // every folder target
+    std::set<std::string> newFolders_;         // the folders the install adds
+};
+
+// Carries a plan out under the journal.
+class Installer {
+public:
+    Installer(const updater::InstallLock& lock, std::vector<Step> steps) : lock_(lock), steps_(std::move(steps)) { }
+
+    // Saves the old bytes of every file to be replaced in update/.rollback, and syncs it.
+    bool saveOldBytes()
+    {
+        const int root = lock_.Root();
+        const updater::UniqueFd update(
+            ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!update.valid() || !updater::RemoveTree(update.get(), updater::kRollbackFolderName) ||
+            ::mkdirat(update.get(), updater::kRollbackFolderName, 0700) != 0)
+            return false;
+        const updater::UniqueFd rollback(
+            ::openat(update.get(), updater::kRollbackFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (std::size_t i = 0; i < steps_.size() && rollback.valid(); ++i) {
+            if (steps_[i].entry.kind != JournalEntry::Kind::Replaced)
+                continue;
+            updater::UniqueFd parent;
+            std::string leaf;
+            if (!updater::OpenParent(root, steps_[i].entry.target, &parent, &leaf) ||
+                !updater::DuplicateEntry(parent.get(), leaf, rollback.get(), std::to_string(i)))
+                return false;
+            updater::TestCheckpoint("save " + std::to_string(i));
+        }
+        return rollback.valid() && updater::SyncFd(rollback.get()) && updater::SyncFd(update.get());
+    }
+
+    // Writes the journal, the backups, every folder and file in order, then commits and
+    // removes the update folder and the journal.
+    bool run()
+    {
+        std::vector<JournalEntry> entries;
+        for (const Step& step : steps_)
+            entries.push_back(step.entry);
+        updater::JournalWriter journal(lock_);
+        if (!journal.Start(entries))
+            return false;
+        updater::TestCheckpoint("journal written");
+        if (!backUp())
+            return false;
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            if (!place(i) || !journal.Placed(static_cast<std::uint32_t>(i)))
+                return false;
+            updater::TestCheckpoint("placed " + std::to_string(i) + " " + steps_[i].entry.target);
+        }
+        if (!journal.Commit())
+            return false;
+        updater::TestCheckpoint("committed");
+        // Committed: from here a recovery finishes the new version, so a failure is not undone.
+        updater::FinishCommittedInstall(lock_, [] { updater::TestCheckpoint("removing update"); });
+        updater::TestCheckpoint("finished");
+        return true;
+    }
+
+private:
+    bool backUp()
+    {
+        const int root = lock_.Root();
+        if (!makeFolders(root, updater::kBackupFolderName))
+            return false;
+        const updater::UniqueFd backup(
+            ::openat(root, updater::kBackupFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (std::size_t i = 0; i < steps_.size() && backup.valid(); ++i) {
+            const JournalEntry& entry = steps_[i].entry;
+            if (entry.kind != JournalEntry::Kind::Replaced)
+                continue;
+            updater::UniqueFd parent;
+            std::string leaf;
+            if (!updater::OpenParent(root, entry.target, &parent, &leaf) ||
+                !backupFile(parent.get(), leaf, backup.get(), entry.target, i))
+                return false;
+            updater::TestCheckpoint("backup " + std::to_string(i));
+        }
+        return backup.valid();
+    }
+
+    bool place(std::size_t i)
+    {
+        const Step& step = steps_[i];
+        updater::UniqueFd parent;
+        std::string leaf;
+        if (!updater::OpenParent(lock_.Root(), step.entry.target, &parent, &leaf))
+            return false;
+        if (step.entry.kind == JournalEntry::Kind::AddedFolder)
+            return (::mkdirat(parent.get(), leaf.c_str(), 0777) == 0 || errno == EEXIST) &&
+                   updater::SyncFd(parent.get());
+        return placeFile(step.source, parent.get(), leaf, i, step.mode,
+                         [&] { updater::TestCheckpoint("written " + std::to_string(i) + " " + step.entry.target); });
+    }
+
+    const updater::InstallLock& lock_;
+    std::vector<Step> steps_;
+};
+
+void printNotes(const updater::RecoveryReport& report)
+{
+    for (const std::string& note : report.notes)
+        std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
+}
+
+// Makes the installation one version again after a failed install and leaves the update folder
+// as it was; false when that did not fully succeed.
+bool undoFailedInstall(const updater::InstallLock& lock)
+{
+    const updater::RecoveryReport report = updater::RecoverInstall(lock);
+    printNotes(report);
+    return report.outcome != updater::RecoveryReport::Outcome::Failed && updater::RemoveReplacerFolders(lock.Root());
+}
+
+bool planInstall(int root, const QString& from, const QString& staging, const QStringList& archives,
+                 std::vector<Step>* steps)
+{
+    QStringList archiveNames;
+    for (const QString& archive : archives)
+        archiveNames << QFileInfo(archive).fileName();
+    Planner planner(root);
+    for (const UpdateTreeEntry& item : listUpdateTree(staging, QStringList()))
+        if (!planner.add(item))
+            break;
+    if (planner.error.isEmpty())
+        for (const UpdateTreeEntry& item : listUpdateTree(from, kNeverCopied, archiveNames))
+            if (!planner.add(item))
+                break;
+    if (!planner.error.isEmpty()) {
+        std::fprintf(stderr, "Halvorin: nothing installed: %s\n", qUtf8Printable(planner.error));
+        return false;
+    }
+    *steps = std::move(planner.steps);
+    return true;
+}
+
+bool makeStaging(int root)
+{
+    const updater::UniqueFd update(
+        ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return update.valid() && updater::RemoveTree(update.get(), updater::kStagingFolderName) &&
+           ::mkdirat(update.get(), updater::kStagingFolderName, 0700) == 0;
+}
+
+} // namespace
+
+bool installUpdate(const QString& from, const QString& to, const QString& backup)
+{
+    const QString installation = QDir::cleanPath(to);
+    if (QDir::cleanPath(from) != installation + '/' + updater::kUpdateFolderName ||
+        QDir::cleanPath(backup) != installation + '/' + updater::kBackupFolderName)
+        return false;
+    const updater::InstallLock lock(localPath(installation));
+    if (!lock.Held()) {
+        std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
+        return false;
+    }
+    const updater::RecoveryReport recovery = updater::RecoverInstall(lock);
+    printNotes(recovery);
+    if (recovery.outcome == updater::RecoveryReport::Outcome::Failed)
+        return false;
+    if (!QFileInfo(from).isDir()) // a finished install removed it
+        return recovery.outcome == updater::RecoveryReport::Outcome::Finished;
+
+    const QString staging = from + '/' + updater::kStagingFolderName;
+    QStringList archives;
+    std::vector<Step> steps;
+    if (!makeStaging(lock.Root()) || !extractZips(from, staging, &archives) ||
+        !planInstall(lock.Root(), from, staging, archives, &steps)) {
+        updater::RemoveReplacerFolders(lock.Root());
+        return false;
+    }
+    Installer installer(lock, std::move(steps));
+    if (installer.saveOldBytes() && installer.run())
+        return true;
+    undoFailedInstall(lock);
+    return false;
+}

@@ -1,0 +1,487 @@
+// An install cut short for real: the built replacer, started as the application starts it,
+// installs an update of a few hundred files and is killed with SIGKILL at many points (it
+// stops itself at a numbered or named point of the install, see TestCheckpoint, and the test
+// kills it there). Then the recovery runs, and the installation must be exactly the old or the
+// new one, file by file and mode by mode, never a mix, with no journal and no temporary file
+// left, backup/ kept and the update folder as it was (old) or gone (new). The same for a
+// recovery that is itself killed, and for a journal cut short at every record boundary.
+//
+// All runs of a phase go at once (each replacer waits its four seconds first), each in its own
+// installation and TMPDIR. The installations are made in /dev/shm where there is one: what a
+// kill leaves does not depend on the file system, and there the many syncs cost nothing.
+#include "platform/updater/install_journal.h"
+#include "platform/updater/program_names.h"
+#include "tests/fixtures/qt_wait.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/replacer/file_tree.h"
+#include "tests/replacer/zip_maker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSharedMemory>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tvtest::FileTree;
+
+namespace {
+
+const int kRunWaitMs = 60000; // a sanitizer build among many suites may take long; a pass does not wait
+
+// Every file and folder below a root (hidden ones included) with its mode and a digest of its
+// bytes; the top-level names in `skipped` are left out (by default the folders that differ by
+// design, and the running replacer, which no update touches and which is large to read).
+struct Node {
+    unsigned mode = 0;
+    QByteArray digest; // empty for a folder
+    bool operator==(const Node& other) const { return mode == other.mode && digest == other.digest; }
+};
+using Snapshot = std::map<QString, Node>;
+
+Snapshot snapshotOf(const QString& root,
+                    const QStringList& skipped = {"backup", "update", updater::kReplacerCopyProgram})
+{
+    Snapshot snapshot;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (skipped.contains(relative.section('/', 0, 0)))
+            continue;
+        struct stat status { };
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        Node node{static_cast<unsigned>(status.st_mode & 07777), QByteArray()};
+        if (!S_ISDIR(status.st_mode)) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            node.digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+        }
+        snapshot[relative] = node;
+    }
+    return snapshot;
+}
+
+// What differs between two snapshots, for the failure message.
+std::string difference(const Snapshot& actual, const Snapshot& expected)
+{
+    std::string out;
+    for (const auto& [path, node] : actual) {
+        const auto it = expected.find(path);
+        if (it == expected.end())
+            out += " +" + path.toStdString();
+        else if (!(it->second == node))
+            out += " ~" + path.toStdString();
+    }
+    for (const auto& [path, node] : expected)
+        if (actual.count(path) == 0)
+            out += " -" + path.toStdString();
+    return out.size() > 600 ? out.substr(0, 600) + " ..." : out;
+}
+
+void setMode(const QString& path, unsigned mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
+
+// The release used by every run: an installation and an update of it.
+struct Release {
+    FileTree installed;
+    std::map<QString, unsigned> modes; // installed files that are not 0644
+    FileTree update;
+    std::vector<tvtest::ZipEntry> zip; // update/release.zip
+};
+
+// A few hundred files: every installed file replaced (the executables too), new files in new
+// folders, cfg.ini and update.json at two depths, and one archive that adds a folder, adds an
+// executable and holds a file that the folder's own copy overrides.
+Release bigRelease()
+{
+    Release r;
+    r.installed = {{"Tembrovale", "old program"}, {"Halvorin", "old replacer"}, {"cfg.ini", "mine"}};
+    r.modes = {{"Tembrovale", 0755}, {"Halvorin", 0755}};
+    r.update = {{"Tembrovale", "new program"},
+                {"Halvorin", "new replacer"},
+                {"cfg.ini", "theirs"},
+                {"update.json", "{}"},
+                {"skin/theme0/cfg.ini", "x"}};
+    for (int theme = 0; theme < 4; ++theme)
+        for (int i = 0; i < 25; ++i) {
+            const QString name = QString("skin/theme%1/image%2.png").arg(theme).arg(i);
+            r.installed[name] = "old " + name.toUtf8();
+            r.update[name] = "new " + name.toUtf8() + QByteArray(i * 13, 'n');
+        }
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QString("lib/libpart%1.so").arg(i);
+        r.installed[name] = "old " + name.toUtf8();
+        r.modes[name] = 0755;
+        r.update[name] = "new " + name.toUtf8();
+    }
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QString("docs/%1.txt").arg(i);
+        r.installed[name] = "old " + name.toUtf8();
+        r.modes[name] = 0600;
+        r.update[name] = "new " + name.toUtf8();
+    }
+    for (int i = 0; i < 10; ++i)
+        r.installed[QString("plugins/kept%1").arg(i)] = "kept";
+    for (int i = 0; i < 20; ++i)
+        r.update[QString("extras/a/b/c%1.dat").arg(i)] = "deep " + QByteArray::number(i);
+    for (int i = 0; i < 10; ++i)
+        r.update[QString("extras/e%1.dat").arg(i)] = "extra " + QByteArray::number(i);
+    for (int i = 0; i < 40; ++i)
+        r.zip.push_back({QString("zipped/sub%1/%2.txt").arg(i % 4).arg(i), "zipped " + QByteArray::number(i)});
+    r.zip.push_back({"docs/0.txt", "from the archive, overridden by the folder's copy"});
+    tvtest::ZipEntry tool{"lib/libzip.so", "zipped library"};
+    tool.mode = 0755;
+    r.zip.push_back(tool);
+    return r;
+}
+
+// A small release, for cutting its journal at every record.
+Release smallRelease()
+{
+    Release r;
+    r.installed = {{"Tembrovale", "old program"}, {"a.txt", "old a"}, {"sub/b.txt", "old b"}, {"cfg.ini", "mine"}};
+    r.modes = {{"Tembrovale", 0755}, {"sub/b.txt", 0600}};
+    r.update = {{"Tembrovale", "new program"}, {"a.txt", "new a"}, {"sub/b.txt", "new b"},
+                {"new/deep/c.txt", "c"},       {"new/d.txt", "d"}, {"cfg.ini", "theirs"}};
+    r.zip = {{"z/one.txt", "1"}, {"a.txt", "overridden"}};
+    return r;
+}
+
+struct Installation {
+    QString to, tmp;
+    Snapshot update; // the update folder as laid out
+    QString from() const { return to + "/update"; }
+    QString replacer() const { return to + '/' + updater::kReplacerCopyProgram; }
+    QString stepLog() const { return tmp + "/steps"; }
+};
+
+// `program` is the replacer to run, on the same file system as the installation.
+void layOut(const Release& release, const Installation& i, const QString& program)
+{
+    QDir().mkpath(i.to);
+    QDir().mkpath(i.tmp);
+    tvtest::WriteTree(i.to, release.installed);
+    for (const auto& [name, mode] : release.modes)
+        setMode(i.to + '/' + name, mode);
+    tvtest::WriteTree(i.from(), release.update);
+    if (!release.zip.empty())
+        tvtest::MakeZip(i.from() + "/release.zip", release.zip);
+    // The program that runs is the built replacer; a hard link spares copying it for every run.
+    ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
+}
+
+char processState(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// One replacer run, started as the application starts it (without -pid).
+class ReplacerRun {
+public:
+    ReplacerRun(const Installation& installation, const QString& stopAt) : i(installation)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", i.tmp);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HALVORIN_TEST_STEP_LOG", i.stepLog());
+        if (!stopAt.isEmpty())
+            env.insert("HALVORIN_TEST_STOP_AT", stopAt);
+        QFile::remove(i.stepLog());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(i.to);
+        process.start(i.replacer(), {"-from", i.from(), "-to", i.to, "-backup", i.to + "/backup", "-host",
+                                     i.to + "/Tembrovale", "-type", "live"});
+        process.waitForStarted(5000);
+    }
+
+    bool stopped() const { return processState(process.processId()) == 'T'; }
+    bool finished() const { return steps().contains("finished"); }
+    QStringList steps() const
+    {
+        QFile log(i.stepLog());
+        log.open(QIODevice::ReadOnly);
+        QStringList names;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (!line.isEmpty())
+                names << QString::fromUtf8(line).section(' ', 1);
+        return names;
+    }
+
+    // SIGKILL, then the single-instance segment it leaves is removed by attaching and detaching.
+    void kill()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", i.tmp.toUtf8());
+        {
+            QSharedMemory segment("pellowen");
+            if (segment.attach())
+                segment.detach();
+        }
+        if (wasSet)
+            qputenv("TMPDIR", previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    Installation i;
+    QProcess process;
+};
+
+// Starts every run of a phase, waits until each has stopped at its point (or, without one,
+// finished), and kills them all.
+void runPhase(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
+{
+    for (const auto& run : runs) {
+        const bool reached = tvtest::WaitUntil([&] { return run->stopped() || run->finished(); }, kRunWaitMs);
+        EXPECT_TRUE(reached) << run->i.to.toStdString() << " never reached its point; it got to "
+                             << run->steps().join(", ").right(200).toStdString();
+    }
+    for (const auto& run : runs)
+        run->kill();
+}
+
+updater::RecoveryReport recover(const QString& installation)
+{
+    const updater::InstallLock lock(QFile::encodeName(installation).toStdString());
+    EXPECT_TRUE(lock.Held());
+    return updater::RecoverInstall(lock);
+}
+
+class InstallKillTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = QString::fromStdString(tmp.path());
+        program = root + "/Halvorin";
+        ASSERT_TRUE(QFile::copy(HALVORIN_PATH, program));
+    }
+
+    Installation fresh(const Release& release, const QString& name)
+    {
+        Installation i{root + '/' + name, root + "/tmp-" + name, {}};
+        layOut(release, i, program);
+        i.update = snapshotOf(i.from(), {});
+        return i;
+    }
+
+    std::unique_ptr<ReplacerRun> start(const Release& release, const QString& name, const QString& stopAt)
+    {
+        return std::make_unique<ReplacerRun>(fresh(release, name), stopAt);
+    }
+
+    static std::string scratch() { return QFileInfo("/dev/shm").isDir() ? "/dev/shm" : QDir::tempPath().toStdString(); }
+
+    tvtest::TempDir tmp{scratch()};
+    QString root, program;
+};
+
+// The installation is exactly `expected`, old or new, with what goes with each.
+void expectVersion(const Installation& i, const Snapshot& expected, bool isNew)
+{
+    const Snapshot actual = snapshotOf(i.to);
+    EXPECT_TRUE(actual == expected) << (isNew ? "not the new version:" : "not the old version:")
+                                    << difference(actual, expected);
+    if (isNew) {
+        EXPECT_FALSE(QFileInfo::exists(i.from())) << "the update folder goes with a finished install";
+    } else {
+        const Snapshot folder = snapshotOf(i.from(), {});
+        EXPECT_TRUE(folder == i.update) << "the update folder is not as it was:" << difference(folder, i.update);
+    }
+}
+
+TEST_F(InstallKillTest, KilledAnywhereTheInstallationIsTheOldOrTheNewOne)
+{
+    const Release release = bigRelease();
+    const Installation old = fresh(release, "old");
+    const Snapshot oldVersion = snapshotOf(old.to);
+
+    // Phase 1: a whole install (its points and the new version), and installs killed in the
+    // middle, on which a second replacer runs in phase 2.
+    std::vector<std::unique_ptr<ReplacerRun>> first;
+    first.push_back(start(release, "whole", QString()));
+    for (const char* name : {"again", "undo-killed", "undone-killed"})
+        first.push_back(start(release, name, "placed 150"));
+    runPhase(first);
+    const QStringList steps = first[0]->steps();
+    ASSERT_TRUE(first[0]->finished());
+    const Snapshot newVersion = snapshotOf(first[0]->i.to);
+    ASSERT_NE(newVersion, oldVersion);
+    EXPECT_EQ(tvtest::ReadTree(first[0]->i.to)["Tembrovale"], "new program");
+    EXPECT_EQ(newVersion.at("Tembrovale").mode, 0755u) << "a download replacing an executable stays executable";
+    EXPECT_EQ(tvtest::ReadTree(first[0]->i.to)["cfg.ini"], "mine");
+
+    // Phase 2: the kill points, spread over every stage of the install.
+    // Points are numbered from 1.
+    auto firstStep = [&](const QString& prefix) { return steps.indexOf(QRegularExpression(prefix + ".*")) + 1; };
+    auto lastStep = [&](const QString& prefix) { return steps.lastIndexOf(QRegularExpression(prefix + ".*")) + 1; };
+    const int executable = steps.indexOf(QRegularExpression("placed \\d+ Tembrovale")) + 1;
+    const int firstPlaced = firstStep("placed "), lastPlaced = lastStep("placed ");
+    ASSERT_GT(executable, 0);
+    ASSERT_GT(lastPlaced - firstPlaced, 200) << "a few hundred files";
+    const std::vector<std::pair<QString, int>> wanted = {
+        {"first unpacked", firstStep("unpack ")},
+        {"middle of unpacking", (firstStep("unpack ") + lastStep("unpack ")) / 2},
+        {"first old bytes saved", firstStep("save ")},
+        {"journal written", firstStep("journal written")},
+        {"backups", (firstStep("backup ") + lastStep("backup ")) / 2},
+        {"first file written before its rename", firstStep("written ")},
+        {"first file", firstPlaced},
+        {"a quarter", firstPlaced + (lastPlaced - firstPlaced) / 4},
+        {"the middle", (firstPlaced + lastPlaced) / 2},
+        {"three quarters", lastPlaced - (lastPlaced - firstPlaced) / 4},
+        {"before the executable", executable - 2},
+        {"executable written before its rename", executable - 1},
+        {"executable", executable},
+        {"after the executable", executable + 1},
+        {"last file", lastPlaced},
+        {"committed", firstStep("committed")},
+        {"removing the update folder", firstStep("removing update")},
+        {"middle of removing the update folder", (firstStep("removing update") + lastStep("removing update")) / 2},
+        {"update folder removed", lastStep("removing update")},
+    };
+    std::map<int, QString> points; // step -> what it is (a step named twice is killed once)
+    for (const auto& [name, step] : wanted)
+        points.emplace(step, name);
+    std::vector<std::unique_ptr<ReplacerRun>> second;
+    for (const auto& [step, name] : points)
+        second.push_back(start(release, QString("kill-%1").arg(step), QString::number(step)));
+    second.push_back(std::make_unique<ReplacerRun>(first[1]->i, QString()));           // recovers and installs
+    second.push_back(std::make_unique<ReplacerRun>(first[2]->i, QString("undo 100"))); // killed while undoing
+    second.push_back(std::make_unique<ReplacerRun>(first[3]->i, QString("undone")));   // killed once undone
+    runPhase(second);
+
+    const int committed = firstStep("committed");
+    std::size_t n = 0;
+    for (const auto& [step, name] : points) {
+        SCOPED_TRACE(name.toStdString() + " (point " + std::to_string(step) + ": " + steps[step - 1].toStdString() +
+                     ")");
+        const Installation& i = second[n++]->i;
+        const updater::RecoveryReport report = recover(i.to);
+        const bool isNew = step >= committed;
+        expectVersion(i, isNew ? newVersion : oldVersion, isNew);
+        if (step > lastStep("backup ")) {
+            EXPECT_EQ(tvtest::ReadTree(i.to + "/backup")["Tembrovale"], "old program") << "backups are kept";
+        }
+        if (step >= firstStep("journal written") && step <= lastStep("removing update")) {
+            EXPECT_NE(report.outcome, updater::RecoveryReport::Outcome::NoJournal);
+        }
+    }
+    {
+        SCOPED_TRACE("a second replacer recovers, then installs");
+        const Installation& i = second[points.size()]->i;
+        EXPECT_TRUE(second[points.size()]->steps().contains("undone"));
+        expectVersion(i, newVersion, true);
+    }
+    for (n = points.size() + 1; n < second.size(); ++n) {
+        const Installation& i = second[n]->i;
+        SCOPED_TRACE("recovery killed at " + second[n]->steps().last().toStdString());
+        recover(i.to);
+        expectVersion(i, oldVersion, false);
+    }
+}
+
+// Where each record of a journal ends.
+std::vector<qint64> recordEnds(const QByteArray& journal)
+{
+    std::vector<qint64> ends;
+    for (qint64 at = 8; at + 8 <= journal.size();) {
+        quint32 size = 0;
+        for (int b = 0; b < 4; ++b)
+            size |= static_cast<quint32>(static_cast<unsigned char>(journal[static_cast<int>(at) + b])) << (8 * b);
+        at += 8 + size;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + '/' + QDir(from).relativeFilePath(path);
+        const QFileInfo info(path);
+        if (info.isDir())
+            QDir().mkpath(target);
+        else if (info.fileName() == updater::kReplacerCopyProgram)
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData());
+        else
+            QFile::copy(path, target);
+        struct stat status { };
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        setMode(target, status.st_mode & 07777);
+    }
+}
+
+TEST_F(InstallKillTest, AJournalCutShortAtAnyRecordRecoversToOneVersion)
+{
+    const Release release = smallRelease();
+    const Installation old = fresh(release, "old");
+    const Snapshot oldVersion = snapshotOf(old.to);
+
+    std::vector<std::unique_ptr<ReplacerRun>> runs;
+    runs.push_back(start(release, "whole", QString()));
+    runs.push_back(start(release, "planned", "journal written")); // nothing placed yet
+    runs.push_back(start(release, "committed", "committed"));     // everything placed
+    runPhase(runs);
+    ASSERT_TRUE(runs[0]->finished());
+    const Snapshot newVersion = snapshotOf(runs[0]->i.to);
+
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        const Installation& killed = runs[r]->i;
+        QFile file(killed.to + '/' + updater::kJournalName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray journal = file.readAll();
+        file.close();
+        const updater::Journal read = updater::ReadJournal(journal.toStdString());
+        ASSERT_TRUE(read.damage.empty()) << read.damage;
+        const qint64 planEnd = recordEnds(journal)[read.entries.size()];
+
+        // Every record boundary, and a cut inside every record.
+        std::vector<qint64> cuts = {0, 4, 8};
+        qint64 previous = 8;
+        for (const qint64 end : recordEnds(journal)) {
+            cuts.push_back((previous + end) / 2);
+            cuts.push_back(end);
+            previous = end;
+        }
+        for (const qint64 cut : cuts) {
+            // Once something is placed, the complete plan is on disk: a cut can only take
+            // records after it (the plan is synced and renamed into place before any change).
+            if (r == 2 && cut < planEnd)
+                continue;
+            SCOPED_TRACE(killed.to.toStdString() + " cut at " + std::to_string(cut) + " of " +
+                         std::to_string(journal.size()));
+            const Installation i{root + QString("/cut-%1-%2").arg(r).arg(cut), killed.tmp, killed.update};
+            copyTree(killed.to, i.to);
+            ASSERT_TRUE(QFile::resize(i.to + '/' + updater::kJournalName, cut));
+            const updater::RecoveryReport report = recover(i.to);
+            EXPECT_NE(report.outcome, updater::RecoveryReport::Outcome::Failed);
+            const bool isNew = r == 2 && cut == journal.size();
+            expectVersion(i, isNew ? newVersion : oldVersion, isNew);
+            QDir(i.to).removeRecursively();
+        }
+    }
+}
+
+} // namespace
