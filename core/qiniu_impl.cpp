@@ -54,7 +54,7 @@ storage::StorageClient QiniuImpl::Client() const
 std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
 {
     SelectZone();
-    const storage::Result result = Client().PutFile(Utf8FromAnsi(key), Utf8FromAnsi(localPath));
+    const storage::Result result = Client().PutFile(Utf8FromAnsi(key), Utf8FromAnsi(localPath), cancel_);
     if (result.ok())
         return {};
     const std::string reason = Utf8ToGbk(result.message);
@@ -86,6 +86,8 @@ void QiniuUploader::SetKeys(const char* accessKey, const char* secretKey, const 
 {
     impl_->SetKeys(accessKey, secretKey, bucket);
 }
+
+void QiniuUploader::SetCancelFlag(const std::atomic<bool>* cancel) { impl_->SetCancelFlag(cancel); }
 
 std::string QiniuUploader::Upload(const char* key, const char* localPath, int unused)
 {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPaintEvent>
+#include <filesystem>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -23,6 +24,7 @@
 #include "tests/scene/canvas_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
+#include "tools/devservice/silent_listener.h"
 
 namespace {
 
@@ -396,6 +398,30 @@ TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)
     EXPECT_TRUE(sim->IsJoined());
     EXPECT_EQ(sim->FrameObserver(), nullptr);
     CAGEngineObject::GetInstance()->LeaveChannel();
+}
+
+// The crash archives go to a storage host that never answers: the close leaves the upload in
+// flight at once and starts no other, and every archive stays for the next start.
+TEST_F(MainWindowTest, ClosingNeverWaitsForASilentStorageHost)
+{
+    devservice::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    std::string deploy = tvtest::ReadFile(folder.file("deploy.ini"));
+    const std::string upload = "UploadHost=" + service->HostPort();
+    deploy.replace(deploy.find(upload), upload.size(), "UploadHost=127.0.0.1:" + std::to_string(silent.port()));
+    tvtest::WriteFile(folder.file("deploy.ini"), deploy);
+    std::filesystem::create_directories(folder.file("crash"));
+    for (const char* archive : {"crash/a.zip", "crash/b.zip"})
+        tvtest::WriteFile(folder.file(archive), "archive");
+
+    Open();
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return silent.Connections() == 1; }));
+    dialog->OnBnClickedButtonClose();
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+    dialog.reset();
+    EXPECT_EQ(silent.Connections(), 1);
+    EXPECT_TRUE(tvtest::FileExists(folder.file("crash/a.zip")));
+    EXPECT_TRUE(tvtest::FileExists(folder.file("crash/b.zip")));
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheWindow)
