@@ -338,6 +338,8 @@ private:
     void RequestTranscoding(const std::wstring& pushUrl);
     void OnPushSucceeded(const std::string& url);
     void OnPushFailed(int error);
+    // Forgets the push of that address (ANSI) when it is the one asked for or published.
+    void WithdrawPush(const std::string& url);
     void ReportLeave();
 
     // ---- layout (tembrovale_dlg_layout.cpp)
