@@ -243,8 +243,8 @@ BOOL CTembrovaleDlg::OnInitDialog()
     m_treeScene.SetImageList(&m_imageList, TVSIL_NORMAL);
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
-    LoadCacheTemplate();
     ResizeLayout();
+    LoadCacheTemplate();
     StartLive(false);
     {
         business server;

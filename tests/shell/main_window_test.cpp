@@ -592,4 +592,39 @@ TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
         << "the controller panel sits under the canvas";
 }
 
+// The rows of the scene tree each time the tree is resized.
+class TreeRowsAtResize : public QObject {
+public:
+    explicit TreeRowsAtResize(CSceneTreeCtrl& tree) : tree_(tree) { tree_.installEventFilter(this); }
+    ~TreeRowsAtResize() override { tree_.removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            rows.push_back(tree_.GetRootItem(0) != nullptr);
+        return false;
+    }
+
+    std::vector<bool> rows; // whether a scene row was there at each resize
+
+private:
+    CSceneTreeCtrl& tree_;
+};
+
+// The window is laid out before the cached scenes come back into the tree and the canvas.
+TEST_F(MainWindowTest, TheStartLaysTheWindowOutBeforeRestoringTheCachedScenes)
+{
+    tvtest::WriteFile(folder.file("cache_template.xml"),
+                      "<?xml version=\"1.0\"?>\n<Template><Scene name=\"cached\">"
+                      "<Frame x=\"0.1\" y=\"0.1\" width=\"0.5\" height=\"0.5\" type=\"7\"/></Scene></Template>");
+    dialog = std::make_unique<CTembrovaleDlg>();
+    dialog->show();
+    TreeRowsAtResize seen(dialog->GetSceneTree());
+    dialog->OnInitDialog();
+    ASSERT_FALSE(seen.rows.empty());
+    EXPECT_FALSE(seen.rows.front()) << "laid out after the cached scene came back";
+    ASSERT_NE(dialog->GetSceneTree().GetRootItem(0), nullptr);
+    EXPECT_EQ(dialog->GetSceneTree().GetItemText(dialog->GetSceneTree().GetRootItem(0)), L"cached");
+}
+
 } // namespace
