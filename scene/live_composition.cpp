@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/product.h"
 #include "core/qiniu_impl.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kDefaultFps = 30;
 constexpr int kDefaultBitrate = 1500;
 constexpr int kExpiryDays = 30;
-constexpr wchar_t kCaption[] = L"Tembrovale";
 
 // A live code as it may appear in a file name or an object key: characters outside
 // [0-9A-Za-z_-] become '_'.
@@ -143,7 +143,7 @@ void CShareWnd::UploadBackground()
         return;
     }
     const std::wstring text = L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
-    ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
+    ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kProductName, MB_OK);
 }
 
 int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
