@@ -189,14 +189,14 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
         int ew = 0;
         int eh = 0;
         entry->GetSize(&ew, &eh);
-        const QRect region = canvas::TranscodingRegion(layer.rect, layer.keepAspect != 0, layer.aspectMode, ew, eh,
-                                                       kLiveWidth, kLiveHeight);
+        const canvas::Region region = canvas::TranscodingRegion(layer.rect, layer.keepAspect != 0, layer.aspectMode, ew,
+                                                                eh, kLiveWidth, kLiveHeight);
         TranscodingUser user;
         user.uid = layer.uid;
-        user.x = region.x();
-        user.y = region.y();
-        user.width = region.width();
-        user.height = region.height();
+        user.x = region.x;
+        user.y = region.y;
+        user.width = region.width;
+        user.height = region.height;
         user.zOrder = GetLayerCount() - static_cast<int>(users.size());
         users.push_back(user);
     }
