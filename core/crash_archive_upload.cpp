@@ -6,8 +6,10 @@
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -28,7 +30,7 @@ std::wstring FileNameOf(const std::wstring& path)
 
 } // namespace
 
-UINT UploadCrashArchivesProc(void*)
+UINT UploadCrashArchivesProc(const std::atomic<bool>* stop)
 {
     const std::string folder = os::GetCurrentDirectory() + "/crash";
     if (!os::IsDirectory(folder))
@@ -43,8 +45,11 @@ UINT UploadCrashArchivesProc(void*)
         return 0;
     const QiniuDeploySettings deploy = ReadQiniuDeploySettings();
     uploader->SetKeys(deploy.accessKey.c_str(), deploy.secretKey.c_str(), kStorageBucket);
+    uploader->SetCancelFlag(stop);
 
     for (const std::wstring& archive : archives) {
+        if (stop != nullptr && stop->load())
+            break;
         if (IsSymbolicLink(archive))
             continue;
         // The client takes both in the code page; an archive it cannot name stays where it is.
@@ -58,4 +63,45 @@ UINT UploadCrashArchivesProc(void*)
             std::remove(os::WideToUtf8(archive).c_str());
     }
     return 0;
+}
+
+// What the window and the worker's thread share; the thread keeps its own reference, so the
+// record outlives a window that stopped waiting.
+struct CrashArchiveWorker::Run {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false; // under mutex
+};
+
+CrashArchiveWorker::~CrashArchiveWorker() { Stop(); }
+
+void CrashArchiveWorker::Start()
+{
+    if (run_)
+        return;
+    run_ = std::make_shared<Run>();
+    thread_ = std::thread([run = run_] {
+        UploadCrashArchivesProc(&run->stop);
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->done = true;
+        run->ended.notify_all();
+    });
+}
+
+bool CrashArchiveWorker::Stop(std::chrono::milliseconds wait)
+{
+    if (!thread_.joinable())
+        return true;
+    run_->stop = true;
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> lock(run_->mutex);
+        done = run_->ended.wait_for(lock, wait, [this] { return run_->done; });
+    }
+    if (done)
+        thread_.join();
+    else
+        thread_.detach();
+    return done;
 }

@@ -62,7 +62,7 @@ std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
         WRITE_LOG(LOG_ERROR, "upload refused: the key or the path is not text of code page 936");
         return kUploadPathRefused;
     }
-    const storage::Result result = Client().PutFile(*utf8Key, *utf8Path);
+    const storage::Result result = Client().PutFile(*utf8Key, *utf8Path, cancel_);
     if (result.ok())
         return {};
     const std::string reason = Utf8ToGbk(result.message);
@@ -95,6 +95,8 @@ void QiniuUploader::SetKeys(const char* accessKey, const char* secretKey, const 
 {
     impl_->SetKeys(accessKey, secretKey, bucket);
 }
+
+void QiniuUploader::SetCancelFlag(const std::atomic<bool>* cancel) { impl_->SetCancelFlag(cancel); }
 
 std::string QiniuUploader::Upload(const char* key, const char* localPath, int unused)
 {

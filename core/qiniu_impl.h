@@ -10,6 +10,7 @@
 //   PublicBase            plain http:// address of the bucket; "/" and the key are appended
 #include "platform/storage/client.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ class QiniuImpl {
 public:
     // Copies the texts (null reads as empty) and selects the service hosts.
     void SetKeys(const char* accessKey, const char* secretKey, const char* bucket);
+    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
     // Empty on success, else "code:%d,reason:%s" (kUploadPathRefused for a key or path that is
     // not text of the code page: the file system and the wire take them in UTF-8).
     std::string Upload(const char* key, const char* localPath, int unused);
@@ -47,6 +49,7 @@ private:
     std::string secretKey_;
     std::string bucket_;
     storage::Endpoints endpoints_;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 class QiniuUploader {
@@ -56,6 +59,11 @@ public:
 
     // Must be called before the first upload.
     void SetKeys(const char* accessKey, const char* secretKey, const char* bucket);
+    // Once the flag (null: none; it must outlive the uploads) reads true, an upload fails
+    // without sending and the one in flight is abandoned ("code:-1,reason:cancelled").
+    void SetCancelFlag(const std::atomic<bool>* cancel);
+    // Empty on success, else "code:%d,reason:%s". One upload takes at most
+    // storage::kUploadTimeLimitMs.
     std::string Upload(const char* key, const char* localPath, int unused);
     // False without a request for a null or empty key or days <= 0.
     bool DeleteAfterDays(const char* key, int days);

@@ -15,6 +15,8 @@ constexpr double kRatioTolerance = 0.0005;
 // Saturating int arithmetic for edges far outside the canvas.
 LONG Clamp(long long value) { return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
+LONG Plus(LONG a, long long b) { return Clamp(a + b); }
+
 long long Distance(LONG a, LONG b) { return std::llabs(static_cast<long long>(a) - b); }
 
 void Shift(RECT& r, long long dx, long long dy)
@@ -145,9 +147,9 @@ bool FitPicture(const RECT& c, const LayerData* layers, int count, int index, in
     fit->display = display;
     fit->target = PixelRect(c, display, layers, count, index);
     if (widthLimited)
-        OffsetRect(fit->target, 0, TruncToInt(h * (r.height - display.height) / 2.0));
+        Shift(fit->target, 0, TruncToInt(h * (r.height - display.height) / 2.0));
     else
-        OffsetRect(fit->target, TruncToInt(w * (r.width - display.width) / 2.0), 0);
+        Shift(fit->target, TruncToInt(w * (r.width - display.width) / 2.0), 0);
     return true;
 }
 
@@ -169,8 +171,8 @@ HitResult HitTest(SIZE client, const LayerData* layers, int count, int selected,
         const RECT r = PixelRect(c, layer.rect, layers, count, i);
         if (ContainsInclusive(r, p)) {
             hit.selected = i;
-            hit.offsetX = client.cx > 0 ? static_cast<double>(p.x - r.left) / client.cx : 0.0;
-            hit.offsetY = client.cy > 0 ? static_cast<double>(p.y - r.top) / client.cy : 0.0;
+            hit.offsetX = client.cx > 0 ? (static_cast<double>(p.x) - r.left) / client.cx : 0.0;
+            hit.offsetY = client.cy > 0 ? (static_cast<double>(p.y) - r.top) / client.cy : 0.0;
             break;
         }
     }
@@ -184,7 +186,7 @@ HitResult HitTest(SIZE client, const LayerData* layers, int count, int selected,
     const int zones[4] = {ZONE_TOP_LEFT, ZONE_TOP_RIGHT, ZONE_BOTTOM_LEFT, ZONE_BOTTOM_RIGHT};
     for (int k = 0; k < 4; ++k) {
         const POINT q = corners[k];
-        if (InBox(p.x, p.y, q.x - kCornerReach, q.y - kCornerReach, q.x + kCornerReach, q.y + kCornerReach)) {
+        if (Distance(p.x, q.x) <= kCornerReach && Distance(p.y, q.y) <= kCornerReach) {
             hit.zone = zones[k];
             return hit;
         }
@@ -228,6 +230,9 @@ void KeepShapeDrag(NormalizedRect& r, int zone, double fy)
         r.x = right - r.width;
 }
 
+// b - a without overflow, for pixel edges that saturated far outside the canvas.
+double Span(LONG a, LONG b) { return static_cast<double>(b) - a; }
+
 // Corner drags with Shift: the opposite corner stays, width and height follow the mouse.
 void FreeDrag(NormalizedRect& r, int zone, POINT p, double w, double h)
 {
@@ -238,19 +243,19 @@ void FreeDrag(NormalizedRect& r, int zone, POINT p, double w, double h)
     switch (zone) {
     case ZONE_TOP_LEFT:
         if (p.x < right && p.y < bottom && p.x > 0 && p.y > 0)
-            r = {p.x / w, p.y / h, (right - p.x) / w, (bottom - p.y) / h};
+            r = {p.x / w, p.y / h, Span(p.x, right) / w, Span(p.y, bottom) / h};
         break;
     case ZONE_TOP_RIGHT:
         if (p.x > left && p.y < bottom && p.y > 0)
-            r = {r.x, p.y / h, (p.x - left) / w, (bottom - p.y) / h};
+            r = {r.x, p.y / h, Span(left, p.x) / w, Span(p.y, bottom) / h};
         break;
     case ZONE_BOTTOM_LEFT:
         if (p.x < right && p.y > top && p.x > 0)
-            r = {p.x / w, r.y, (right - p.x) / w, (p.y - top) / h};
+            r = {p.x / w, r.y, Span(p.x, right) / w, Span(top, p.y) / h};
         break;
     case ZONE_BOTTOM_RIGHT:
         if (p.y > top && p.x > left)
-            r = {r.x, r.y, (p.x - left) / w, (p.y - top) / h};
+            r = {r.x, r.y, Span(left, p.x) / w, Span(top, p.y) / h};
         break;
     default:
         break;
@@ -312,28 +317,32 @@ void ApplyWheel(NormalizedRect& rect, int delta)
 
 namespace {
 
-LONG ArrowTop(const RECT& a) { return (a.bottom - a.top) / 2 + a.top - kArrowSize / 2; }
+LONG ArrowTop(const RECT& a) { return Clamp((static_cast<long long>(a.bottom) - a.top) / 2 + a.top - kArrowSize / 2); }
 
 } // namespace
 
 RECT PreviousArrowBox(const RECT& a)
 {
     const LONG top = ArrowTop(a);
-    return MakeRect(a.left, top, a.left + kArrowSize, top + kArrowSize);
+    return MakeRect(a.left, top, Plus(a.left, kArrowSize), Plus(top, kArrowSize));
 }
 
 RECT NextArrowBox(const RECT& a)
 {
     const LONG top = ArrowTop(a);
-    return MakeRect(a.right - kArrowSize, top, a.right, top + kArrowSize);
+    return MakeRect(Plus(a.right, -kArrowSize), top, a.right, Plus(top, kArrowSize));
 }
 
 void HandleBoxes(const RECT& s, RECT out[4])
 {
-    out[0] = MakeRect(s.left, s.top, s.left + kHandleSize, s.top + kHandleSize);
-    out[1] = MakeRect(s.right - kHandleSize, s.top, s.right, s.top + kHandleSize);
-    out[2] = MakeRect(s.right - kHandleSize, s.bottom - kHandleSize, s.right, s.bottom);
-    out[3] = MakeRect(s.left, s.bottom - kHandleSize, s.left + kHandleSize, s.bottom);
+    const LONG innerLeft = Plus(s.left, kHandleSize);
+    const LONG innerTop = Plus(s.top, kHandleSize);
+    const LONG innerRight = Plus(s.right, -kHandleSize);
+    const LONG innerBottom = Plus(s.bottom, -kHandleSize);
+    out[0] = MakeRect(s.left, s.top, innerLeft, innerTop);
+    out[1] = MakeRect(innerRight, s.top, s.right, innerTop);
+    out[2] = MakeRect(innerRight, innerBottom, s.right, s.bottom);
+    out[3] = MakeRect(s.left, innerBottom, innerLeft, s.bottom);
 }
 
 CornerCursor CursorAt(const RECT& s, POINT p)
@@ -347,27 +356,29 @@ CornerCursor CursorAt(const RECT& s, POINT p)
     return CornerCursor::None;
 }
 
-QRect TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW, int outH)
+Region TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW,
+                         int outH)
 {
     const int px = TruncToInt(outW * rect.x);
     const int py = TruncToInt(outH * rect.y);
     const int pw = TruncToInt(outW * rect.width);
     const int ph = TruncToInt(outH * rect.height);
+    const Region whole{px, py, pw, ph};
     if (ew <= 0 || eh <= 0)
-        return QRect(px, py, pw, ph);
+        return whole;
     const double a = static_cast<double>(ew) / eh;
     const double box = static_cast<double>(pw) / ph;
     const bool fits = (keepAspect && aspectMode == ASPECT_FREE) ||
                       (aspectMode == ASPECT_16_9 && std::fabs(a - 16.0 / 9.0) < 0.05) ||
                       (aspectMode == ASPECT_4_3 && std::fabs(a - 4.0 / 3.0) < 0.05);
     if (!fits)
-        return QRect(px, py, pw, ph);
+        return whole;
     if (a > box) {
         const int h2 = TruncToInt(pw / a);
-        return QRect(px, py + (ph - h2) / 2, pw, h2);
+        return {px, Plus(py, (static_cast<long long>(ph) - h2) / 2), pw, h2};
     }
     const int w2 = TruncToInt(ph * a);
-    return QRect(px + (pw - w2) / 2, py, w2, ph);
+    return {Plus(px, (static_cast<long long>(pw) - w2) / 2), py, w2, ph};
 }
 
 } // namespace canvas

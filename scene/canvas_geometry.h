@@ -6,8 +6,9 @@
 // Everything here is a pure function of its arguments (plain values and the layer table it is
 // given); the canvas window (CShareWnd) and the live render translate their events and call it.
 // Pixel rectangles are RECTs with exclusive right and bottom edges as the drawing layer keeps
-// them; every double-to-int conversion truncates toward zero through TruncToInt. No result
-// holds a NaN or an infinity.
+// them; every double-to-int conversion truncates toward zero through TruncToInt, and pixel
+// arithmetic on edges far outside the canvas (a template's x="1e300") saturates at the int
+// range. No result holds a NaN or an infinity.
 #include <QRect>
 
 #include "platform/ui/geometry.h"
@@ -103,11 +104,21 @@ CornerCursor CursorAt(const RECT& selection, POINT p);
 // bottom-left).
 void HandleBoxes(const RECT& selection, RECT out[4]);
 
+// A user's region of the transcoded picture, as the layout takes it (no edge is computed, so a
+// region far outside the picture holds no overflow).
+struct Region {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Region& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+};
+
 // The region, in pixels of an output picture of outW x outH, where the transcoder places a user
 // whose picture is ew x eh, for a layer at rect: fitted into the layer's box keeping the
 // picture's ratio when the layer keeps its aspect freely, or its mode is 16:9 (4:3) and the
-// picture lies within 0.05 of that ratio; the whole box otherwise. QRect(x, y, width, height).
-QRect TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW,
-                        int outH);
+// picture lies within 0.05 of that ratio; the whole box otherwise.
+Region TranscodingRegion(const NormalizedRect& rect, bool keepAspect, int aspectMode, int ew, int eh, int outW,
+                         int outH);
 
 } // namespace canvas

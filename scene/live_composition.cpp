@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/helpers.h"
+#include "core/product.h"
 #include "core/qiniu_impl.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int kDefaultFps = 30;
 constexpr int kDefaultBitrate = 1500;
 constexpr int kExpiryDays = 30;
-constexpr wchar_t kCaption[] = L"Tembrovale";
 
 // A live code as it may appear in a file name or an object key: characters outside
 // [0-9A-Za-z_-] become '_'.
@@ -146,7 +146,7 @@ void CShareWnd::UploadBackground()
         return;
     }
     const std::wstring text = L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
-    ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kCaption, MB_OK);
+    ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kProductName, MB_OK);
 }
 
 int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
@@ -192,14 +192,14 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
         int ew = 0;
         int eh = 0;
         entry->GetSize(&ew, &eh);
-        const QRect region = canvas::TranscodingRegion(layer.rect, layer.keepAspect != 0, layer.aspectMode, ew, eh,
-                                                       kLiveWidth, kLiveHeight);
+        const canvas::Region region = canvas::TranscodingRegion(layer.rect, layer.keepAspect != 0, layer.aspectMode, ew,
+                                                                eh, kLiveWidth, kLiveHeight);
         TranscodingUser user;
         user.uid = layer.uid;
-        user.x = region.x();
-        user.y = region.y();
-        user.width = region.width();
-        user.height = region.height();
+        user.x = region.x;
+        user.y = region.y;
+        user.width = region.width;
+        user.height = region.height;
         user.zOrder = GetLayerCount() - static_cast<int>(users.size());
         users.push_back(user);
     }

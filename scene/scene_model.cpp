@@ -380,10 +380,10 @@ void CSceneModel::MoveLayerToBottom(int index)
     std::rotate(live_.get() + index, live_.get() + index + 1, live_.get() + count_);
 }
 
-void CSceneModel::ReplaceLayerSource(int index, LayerHolder source)
+bool CSceneModel::ReplaceLayerSource(int index, LayerHolder source)
 {
     if (!source.Holds() || !IsValidIndex(index, count_))
-        return;
+        return false;
     LayerData& layer = live_[index];
     const LayerKind& kind = GetLayerKind(source.Get().type);
     ReplaceSource(layer, source.Get());
@@ -391,6 +391,7 @@ void CSceneModel::ReplaceLayerSource(int index, LayerHolder source)
     if (kind.takeOver)
         source.release();
     Post(WM_SHAREWND_LAYERS_CHANGED, 0);
+    return true;
 }
 
 void CSceneModel::RenameLayer(int index, const std::wstring& name)

@@ -113,8 +113,9 @@ public:
     void MoveLayerToBottom(int index);
     // Gives the layer the source of the held record, keeping its rect, name, visibility and slot
     // (see ReplaceSource in scene/layer_kinds.h). A source the layer does not take is released
-    // with the holder.
-    void ReplaceLayerSource(int index, LayerHolder source);
+    // with the holder. False, with nothing changed, for an index outside the current scene or an
+    // empty holder.
+    bool ReplaceLayerSource(int index, LayerHolder source);
     // Gives the layer the name its tree row shows (cut as every layer name is); posts nothing.
     void RenameLayer(int index, const std::wstring& name);
     // Writes the tree's row texts of the current scene into the layer names.

@@ -81,14 +81,18 @@ bool CSceneCommands::AddRemoteUser(std::uint32_t uid)
 
 // ---------------------------------------------------------------- replacing sources
 
+// The user is heard and the row renamed only when the canvas took the user: an index the
+// canvas's scene does not hold (a row of a longer scene that is not on the canvas) changes
+// nothing.
 void CSceneCommands::ReplaceRemoteUser(std::uint32_t uid)
 {
-    host_.MuteRemoteAudio(uid, false);
     LayerData record = EmptyLayer();
     record.type = LAYER_RTC_USER;
     record.uid = uid;
     const int index = tree_.GetSelectedLayerIndex();
-    canvas_.ReplaceLayerSource(index, LayerHolder(record));
+    if (!canvas_.ReplaceLayerSource(index, LayerHolder(record)))
+        return;
+    host_.MuteRemoteAudio(uid, false);
     const UserVideoEntry* entry = observer_.FindUser(uid);
     RenameReplacedLayer(index, L"远程用户:" + (entry != nullptr ? entry->displayName : std::to_wstring(uid)));
 }

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <dlfcn.h>
 
-#include "core/crash_archive_upload.h"
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -244,8 +243,8 @@ BOOL CTembrovaleDlg::OnInitDialog()
     m_treeScene.SetImageList(&m_imageList, TVSIL_NORMAL);
     CreateSkinnedWindows();
     CTemplateManager::GetInstance().SetShareWnd(&m_wndShare);
-    LoadCacheTemplate();
     ResizeLayout();
+    LoadCacheTemplate();
     StartLive(false);
     {
         business server;
@@ -253,7 +252,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
         server.live_code_join_meeting(NarrowLoginCode().c_str(), error);
     }
     m_monitor.Start();
-    m_crashArchiveWorker = std::thread(UploadCrashArchivesProc, nullptr);
+    m_crashArchiveWorker.Start();
     m_bInitialized = true;
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnInitDialog");
     return TRUE;
@@ -445,7 +444,6 @@ void CTembrovaleDlg::Teardown()
         m_pMediaEngine = nullptr;
     }
     CAGEngineObject::GetInstance()->SetMsgHandlerWnd(nullptr);
+    m_crashArchiveWorker.Stop();
     m_monitor.Stop();
-    if (m_crashArchiveWorker.joinable())
-        m_crashArchiveWorker.join();
 }

@@ -15,7 +15,8 @@
 // Threads: everything runs on the UI thread except the monitor thread (QualityMonitor), which
 // reads the connected flag, counts the frame observer's users under the observer's own lock and
 // makes the quality reports on its own server-client objects. The destructor stops it and waits
-// for it before any member goes.
+// for it before any member goes. The crash-archive worker touches nothing of the window; the
+// teardown stops it and waits for it at most a second (CrashArchiveWorker).
 //
 // Messages: the window is a target of the message model (platform/ui); engine events, canvas
 // and tree messages arrive as posted messages and are dispatched by the message map in
@@ -34,9 +35,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/crash_archive_upload.h"
 #include "platform/os/types.h"
 #include "platform/rtcsdk/media_engine.h"
 #include "platform/ui/gdi.h"
@@ -318,7 +319,7 @@ private:
     void ConnectButton(QAbstractButton& button, UINT id);
     // What both ends of the window share: playback stopped, no frame observer registered (the
     // engine waits for callbacks in flight), no message window, media engine released, monitor
-    // thread and crash-archive worker joined. Runs again harmlessly.
+    // thread joined, crash-archive worker stopped. Runs again harmlessly.
     void Teardown();
     void RemoveFirstCloudPlayer();
     // The confirm-quit dialog, run modally; false when the director cancelled.
@@ -335,6 +336,8 @@ private:
     void RequestTranscoding(const std::wstring& pushUrl);
     void OnPushSucceeded(const std::string& url);
     void OnPushFailed(int error);
+    // Forgets the push of that address (ANSI) when it is the one asked for or published.
+    void WithdrawPush(const std::string& url);
     void ReportLeave();
 
     // ---- layout (tembrovale_dlg_layout.cpp)
@@ -399,8 +402,8 @@ private:
                               m_strCurrentSceneName,
                               m_mapSceneItems,
                               {&SceneNameCounter, &s_nBackgroundCounter}};
-    QualityMonitor m_monitor;         // stopped and joined by the teardown
-    std::thread m_crashArchiveWorker; // joined by the teardown
+    QualityMonitor m_monitor;                // stopped and joined by the teardown
+    CrashArchiveWorker m_crashArchiveWorker; // stopped by the teardown
 
     // Dragging by the caption band and sizing by the edges, done by the window itself.
     LRESULT m_nDragHit = 0;

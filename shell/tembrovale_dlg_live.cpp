@@ -73,6 +73,9 @@ void CTembrovaleDlg::UpdateScene()
 // Hands the scene's layout to the engine, with the push address while nothing is published.
 // An empty address cannot be pushed: the request ends at once as the engine's argument error
 // would end it, instead of holding every later update back.
+// Publish ready falls with every push request, the preview's too: while the preview's answer is
+// on its way, the update button (shown in the preview state) would otherwise ask for the live
+// address as well, and a second push would run beside the preview's.
 void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
 {
     const bool requestsPush = !m_wndShare.IsPublishing();
@@ -111,11 +114,18 @@ LRESULT CTembrovaleDlg::OnStartPublish(WPARAM, LPARAM)
 
 // ---- push results ---------------------------------------------------------------------------
 
+// Only the answer for the push asked for or published counts: a late answer for a push that was
+// withdrawn before it came (a preview stopped at once) is neither a success nor a failure of
+// ours, and the push request that may be waiting now stays waiting.
 LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
 {
-    m_bPublishReady = true;
     const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
     const std::string url = record != nullptr && record->url ? record->url.get() : "";
+    if (!url.empty() && url != m_strPushAddress) {
+        WRITE_LOG(LOG_INFO, "an answer for a push that is not ours: %s", MaskPushAddress(url).c_str());
+        return 0;
+    }
+    m_bPublishReady = true;
     const int error = static_cast<int>(lParam);
     if (error == 0)
         OnPushSucceeded(url);
@@ -215,12 +225,25 @@ void CTembrovaleDlg::StartLiveCode()
         m_bPreviewPush = false;
         if (m_pControlerPanel)
             m_pControlerPanel->SetIdleState();
+        const std::string previewUrl = os::WideToAnsi(Flow(L"testRtmpPublishUrl"));
+        WithdrawPush(previewUrl);
         if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
-            engine->removePublishStreamUrl(os::WideToAnsi(Flow(L"testRtmpPublishUrl")).c_str());
+            engine->removePublishStreamUrl(previewUrl.c_str());
         RemoveFirstCloudPlayer();
         m_pPlayer->Release();
     }
     WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::StartLiveCode");
+}
+
+// The push of that address, asked for or published, is no longer ours: its answer, should it
+// still come, is not awaited (the scene update may ask for a push again), and its end is
+// handled as the end of a push that nobody asked for.
+void CTembrovaleDlg::WithdrawPush(const std::string& url)
+{
+    if (m_strPushAddress != url)
+        return;
+    m_strPushAddress.clear();
+    m_bPublishReady = true;
 }
 
 // The old picture goes first, so a failed generation never leaves the code of another address.

@@ -64,6 +64,9 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* userData)
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -134,6 +137,33 @@ void SetMethodAndBody(CURL* h, const HttpRequest& request)
     }
 }
 
+constexpr char kCancelled[] = "cancelled";
+constexpr int kCancelPollMs = 50;
+
+bool IsCancelled(const HttpRequest& request) { return request.cancel != nullptr && request.cancel->load(); }
+
+// curl_easy_perform, except that the flag is read at least every kCancelPollMs: a cancelled
+// exchange ends at once, also while the peer is silent (libcurl's own progress calls are up to a
+// second apart then).
+CURLcode PerformCancellable(CURL* h, const std::atomic<bool>& cancel)
+{
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    int running = 1;
+    while (!cancel.load() && curl_multi_perform(multi.get(), &running) == CURLM_OK && running > 0)
+        curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr);
+    // Unless libcurl finished the transfer, it was abandoned (or libcurl failed to go on).
+    CURLcode result = cancel.load() ? CURLE_ABORTED_BY_CALLBACK : CURLE_FAILED_INIT;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE)
+            result = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), h);
+    return result;
+}
+
 } // namespace
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
@@ -155,7 +185,7 @@ std::string HttpResponse::Utf8Body() const
 HttpResponse Perform(const HttpRequest& request)
 {
     HttpResponse response;
-    response.error = RefusalOf(request);
+    response.error = IsCancelled(request) ? kCancelled : RefusalOf(request);
     if (!response.error.empty())
         return response;
 
@@ -184,9 +214,11 @@ HttpResponse Perform(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = request.cancel ? PerformCancellable(h, *request.cancel) : curl_easy_perform(h);
     if (result != CURLE_OK) {
-        if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
+        if (result == CURLE_ABORTED_BY_CALLBACK)
+            response.error = kCancelled;
+        else if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED)
             response.error = "reply body larger than " + std::to_string(request.maxBodyBytes) + " bytes";
         else
             response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);

@@ -10,7 +10,11 @@
 // - 4xx and 5xx replies are statuses like any other; only a missing reply is status -1;
 // - gzip-compressed replies are accepted and inflated when asked for;
 // - a reply body longer than the request's maxBodyBytes (counted after inflating) ends the
-//   exchange as it arrives: no reply (status -1), never more than the cap held in memory.
+//   exchange as it arrives: no reply (status -1), never more than the cap held in memory;
+// - a request with a cancel flag is abandoned (no reply, error "cancelled") once the flag reads
+//   true: before anything is sent, or within 50 ms while the exchange runs, also while it
+//   waits for a peer that never answers.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -32,6 +36,7 @@ struct HttpRequest {
     bool acceptGzip = true;
     bool ipv4Only = false;
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes; // inflated bytes
+    const std::atomic<bool>* cancel = nullptr;       // any thread may set it; outlives Perform
 };
 
 struct HttpResponse {

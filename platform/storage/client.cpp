@@ -110,12 +110,14 @@ Endpoints ReadStorageEndpoints()
                      os::WideToUtf8(os::ReadDeployString(L"Storage", L"ManageHost"))};
 }
 
-StorageClient::StorageClient(Credentials credentials, std::string bucket, Endpoints endpoints)
-    : credentials_(std::move(credentials)), bucket_(std::move(bucket)), endpoints_(std::move(endpoints))
+StorageClient::StorageClient(Credentials credentials, std::string bucket, Endpoints endpoints, long uploadTimeLimitMs)
+    : credentials_(std::move(credentials)), bucket_(std::move(bucket)), endpoints_(std::move(endpoints)),
+      uploadTimeLimitMs_(uploadTimeLimitMs)
 {
 }
 
-Result StorageClient::PutFile(const std::string& key, const std::string& localPath) const
+Result StorageClient::PutFile(const std::string& key, const std::string& localPath,
+                              const std::atomic<bool>* cancel) const
 {
     if (!IsValidHostPort(endpoints_.uploadHost))
         return Result{-1, "no valid upload host configured"};
@@ -136,7 +138,8 @@ Result StorageClient::PutFile(const std::string& key, const std::string& localPa
                    "--" + boundary + "--\r\n";
     request.connectTimeoutMs = kConnectTimeoutMs;
     request.ioTimeoutMs = kStallTimeoutMs;
-    request.totalTimeoutMs = 0;
+    request.totalTimeoutMs = uploadTimeLimitMs_;
+    request.cancel = cancel;
     return FromReply(net::Perform(request));
 }
 

@@ -9,6 +9,7 @@
 // hands them over (see core/qiniu_impl.h).
 #include "platform/storage/auth.h"
 
+#include <atomic>
 #include <string>
 
 namespace storage {
@@ -28,18 +29,26 @@ struct Result {
     bool ok() const { return code == 200; }
 };
 
+// The longest one upload may take as a whole, however steadily the service trickles its reply.
+inline constexpr long kUploadTimeLimitMs = 30000;
+
 class StorageClient {
 public:
-    StorageClient(Credentials credentials, std::string bucket, Endpoints endpoints);
+    StorageClient(Credentials credentials, std::string bucket, Endpoints endpoints,
+                  long uploadTimeLimitMs = kUploadTimeLimitMs);
 
-    // key and localPath are UTF-8. An existing object of the same key is replaced.
-    Result PutFile(const std::string& key, const std::string& localPath) const;
+    // key and localPath are UTF-8. An existing object of the same key is replaced. The upload
+    // ends with code -1 when it takes longer than the time limit, or once `cancel` (when given;
+    // it must outlive the call) reads true; the object may then be stored or not.
+    Result PutFile(const std::string& key, const std::string& localPath,
+                   const std::atomic<bool>* cancel = nullptr) const;
     Result DeleteAfterDays(const std::string& key, int days) const;
 
 private:
     Credentials credentials_;
     std::string bucket_;
     Endpoints endpoints_;
+    long uploadTimeLimitMs_;
 };
 
 } // namespace storage

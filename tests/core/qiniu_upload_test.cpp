@@ -6,11 +6,15 @@
 #include "platform/os/deploy.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
+#include "tools/devservice/silent_listener.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -39,11 +43,12 @@ protected:
     }
     void TearDown() override { os::SetDeployFilePath(""); }
 
-    void WriteDeploy(const std::string& secret)
+    void WriteDeploy(const std::string& secret, const std::string& uploadHost = "")
     {
-        tvtest::WriteFile(dir_.file("deploy.ini"), "[Storage]\nAccessKey=ak-upload\nSecretKey=" + secret +
-                                                       "\nUploadHost=" + service_->HostPort() + "\nManageHost=" +
-                                                       service_->HostPort() + "\nPublicBase=http://127.0.0.1/pub\n");
+        tvtest::WriteFile(dir_.file("deploy.ini"),
+                          "[Storage]\nAccessKey=ak-upload\nSecretKey=" + secret +
+                              "\nUploadHost=" + (uploadHost.empty() ? service_->HostPort() : uploadHost) +
+                              "\nManageHost=" + service_->HostPort() + "\nPublicBase=http://127.0.0.1/pub\n");
         os::SetDeployFilePath(dir_.file("deploy.ini"));
     }
 
@@ -163,6 +168,61 @@ TEST_F(UploadTest, CrashWorkerInAFolderNamedInChinese)
     EXPECT_EQ(service_->RequestsTo("/").size(), 1u);
     EXPECT_NE(tvtest::ReadFile(dir_.file("test.log")).find("ERROR:crash archive upload refused: the path"),
               std::string::npos);
+}
+
+// Occurrences of the text in the test's log.
+int LogCount(const std::string& log, const std::string& text)
+{
+    int count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// A storage host that accepts and never answers: a stop leaves the upload in flight at once and
+// starts no other; every archive stays for the next run. A worker whose owner stopped waiting
+// ends alone, touching nothing of its owner.
+TEST_F(UploadTest, AStoppedCrashWorkerKeepsItsArchivesAndEndsAtOnce)
+{
+    tvtest::ScopedCurrentDir cwd(dir_.path());
+    devservice::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    WriteDeploy("sk-upload", "127.0.0.1:" + std::to_string(silent.port()));
+    const std::vector<std::string> archives = {"crash/a.zip", "crash/b.zip", "crash/c.zip"};
+    std::filesystem::create_directories(dir_.file("crash"));
+    for (const std::string& archive : archives)
+        tvtest::WriteFile(dir_.file(archive), "archive");
+    const std::string cancelled = Utf8ToGbk(u8"七牛上传失败:cancelled");
+
+    CrashArchiveWorker worker;
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return silent.Connections() == 1; }));
+    EXPECT_TRUE(worker.Stop());
+    EXPECT_TRUE(worker.Stop()); // again: nothing left to stop
+    EXPECT_EQ(silent.Connections(), 1);
+    EXPECT_EQ(LogCount(tvtest::ReadFile(dir_.file("test.log")), cancelled), 1);
+
+    {
+        CrashArchiveWorker abandoned;
+        abandoned.Start();
+        ASSERT_TRUE(WaitFor([&] { return silent.Connections() == 2; }));
+        EXPECT_FALSE(abandoned.Stop(std::chrono::milliseconds(0)));
+    }
+    EXPECT_TRUE(WaitFor([&] { return LogCount(tvtest::ReadFile(dir_.file("test.log")), cancelled) == 2; }));
+    EXPECT_EQ(silent.Connections(), 2);
+    for (const std::string& archive : archives)
+        EXPECT_TRUE(tvtest::FileExists(dir_.file(archive))) << archive;
+    EXPECT_TRUE(CrashArchiveWorker().Stop()); // never started
 }
 
 } // namespace

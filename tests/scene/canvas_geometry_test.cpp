@@ -304,29 +304,72 @@ TEST(TranscodingRegionTest, FitsUsersOnlyWhenTheModeAllows)
         bool keepAspect;
         int mode;
         int ew, eh;
-        QRect region;
+        Region region;
     };
     const Case cases[] = {
-        {"4:3 in a 16:9 half, free mode", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 640, 480, QRect(80, 0, 480, 360)},
-        {"wide picture in a square box", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 1600, 400, QRect(0, 100, 640, 160)},
+        {"4:3 in a 16:9 half, free mode", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 640, 480, Region{80, 0, 480, 360}},
+        {"wide picture in a square box", {0, 0, 0.5, 0.5}, true, ASPECT_FREE, 1600, 400, Region{0, 100, 640, 160}},
         {"free mode without keep-aspect: the box",
          {0, 0, 0.5, 0.5},
          false,
          ASPECT_FREE,
          640,
          480,
-         QRect(0, 0, 640, 360)},
+         Region{0, 0, 640, 360}},
         {"16:9 mode with a 4:3 picture: the box",
          {0.5, 0.5, 0.5, 0.5},
          true,
          ASPECT_16_9,
          640,
          480,
-         QRect(640, 360, 640, 360)},
-        {"4:3 mode with a 4:3 picture fits", {0, 0, 0.5, 0.5}, false, ASPECT_4_3, 640, 480, QRect(80, 0, 480, 360)},
+         Region{640, 360, 640, 360}},
+        {"4:3 mode with a 4:3 picture fits", {0, 0, 0.5, 0.5}, false, ASPECT_4_3, 640, 480, Region{80, 0, 480, 360}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TranscodingRegion(c.rect, c.keepAspect, c.mode, c.ew, c.eh, 1280, 720), c.region) << c.what;
+}
+
+// A template may hold any number (x="1e300"): pixel edges saturate at the int range, and what
+// is computed from them saturates too instead of overflowing (the sanitizer build checks the
+// arithmetic itself).
+TEST(FarOutsideTest, WorkOnSaturatedEdgesSaturates)
+{
+    const SIZE client{1024, 512};
+    const double kMin = INT_MIN;
+    // From far left and top to far right and bottom: the layer covers the canvas.
+    const LayerData everywhere[] = {Layer(-1e300, -1e300, 1e301, 1e301)};
+    const RECT all = PixelRect(kCanvas, everywhere[0].rect, everywhere, 1, 0);
+    ASSERT_EQ(Show(all), Show(MakeRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX)));
+    const HitResult hit = HitTest(client, everywhere, 1, -1, 0.0, 0.0, POINT{10, 20});
+    EXPECT_EQ(hit.selected, 0);
+    EXPECT_EQ(hit.zone, ZONE_MOVE);
+    EXPECT_DOUBLE_EQ(hit.offsetX, (10 - kMin) / 1024);
+    EXPECT_DOUBLE_EQ(hit.offsetY, (20 - kMin) / 512);
+    EXPECT_EQ(PreviousArrowBox(all).top, -33);
+
+    NormalizedRect dragged = everywhere[0].rect;
+    ApplyDrag(dragged, ZONE_TOP_RIGHT, POINT{500, 100}, client, true, 0.0, 0.0);
+    EXPECT_DOUBLE_EQ(dragged.width, (500 - kMin) / 1024);
+
+    // Beyond the right and bottom edges: the handles, arrows and fitted picture stay there.
+    const NormalizedRect beyond{1e300, 1e300, 0.5, 0.5};
+    const RECT far = PixelRect(kCanvas, beyond, nullptr, 0, -1);
+    ASSERT_EQ(Show(far), Show(MakeRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX)));
+    RECT handles[4];
+    HandleBoxes(far, handles);
+    EXPECT_EQ(Show(handles[0]), Show(far));
+    EXPECT_EQ(Show(handles[2]), Show(MakeRect(INT_MAX - 5, INT_MAX - 5, INT_MAX, INT_MAX)));
+    EXPECT_EQ(Show(NextArrowBox(far)), Show(MakeRect(INT_MAX - 64, INT_MAX - 32, INT_MAX, INT_MAX)));
+    LayerData fitted[] = {Layer(beyond)};
+    fitted[0].keepAspect = 1;
+    Fit fit;
+    ASSERT_TRUE(FitPicture(kCanvas, fitted, 1, 0, 640, 360, &fit));
+    EXPECT_EQ(Show(fit.target), Show(far));
+
+    // The transcoder's regions of such layers.
+    EXPECT_EQ(TranscodingRegion(beyond, true, ASPECT_FREE, 640, 480, 1280, 720), (Region{INT_MAX, INT_MAX, 480, 360}));
+    EXPECT_EQ(TranscodingRegion({0, 0, 0.5, -1e300}, true, ASPECT_FREE, 1600, 400, 1280, 720),
+              (Region{0, -1073741904, 640, 160}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "core/product.h"
 #include "core/qiniu_impl.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -268,6 +269,7 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     EXPECT_EQ(dialogs.shown[0].text,
               L"上传图片" + os::Utf8ToWide(failed[0].string()) + L"失败，原因:code:401,reason:bad token");
     EXPECT_EQ(dialogs.shown[0].type, MB_OK);
+    EXPECT_EQ(dialogs.shown[0].caption, kProductName);
     service->ClearScripts();
 
     // A canvas built with a wrong secret key: its token is refused by the storage itself, and

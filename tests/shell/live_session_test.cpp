@@ -290,14 +290,28 @@ TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
     };
     CTembrovaleDlg dlg;
     Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        dlg.GetShareWnd().SetPublishing(c.publishing);
         prompts.prompts.clear();
-        service.ClearRequests();
-        PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), c.error);
+        if (c.publishing) {
+            // The push runs; the engine then reports an error for its address.
+            CTembrovaleDlg::s_nLastUpdateTick = 0;
+            dlg.UpdateScene();
+            ASSERT_TRUE(WaitForPushAnswer(dlg));
+            ASSERT_TRUE(dlg.GetShareWnd().IsPublishing());
+            service.ClearRequests();
+            PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), c.error);
+        } else {
+            // The engine answers the scene update's push request with the error.
+            service.ClearRequests();
+            engine->ForceNextPublishResult(c.error);
+            CTembrovaleDlg::s_nLastUpdateTick = 0;
+            dlg.UpdateScene();
+            ASSERT_TRUE(WaitForPushAnswer(dlg));
+            EXPECT_FALSE(dlg.IsPublishActive());
+        }
         EXPECT_TRUE(dlg.IsPublishReady());
-        EXPECT_FALSE(dlg.IsPublishActive());
         ASSERT_EQ(prompts.prompts.size(), c.shown.empty() ? 0u : 1u);
         if (!c.shown.empty()) {
             EXPECT_EQ(prompts.prompts[0].text, c.shown);
@@ -374,6 +388,10 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     PushResult(dlg, EID_STREAM_UNPUBLISHED, Flow(L"rtmpPublishUrl"), 0);
     EXPECT_TRUE(dlg.IsPublishActive());
     EXPECT_TRUE(dlg.GetShareWnd().IsPublishing());
+    // So does an answer for an address nobody asked for.
+    service.ClearRequests();
+    PushResult(dlg, EID_STREAM_PUBLISHED, Flow(L"rtmpPublishUrl"), 19);
+    EXPECT_TRUE(service.RequestsTo(kCalls + "reportLogger").empty());
 
     dlg.StartLiveCode();
     EXPECT_FALSE(dlg.IsPreviewPush());
@@ -385,6 +403,43 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     EXPECT_FALSE(dlg.IsPublishActive());
     EXPECT_EQ(service.RequestsTo(kCalls + "stopPushflow/880001").size(), 1u);
     EXPECT_EQ(script.Runs(), 1);
+}
+
+// The preview is stopped before the engine answers it. The late success is no success of ours:
+// nothing plays, neither the meeting nor the push flow is reported started, nothing stays
+// published. While the preview's answer was awaited, the update asked for no live push.
+TEST_F(LiveSessionTest, ALateSuccessForAStoppedPreviewIsNotTakenAsOurs)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    engine->SetPublishDelay(1000);
+    {
+        duitest::ModalScript closesTheQrPreview;
+        dlg.StartLiveCode();
+    }
+    EXPECT_FALSE(dlg.IsPublishReady());
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    dlg.StartLiveCode();
+    EXPECT_TRUE(dlg.IsPublishReady());
+    service.ClearRequests();
+    // The engine answers the withdrawn request, then reports its end.
+    ASSERT_TRUE(duitest::WaitFor([&] {
+        DeliverEngineEvents();
+        return !service.RequestsTo(kCalls + "stopPushflow/880001").empty();
+    }));
+    engine->SetPublishDelay(10);
+    EXPECT_TRUE(engine->PublishedUrls().empty());
+    EXPECT_FALSE(dlg.IsPublishActive());
+    EXPECT_FALSE(dlg.GetShareWnd().IsPublishing());
+    EXPECT_FALSE(dlg.IsLiveStarted());
+    EXPECT_TRUE(dlg.IsPublishReady());
+    EXPECT_TRUE(service.RequestsTo(kCalls + "startPushflow/880001").empty());
+    EXPECT_TRUE(service.RequestsTo(kCalls + "startMeeting/880001").empty());
+    EXPECT_TRUE(service.RequestsTo(kCalls + "reportLogger").empty());
+    EXPECT_EQ(tvtest::ReadFile(folder.file("live.log")).find(os::WideToAnsi(L"预览地址推流成功")), std::string::npos);
+    EXPECT_TRUE(prompts.prompts.empty());
 }
 
 } // namespace

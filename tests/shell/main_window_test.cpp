@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <filesystem>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -28,6 +29,7 @@
 #include "tests/scene/canvas_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
+#include "tools/devservice/silent_listener.h"
 #include "widgets/menu_xp.h"
 
 namespace {
@@ -404,6 +406,30 @@ TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)
     CAGEngineObject::GetInstance()->LeaveChannel();
 }
 
+// The crash archives go to a storage host that never answers: the close leaves the upload in
+// flight at once and starts no other, and every archive stays for the next start.
+TEST_F(MainWindowTest, ClosingNeverWaitsForASilentStorageHost)
+{
+    devservice::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    std::string deploy = tvtest::ReadFile(folder.file("deploy.ini"));
+    const std::string upload = "UploadHost=" + service->HostPort();
+    deploy.replace(deploy.find(upload), upload.size(), "UploadHost=127.0.0.1:" + std::to_string(silent.port()));
+    tvtest::WriteFile(folder.file("deploy.ini"), deploy);
+    std::filesystem::create_directories(folder.file("crash"));
+    for (const char* archive : {"crash/a.zip", "crash/b.zip"})
+        tvtest::WriteFile(folder.file(archive), "archive");
+
+    Open();
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return silent.Connections() == 1; }));
+    dialog->OnBnClickedButtonClose();
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+    dialog.reset();
+    EXPECT_EQ(silent.Connections(), 1);
+    EXPECT_TRUE(tvtest::FileExists(folder.file("crash/a.zip")));
+    EXPECT_TRUE(tvtest::FileExists(folder.file("crash/b.zip")));
+}
+
 TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheWindow)
 {
     Open();
@@ -628,6 +654,41 @@ TEST_F(MainWindowTest, LayoutPlacesTheCanvasTheTreeAndThePanelAfterTheStartOnly)
     ASSERT_NE(dialog->GetControlerPanel(), nullptr);
     EXPECT_EQ(dialog->GetControlerPanel()->GetWidget()->geometry(), QRect(201, 744, 1120, 140))
         << "the controller panel sits under the canvas";
+}
+
+// The rows of the scene tree each time the tree is resized.
+class TreeRowsAtResize : public QObject {
+public:
+    explicit TreeRowsAtResize(CSceneTreeCtrl& tree) : tree_(tree) { tree_.installEventFilter(this); }
+    ~TreeRowsAtResize() override { tree_.removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            rows.push_back(tree_.GetRootItem(0) != nullptr);
+        return false;
+    }
+
+    std::vector<bool> rows; // whether a scene row was there at each resize
+
+private:
+    CSceneTreeCtrl& tree_;
+};
+
+// The window is laid out before the cached scenes come back into the tree and the canvas.
+TEST_F(MainWindowTest, TheStartLaysTheWindowOutBeforeRestoringTheCachedScenes)
+{
+    tvtest::WriteFile(folder.file("cache_template.xml"),
+                      "<?xml version=\"1.0\"?>\n<Template><Scene name=\"cached\">"
+                      "<Frame x=\"0.1\" y=\"0.1\" width=\"0.5\" height=\"0.5\" type=\"7\"/></Scene></Template>");
+    dialog = std::make_unique<CTembrovaleDlg>();
+    dialog->show();
+    TreeRowsAtResize seen(dialog->GetSceneTree());
+    dialog->OnInitDialog();
+    ASSERT_FALSE(seen.rows.empty());
+    EXPECT_FALSE(seen.rows.front()) << "laid out after the cached scene came back";
+    ASSERT_NE(dialog->GetSceneTree().GetRootItem(0), nullptr);
+    EXPECT_EQ(dialog->GetSceneTree().GetItemText(dialog->GetSceneTree().GetRootItem(0)), L"cached");
 }
 
 } // namespace

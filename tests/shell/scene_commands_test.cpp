@@ -724,6 +724,20 @@ TEST_F(SceneCommandsTest, AddingAndReplacingChannelUsers)
         EXPECT_DOUBLE_EQ(model.GetLayers()[3].rect.x, rect.x);
         EXPECT_EQ(window.calls, std::vector<std::wstring>{L"unmute " + std::to_wstring(uid)});
     }
+
+    // The menu of a layer row of a longer scene that is not on the canvas: the canvas holds no
+    // layer at that index and refuses, so the row keeps its text and the user stays muted.
+    PlainScene(L"B", {L"b1", L"b2", L"b3", L"b4", L"b5", L"b6"});
+    commands.OnScenePlay(L"A");
+    ASSERT_EQ(model.GetCurrentSceneName(), L"A");
+    RightClickLayer(L"B", 5);
+    ASSERT_EQ(tree->GetSelectedLayerIndex(), 5);
+    const Names layersOfA = Layers(L"A");
+    window.calls.clear();
+    commands.ReplaceRemoteUser(8);
+    EXPECT_EQ(Rows(L"B"), (Names{L"b1", L"b2", L"b3", L"b4", L"b5", L"b6"}));
+    EXPECT_EQ(Layers(L"A"), layersOfA);
+    EXPECT_TRUE(window.calls.empty());
 }
 
 TEST_F(SceneCommandsTest, TheCacheKeepsTheRowTextsCommandsGaveAndARestartShowsThem)

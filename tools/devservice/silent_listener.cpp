@@ -9,7 +9,7 @@ namespace devservice {
 
 SilentListener::SilentListener()
 {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0)
         return;
     sockaddr_in address{};
@@ -28,8 +28,19 @@ SilentListener::SilentListener()
 
 SilentListener::~SilentListener()
 {
+    for (int connection : accepted_)
+        close(connection);
     if (fd_ >= 0)
         close(fd_);
+}
+
+int SilentListener::Connections()
+{
+    if (fd_ >= 0) {
+        for (int connection; (connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            accepted_.push_back(connection);
+    }
+    return static_cast<int>(accepted_.size());
 }
 
 } // namespace devservice

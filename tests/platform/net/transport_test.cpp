@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -102,6 +103,46 @@ TEST(Transport, AHostThatNeverAnswersEndsWithinTheTimeOut)
     EXPECT_EQ(response.status, -1);
     EXPECT_FALSE(response.error.empty());
     EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
+}
+
+// Cancelled before the call, nothing is sent; cancelled while the host stays silent, the
+// exchange ends long before its time-outs would end it.
+TEST(Transport, ACancelledExchangeEndsAlthoughTheHostNeverAnswers)
+{
+    devservice::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    std::atomic<bool> cancel{true};
+    net::HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+    request.ioTimeoutMs = 60000;
+    request.totalTimeoutMs = 60000;
+    request.cancel = &cancel;
+    EXPECT_EQ(net::Perform(request).error, "cancelled");
+    EXPECT_EQ(silent.Connections(), 0);
+
+    cancel = false;
+    std::thread canceller([&] {
+        for (int i = 0; i < 5000 && silent.Connections() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cancel = true;
+    });
+    const net::HttpResponse response = net::Perform(request);
+    canceller.join();
+    EXPECT_EQ(response.status, -1);
+    EXPECT_EQ(response.error, "cancelled");
+    EXPECT_EQ(silent.Connections(), 1);
+
+    // A flag that stays down changes nothing of the exchange.
+    DevService service;
+    ASSERT_TRUE(service.Start());
+    cancel = false;
+    service.Script("GET", "/reply", {201, "application/json", "{\"ok\":1}", {}, true});
+    net::HttpRequest answered = Get(service, "/reply");
+    answered.cancel = &cancel;
+    const net::HttpResponse reply = net::Perform(answered);
+    EXPECT_EQ(reply.status, 201);
+    EXPECT_EQ(reply.Utf8Body(), "{\"ok\":1}");
+    EXPECT_EQ(reply.Header("Content-Type"), "application/json");
 }
 
 TEST(Transport, ValuesHoldingLineBreaksAreRefusedBeforeSending)

@@ -4,6 +4,7 @@
 #include "platform/os/deploy.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
+#include "tools/devservice/silent_listener.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,6 +105,27 @@ TEST_F(StorageClientTest, FailuresCarryTheServiceCodeAndReason)
     EXPECT_EQ(noHosts.PutFile("k", file_).code, -1);
     EXPECT_EQ(noHosts.DeleteAfterDays("k", 30).code, -1);
     EXPECT_FALSE(service_->Object("k"));
+}
+
+// A storage host that accepts and never answers holds an upload no longer than its time limit,
+// and a cancelled upload sends nothing more.
+TEST_F(StorageClientTest, AnUploadToASilentHostEndsAtItsTimeLimitOrWhenCancelled)
+{
+    devservice::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string host = "127.0.0.1:" + std::to_string(silent.port());
+    const storage::Result limited =
+        storage::StorageClient({"ak", "sk"}, "crash-logs", {host, host}, 300).PutFile("k", file_);
+    EXPECT_EQ(limited.code, -1);
+    EXPECT_NE(limited.message.find("timed out"), std::string::npos) << limited.message;
+    EXPECT_EQ(silent.Connections(), 1);
+
+    const std::atomic<bool> cancel{true};
+    const storage::Result cancelled =
+        storage::StorageClient({"ak", "sk"}, "crash-logs", {host, host}).PutFile("k", file_, &cancel);
+    EXPECT_EQ(cancelled.code, -1);
+    EXPECT_EQ(cancelled.message, "cancelled");
+    EXPECT_EQ(silent.Connections(), 1);
 }
 
 TEST(StorageEndpoints, ComeFromTheDeploymentFile)
