@@ -76,7 +76,7 @@ BOOL CTembrovaleApp::InitInstance()
     if (RunLogin() != IDOK)
         return FALSE;
     RunMainWindow();
-    WRITE_LOG(LOG_INFO, "%s", "Tembrovale end");
+    WRITE_LOG(LOG_INFO, "Tembrovale end");
     return FALSE;
 }
 
@@ -100,7 +100,7 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
 {
     const std::wstring server = CSetting::GetInstance().GetServer();
     if (!IsValidServerAddress(server)) {
-        WRITE_LOG(LOG_WARN, "%s", "no update check: the Server setting is not a host[:port]");
+        WRITE_LOG(LOG_WARN, "no update check: the Server setting is not a host[:port]");
         return false;
     }
     const std::wstring address = L"http://" + server + L"/meeting/nologin/upgrade/file/list";
@@ -122,8 +122,8 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, bool forced)
     }
     const std::vector<std::string> arguments =
         ReplacerArguments(cwd, os::GetExecutablePath(), static_cast<int>(::getpid()));
-    WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
-              ReplacerCommandLine(program, arguments).c_str());
+    WRITE_LOG_UTF8(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
+                   ReplacerCommandLine(program, arguments).c_str());
     return StartReplacer(program, arguments);
 }
 
