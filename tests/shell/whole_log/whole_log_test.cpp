@@ -182,6 +182,8 @@ TEST_F(WholeLogTest, StartUpSignInAndGoLiveWriteGbkRecordsOnly)
     };
     for (const std::string& record : records)
         EXPECT_NE(log.utf8.find(record), std::string::npos) << record;
+    // The live code signs the director in: the log never shows it, not in addresses either.
+    EXPECT_EQ(log.utf8.find("880001"), std::string::npos);
 }
 
 } // namespace
