@@ -2,6 +2,7 @@
 // prompts, the updater, the replacer's start, the login and the main window replaced.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +191,19 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
         EXPECT_EQ(text.find(marker + " debug") != std::string::npos, c.debugKept) << os::WideToUtf8(c.setting);
     }
     SetLogLevel(LOG_DEBUG);
+}
+
+// A lock folder that others may write to is not used; the start goes on as the only instance,
+// as it does whenever the lock cannot be made.
+TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOn)
+{
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+    app.InitInstance();
+    EXPECT_FALSE(tvtest::FileExists(runtime + "/" + kSingleInstanceName + ".lock"));
+    EXPECT_TRUE(prompts.prompts.empty());
+    EXPECT_EQ(app.logins, 1);
+    EXPECT_EQ(app.mainWindows, 1);
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
