@@ -3,6 +3,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 3966;
 constexpr std::size_t kMaxRecord = 4095;
+// A UTF-8 character takes at most four bytes and gives at least one GBK byte, so this much
+// UTF-8 always fills a whole message.
+constexpr std::size_t kMaxUtf8Message = 4 * kMaxMessage;
 constexpr long kRollThreshold = 10 * 1024 * 1024;
 constexpr int kRolledCopies = 9;
 
@@ -71,6 +75,42 @@ LogTimestamp NowLocal()
     return {reading.local, static_cast<int>(reading.micros / 1000)};
 }
 
+// The encoding of the text a caller hands in.
+enum class SourceText { Gbk, Utf8 };
+
+// The formatted text, cut to at most limit bytes.
+std::string Format(const char* format, va_list args, std::size_t limit)
+{
+    std::string text(limit + 1, '\0');
+    const int length = std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(length < 0 ? 0 : std::min(static_cast<std::size_t>(length), limit));
+    return text;
+}
+
+// Cuts GBK text to at most limit bytes, never between the two bytes of a character.
+void CutGbk(std::string& text, std::size_t limit)
+{
+    std::size_t kept = 0;
+    while (kept < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[kept]);
+        const std::size_t width = lead >= 0x81 && lead <= 0xFE && kept + 1 < text.size() ? 2 : 1;
+        if (kept + width > limit)
+            break;
+        kept += width;
+    }
+    text.resize(kept);
+}
+
+// The message of one record as GBK: UTF-8 text is converted, then the message is cut.
+std::string Message(SourceText source, const char* format, va_list args)
+{
+    // One byte more than is kept shows whether the last kept byte begins a character.
+    std::string message = source == SourceText::Utf8 ? Utf8ToGbk(Format(format, args, kMaxUtf8Message))
+                                                     : Format(format, args, kMaxMessage + 1);
+    CutGbk(message, kMaxMessage);
+    return message;
+}
+
 class Logger {
 public:
     static Logger& Instance()
@@ -98,23 +138,24 @@ public:
         clock_ = std::move(clock);
     }
 
-    int Write(const char* file, int line, int level, const char* format, va_list args)
+    int Write(const char* file, int line, int level, SourceText source, const char* format, va_list args)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        char message[kMaxMessage + 1];
-        std::vsnprintf(message, sizeof message, format, args);
+        const std::string message = Message(source, format, args);
 
         const LogTimestamp stamp = clock_ ? clock_() : NowLocal();
         const LevelStyle style = StyleOf(level);
-        char record[kMaxRecord + 1];
-        const int length = std::snprintf(record, sizeof record, "%02d-%02d-%02d %02d:%02d:%02d:%d:[%s,%d]:%d:%s:%s",
-                                         stamp.local.tm_year + 1900 - 2000, stamp.local.tm_mon + 1, stamp.local.tm_mday,
-                                         stamp.local.tm_hour, stamp.local.tm_min, stamp.local.tm_sec, stamp.millis,
-                                         file ? file : "", line, static_cast<int>(::gettid()), style.name, message);
+        char head[kMaxRecord + 1];
+        std::snprintf(
+            head, sizeof head, "%02d-%02d-%02d %02d:%02d:%02d:%d:[%s,%d]:%d:%s:", stamp.local.tm_year + 1900 - 2000,
+            stamp.local.tm_mon + 1, stamp.local.tm_mday, stamp.local.tm_hour, stamp.local.tm_min, stamp.local.tm_sec,
+            stamp.millis, file ? file : "", line, static_cast<int>(::gettid()), style.name);
+        std::string record = head + message;
+        CutGbk(record, kMaxRecord);
 
-        PrintToConsole(record, style.colour);
-        AppendToFile(record);
-        return length < 0 ? 0 : (length > static_cast<int>(kMaxRecord) ? static_cast<int>(kMaxRecord) : length);
+        PrintToConsole(record.c_str(), style.colour);
+        AppendToFile(record.c_str());
+        return static_cast<int>(record.size());
     }
 
 private:
@@ -170,14 +211,32 @@ private:
 
 } // namespace
 
-int WriteLog(const char* file, int line, int level, const char* format, ...)
+namespace {
+
+int WriteRecord(SourceText source, const char* file, int line, int level, const char* format, va_list args)
 {
     Logger& logger = Logger::Instance();
     if (level < logger.minimumLevel.load(std::memory_order_relaxed))
         return 0;
+    return logger.Write(file, line, level, source, format, args);
+}
+
+} // namespace
+
+int WriteLog(const char* file, int line, int level, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    const int length = logger.Write(file, line, level, format, args);
+    const int length = WriteRecord(SourceText::Gbk, file, line, level, format, args);
+    va_end(args);
+    return length;
+}
+
+int WriteLogUtf8(const char* file, int line, int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int length = WriteRecord(SourceText::Utf8, file, line, level, format, args);
     va_end(args);
     return length;
 }

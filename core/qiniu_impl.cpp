@@ -65,8 +65,8 @@ std::string QiniuImpl::Upload(const char* key, const char* localPath, int)
     const storage::Result result = Client().PutFile(*utf8Key, *utf8Path, cancel_);
     if (result.ok())
         return {};
+    WRITE_LOG_UTF8(LOG_ERROR, "七牛上传失败:%s", result.message.c_str());
     const std::string reason = Utf8ToGbk(result.message);
-    WRITE_LOG(LOG_ERROR, "%s%s", Utf8ToGbk("七牛上传失败:").c_str(), reason.c_str());
     std::string error = "code:" + std::to_string(result.code) + ",reason:" + reason;
     if (error.size() > kMaxErrorLength)
         error.resize(kMaxErrorLength);

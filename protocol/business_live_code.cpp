@@ -231,9 +231,9 @@ void business::live_code_init_status(const char* live_code, acl::string& error)
         error = protocol::ServerAddressError("login");
         WRITE_LOG(LOG_ERROR, "%s", error.c_str());
     } else if (outcome.step == CallStep::Answered) {
-        WRITE_LOG(LOG_DEBUG, "%s", Gbk("直播码重置状态成功").c_str());
+        WRITE_LOG_UTF8(LOG_DEBUG, "直播码重置状态成功");
     } else {
-        WRITE_LOG(LOG_ERROR, "%s", Gbk("直播码重置状态失败").c_str());
+        WRITE_LOG_UTF8(LOG_ERROR, "直播码重置状态失败");
     }
 }
 

@@ -92,7 +92,7 @@ BOOL CTembrovaleApp::InitInstance()
     if (RunLogin() != IDOK)
         return FALSE;
     RunMainWindow();
-    WRITE_LOG(LOG_INFO, "%s", "Tembrovale end");
+    WRITE_LOG(LOG_INFO, "Tembrovale end");
     return FALSE;
 }
 
@@ -159,7 +159,7 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
 {
     const std::wstring server = CSetting::GetInstance().GetServer();
     if (!IsValidServerAddress(server)) {
-        WRITE_LOG(LOG_WARN, "%s", "no update check: the Server setting is not a host[:port]");
+        WRITE_LOG(LOG_WARN, "no update check: the Server setting is not a host[:port]");
         return false;
     }
     // The replacer's command line is narrow text of the code page: an installation it cannot
@@ -188,8 +188,9 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
     const std::string program = narrowCwd + "/" + updater::kReplacerCopyProgram;
     const std::vector<std::string> arguments =
         ReplacerArguments(narrowCwd, narrowExecutable, static_cast<int>(::getpid()));
-    WRITE_LOG(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
-              ReplacerCommandLine(program, arguments).c_str());
+    // The command line is narrow text already; the record's own words come from our sources.
+    WRITE_LOG_UTF8(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
+                   os::GbkToUtf8(ReplacerCommandLine(program, arguments)).c_str());
     return StartReplacer(program, arguments);
 }
 

@@ -216,7 +216,7 @@ LRESULT CTembrovaleDlg::DispatchCommand(UINT id)
 
 BOOL CTembrovaleDlg::OnInitDialog()
 {
-    WRITE_LOG(LOG_DEBUG, "Enter %s", "CTembrovaleDlg::OnInitDialog");
+    WRITE_LOG(LOG_DEBUG, "Enter CTembrovaleDlg::OnInitDialog");
     LoadQrLibrary();
     CSetting& settings = CSetting::GetInstance();
     settings.SetFaqID(L"");
@@ -254,7 +254,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
     m_monitor.Start();
     m_crashArchiveWorker.Start();
     m_bInitialized = true;
-    WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnInitDialog");
+    WRITE_LOG(LOG_DEBUG, "Leave CTembrovaleDlg::OnInitDialog");
     return TRUE;
 }
 
@@ -275,11 +275,11 @@ void CTembrovaleDlg::FetchPushAddresses()
     business server;
     acl::string error;
     if (server.live_code_query_all_pushflowinfo(NarrowLoginCode().c_str(), error)) {
-        WRITE_LOG(LOG_INFO, "%s", "获取直播码相关流信息成功,OnInit");
+        WRITE_LOG_UTF8(LOG_INFO, "获取直播码相关流信息成功,OnInit");
         m_strPreviewPushUrl = settings.GetString(L"Flow", L"testRtmpPublishUrl");
         m_strLivePushUrl = settings.GetString(L"Flow", L"rtmpPublishUrl");
     } else {
-        WRITE_LOG(LOG_INFO, "%s", "获取直播码相关流信息失败,OnInit");
+        WRITE_LOG_UTF8(LOG_INFO, "获取直播码相关流信息失败,OnInit");
     }
 }
 
@@ -388,7 +388,7 @@ void CTembrovaleDlg::SwitchLayoutPreset()
 
 void CTembrovaleDlg::OnBnClickedButtonClose()
 {
-    WRITE_LOG(LOG_DEBUG, "Enter %s", "CTembrovaleDlg::OnBnClickedButtonClose");
+    WRITE_LOG(LOG_DEBUG, "Enter CTembrovaleDlg::OnBnClickedButtonClose");
     if (m_nJoinState == 1 || m_nJoinState == 2 || s_bJoinedOnce) {
         if (m_bLiveStarted && !ConfirmQuit())
             return;
@@ -403,7 +403,7 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
         CAGEngineObject::GetInstance()->LeaveChannel();
         business().live_code_pause_meeting(NarrowLoginCode().c_str(), 1);
     }
-    WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::OnBnClickedButtonClose");
+    WRITE_LOG(LOG_DEBUG, "Leave CTembrovaleDlg::OnBnClickedButtonClose");
     EndDialog(IDCANCEL);
 }
 

@@ -74,7 +74,7 @@ LRESULT CTembrovaleDlg::OnEIDError(WPARAM wParam, LPARAM)
     const ErrorEvent* event = RecordOf<ErrorEvent>(wParam);
     if (event == nullptr)
         return 0;
-    WRITE_LOG(LOG_FATAL, "声网错误码：%d，信息%s", event->error, event->message ? event->message.get() : "");
+    WRITE_LOG_UTF8(LOG_FATAL, "声网错误码：%d，信息%s", event->error, event->message ? event->message.get() : "");
     return 0;
 }
 

@@ -193,7 +193,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     m_strPushAddress.clear();
     m_bPublishReady = true;
     if (!url.empty())
-        WRITE_LOG(LOG_INFO, "%s", os::WideToAnsi(L"停止推流").c_str());
+        WRITE_LOG_UTF8(LOG_INFO, "停止推流");
     m_wndShare.SetPublishing(false);
     m_bPublishActive = false;
     business().live_code_stop_pushflow(LiveCodeForServer().c_str());
@@ -232,7 +232,7 @@ void CTembrovaleDlg::StartLiveCode()
         RemoveFirstCloudPlayer();
         m_pPlayer->Release();
     }
-    WRITE_LOG(LOG_DEBUG, "Leave %s", "CTembrovaleDlg::StartLiveCode");
+    WRITE_LOG(LOG_DEBUG, "Leave CTembrovaleDlg::StartLiveCode");
 }
 
 // The push of that address, asked for or published, is no longer ours: its answer, should it

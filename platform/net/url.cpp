@@ -188,15 +188,26 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
 
 std::string MaskPushAddress(const std::string& address)
 {
-    const auto scheme = address.find("://");
-    if (scheme == std::string::npos)
+    if (address.empty())
         return address;
-    const auto pathStart = address.find('/', scheme + 3);
-    const auto queryStart = address.find('?', scheme + 3);
-    if (pathStart == std::string::npos || (queryStart != std::string::npos && queryStart < pathStart))
-        return address.substr(0, queryStart) + (queryStart == std::string::npos ? "" : "?***");
-    const auto lastSlash = address.rfind('/', queryStart == std::string::npos ? std::string::npos : queryStart);
-    return address.substr(0, lastSlash + 1) + "***";
+    const auto scheme = address.find("://");
+    const std::size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t authorityEnd = std::min(address.find_first_of("/?#", authorityStart), address.size());
+    const std::string rest = address.substr(authorityEnd); // path, query, fragment
+    // Without a scheme the text may be a bare stream key or user information: all of it goes.
+    if (scheme == std::string::npos && rest.empty())
+        return "***";
+    std::string authority = address.substr(authorityStart, authorityEnd - authorityStart);
+    if (const auto at = authority.rfind('@'); at != std::string::npos)
+        authority = "***" + authority.substr(at);
+    std::string masked = address.substr(0, authorityStart) + authority;
+    if (rest.empty())
+        return masked;
+    if (rest[0] != '/')
+        return masked + rest[0] + "***";
+    const std::size_t pathEnd = rest.find_first_of("?#");
+    return masked + rest.substr(0, rest.rfind('/', pathEnd == std::string::npos ? std::string::npos : pathEnd) + 1) +
+           "***";
 }
 
 } // namespace net

@@ -36,8 +36,11 @@ struct HttpUrl {
 // a bad host or port, or a line break anywhere.
 bool ParseHttpUrl(const std::string& url, HttpUrl& out);
 
-// The address with its last path segment (a push address's stream key) and its query replaced by
-// "***", for logs: "rtmp://h:1935/app/key?auth=x" gives "rtmp://h:1935/app/***".
+// A push or play address as logs may show it: its user information ("user:password@"), its last
+// path segment (the stream key) and its query replaced by "***":
+// "rtmp://u:p@h:1935/app/key?auth=x" gives "rtmp://***@h:1935/app/***". Text without "://" is
+// read the same way from its start ("h/app/key" gives "h/app/***"); without a '/' either, all
+// of it becomes "***".
 std::string MaskPushAddress(const std::string& address);
 
 } // namespace net

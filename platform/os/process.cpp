@@ -16,6 +16,25 @@ extern char** environ;
 
 namespace os {
 
+namespace {
+
+// The folder opened (O_DIRECTORY) only when it is a folder and no link, owned by this user and
+// writable by nobody else; -1 otherwise.
+int OpenPrivateFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 std::string RuntimeDirectory()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -28,8 +47,11 @@ std::string RuntimeDirectory()
 
 NamedMutex::NamedMutex(const std::string& name)
 {
-    const std::string path = RuntimeDirectory() + "/" + name + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int folder = OpenPrivateFolder(RuntimeDirectory());
+    if (folder < 0)
+        return; // no folder of our own: going on as the only instance, as after a failed creation
+    fd_ = ::openat(folder, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::close(folder);
     if (fd_ < 0)
         return; // a failed creation goes on as the only instance
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -2,9 +2,12 @@
 // The single-instance guard and the start of another program.
 //
 // NamedMutex: a lock named by the program, held from construction until destruction. It is an
-// exclusive flock on "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else a
-// private folder under /tmp), so a second process that asks for the same name learns that the
-// first one runs; the lock goes with the process, also when it dies.
+// exclusive flock on "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else
+// "/tmp/tembrovale-<uid>"), so a second process that asks for the same name learns that the
+// first one runs; the lock goes with the process, also when it dies. The folder is used only
+// when it is a folder (no link) of this user that nobody else may write to: another local user
+// who made it first could otherwise block the start or watch it. Without such a folder no lock
+// is taken and the caller goes on as the only instance, as after any other failure to make it.
 //
 // StartProcess: starts a program with an argument list (never through a shell), detached from
 // the caller's standard input; the caller does not wait for it. Like the command line it stands
@@ -31,7 +34,8 @@ private:
     bool alreadyExists_ = false;
 };
 
-// The folder of the named locks, created with mode 0700 when missing.
+// The folder of the named locks: $XDG_RUNTIME_DIR when it is an absolute path, else
+// "/tmp/tembrovale-<uid>", created with mode 0700 when missing.
 std::string RuntimeDirectory();
 
 // Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed

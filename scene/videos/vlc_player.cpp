@@ -9,6 +9,7 @@
 #include <vlc/vlc.h>
 
 #include "core/log.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 
@@ -45,6 +46,12 @@ unsigned NativeWindowId(HWND window)
 {
     auto* widget = qobject_cast<QWidget*>(GetWindowObject(window));
     return widget ? static_cast<unsigned>(widget->winId()) : 0;
+}
+
+// The name as the log shows it: a stream's address without its key, a local file as it is.
+std::string NameForLog(const std::string& name)
+{
+    return name.find("://") == std::string::npos ? name : net::MaskPushAddress(name);
 }
 
 } // namespace
@@ -146,7 +153,7 @@ int CVLCPlayer::GetVolume() const { return player_ ? libvlc_audio_get_volume(pla
 void CVLCPlayer::sub_ref()
 {
     --useCount_;
-    WRITE_LOG(LOG_DEBUG, "%s%s sub_ref : %d", os::WideToAnsi(L"文件 ").c_str(), name_.c_str(), useCount_);
+    WRITE_LOG(LOG_DEBUG, "%s%s sub_ref : %d", os::WideToAnsi(L"文件 ").c_str(), NameForLog(name_).c_str(), useCount_);
 }
 
 bool CVLCPlayer::Release()

@@ -2,6 +2,7 @@
 
 #include "platform/os/codepage.h"
 #include "tests/fixtures/civil_time.h"
+#include "tests/fixtures/strict_gbk.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <cstdlib>
@@ -63,8 +64,9 @@ TEST_F(Log, ExactRecordToFileAndConsole)
 {
     testing::internal::CaptureStdout();
     WriteLog("protocol\\business.cpp", 120, LOG_WARN, "join %s: %d", "8800", -3);
+    const std::string percents = "100% done %n";
     const int line = __LINE__ + 1;
-    WRITE_LOG(LOG_INFO, "%s", "100% done %n");
+    WRITE_LOG(LOG_INFO, "%s", percents.c_str());
     const std::string console = testing::internal::GetCapturedStdout();
 
     const std::string first = Prefix("protocol\\business.cpp", 120) + "WARN:join 8800: -3";
@@ -144,6 +146,51 @@ TEST_F(Log, LongMessagesAndRecordsAreCut)
     const std::string record = ReadFile(dir_.file("second.log"));
     ASSERT_EQ(record.size(), 4095u + 1);
     EXPECT_EQ(record, (Prefix(file, 1) + "INFO:" + message).substr(0, 4095) + "\n");
+}
+
+// Text of our sources goes in as UTF-8 and is written as GBK; GBK text handed to the narrow
+// entry is written as it is; a character GBK lacks becomes '?'.
+TEST_F(Log, EveryRecordIsGbk)
+{
+    const std::string gbk = "\xD6\xB1\xB2\xA5"; // 直播
+    const int line = __LINE__ + 1;
+    WRITE_LOG_UTF8(LOG_INFO, "直播%s:%d", "码\U0001F600", 7);
+    WRITE_LOG(LOG_WARN, "%s", gbk.c_str());
+    WriteLogUtf8("f.cpp", 3, LOG_ERROR, "%s", gbk.c_str()); // GBK is no UTF-8: replaced, never copied
+
+    const std::string text = ReadFile(path_);
+    const auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Prefix("tests\\core\\log_test.cpp", line) + "INFO:" + gbk + "\xC2\xEB?:7");
+    EXPECT_EQ(lines[1], Prefix("tests\\core\\log_test.cpp", line + 1) + "WARN:" + gbk);
+    const std::string replaced = Prefix("f.cpp", 3) + "ERROR:";
+    EXPECT_EQ(lines[2].substr(0, replaced.size()), replaced);
+    EXPECT_EQ(lines[2].find_first_not_of('?', replaced.size()), std::string::npos) << lines[2];
+    const tvtest::GbkReading reading = tvtest::ReadStrictGbk(text);
+    EXPECT_TRUE(reading.ok) << reading.BadLine(text);
+}
+
+// Cutting a message or a record never leaves the first byte of a two-byte character behind.
+TEST_F(Log, CutsKeepWholeCharacters)
+{
+    const std::string m(3965, 'm');
+    const std::string gbk = "\xD6\xB1"; // 直
+    WriteLogUtf8("f.cpp", 1, LOG_INFO, "%s直", m.c_str());
+    WriteLog("f.cpp", 2, LOG_INFO, "%s%s", m.c_str(), gbk.c_str());
+    WriteLogUtf8("f.cpp", 3, LOG_INFO, "%s直直", m.substr(1).c_str());
+    auto lines = Lines(ReadFile(path_));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Prefix("f.cpp", 1) + "INFO:" + m);
+    EXPECT_EQ(lines[1], Prefix("f.cpp", 2) + "INFO:" + m);
+    EXPECT_EQ(lines[2], Prefix("f.cpp", 3) + "INFO:" + m.substr(1) + gbk);
+
+    // A long file name: the record's limit of 4095 bytes falls on the second byte of a character.
+    SetLogFile(dir_.file("second.log").c_str());
+    const std::string file(3900, 'f');
+    const std::string fileHead = Prefix(file, 4) + "INFO:";
+    const std::string fill(4095 - fileHead.size() - 1, 'x'); // the character would end at byte 4096
+    WriteLogUtf8(file.c_str(), 4, LOG_INFO, "%s直", fill.c_str());
+    EXPECT_EQ(ReadFile(dir_.file("second.log")), fileHead + fill + "\n");
 }
 
 TEST_F(Log, RollsPastTenMebibytes)

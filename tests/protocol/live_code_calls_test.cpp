@@ -147,9 +147,6 @@ TEST_F(ServerTest, PushAddressReplyIsLoggedWithoutStreamKeys)
     EXPECT_NE(log.find("rtmp://127.0.0.1/live/***"), std::string::npos);
     EXPECT_EQ(log.find("devsign"), std::string::npos);
     EXPECT_EQ(log.find("live/880001"), std::string::npos);
-    EXPECT_EQ(MaskPushAddress("rtmp://h:1935/app/key?auth=x"), "rtmp://h:1935/app/***");
-    EXPECT_EQ(MaskPushAddress("http://h?token=x"), "http://h?***");
-    EXPECT_EQ(MaskPushAddress("not an address"), "not an address");
 }
 
 TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)

@@ -255,6 +255,19 @@ TEST_F(StartupTest, TheStandardDialogsSpeakChinese)
     EXPECT_TRUE(fileName->text().startsWith(QStringLiteral("文件名"))) << fileName->text().toStdString();
 }
 
+// A lock folder that others may write to is not used; the start goes on as the only instance,
+// as it does whenever the lock cannot be made.
+TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOn)
+{
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+    app.InitInstance();
+    EXPECT_FALSE(tvtest::FileExists(runtime + "/" + kSingleInstanceName + ".lock"));
+    EXPECT_TRUE(prompts.prompts.empty());
+    EXPECT_EQ(app.logins, 1);
+    EXPECT_EQ(app.mainWindows, 1);
+}
+
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
 {
     {

@@ -1,5 +1,6 @@
 #include "tools/devservice/dev_service.h"
 
+#include "protocol/server_call.h"
 #include "tools/devservice/route_groups.h"
 
 #include <strings.h>
@@ -23,6 +24,19 @@ std::string FirstOf(const std::vector<std::pair<std::string, std::string>>& pair
     if (found)
         *found = false;
     return {};
+}
+
+// The path as the request log shows it: the live code signs a director in, so it is masked as
+// in the application's own log; object keys carry it too, so they go whole.
+std::string PathForLog(const std::string& path)
+{
+    if (path.rfind(protocol::kLiveCodePath, 0) == 0)
+        return protocol::MaskLiveCodePath(path);
+    for (const std::string folder : {"/public/", "/deleteAfterDays/"}) {
+        if (path.rfind(folder, 0) == 0)
+            return folder + "***";
+    }
+    return path;
 }
 
 } // namespace
@@ -100,7 +114,8 @@ bool DevService::Start()
     }
     if (options_.requestLog) {
         server_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-            options_.requestLog(request.method + " " + request.path + " " + std::to_string(response.status));
+            options_.requestLog(request.method + " " + PathForLog(request.path) + " " +
+                                std::to_string(response.status));
         });
     }
     port_ = options_.port == 0 ? server_.bind_to_any_port(kLoopback)

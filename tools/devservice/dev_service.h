@@ -34,7 +34,9 @@ struct Options {
     // refuses every call.
     std::string cloudPlayerCredential;
     // Called with "METHOD path status" once each request has been answered (on a server
-    // thread); the query and the body, which may carry tokens, are left out.
+    // thread); the query and the body, which may carry tokens, are left out, and the path shows
+    // no live code: "/meeting/nologin/liveCode/<call>/***", "/public/***",
+    // "/deleteAfterDays/***".
     std::function<void(const std::string& line)> requestLog;
 };
 

@@ -80,6 +80,30 @@ TEST(ParseHttpUrl, SplitsGoodUrlsAndRefusesTheRest)
     }
 }
 
+// Nothing that signs a push in may reach a log: user information, stream key, query.
+TEST(MaskPushAddress, HidesUserInformationStreamKeyAndQuery)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"rtmp://h:1935/app/key?auth=x", "rtmp://h:1935/app/***"},
+        {"rtmp://user:secret@h:1935/app/key", "rtmp://***@h:1935/app/***"},
+        {"rtmp://user:secret@h:1935", "rtmp://***@h:1935"},
+        {"rtmp://user@h/app/key#part", "rtmp://***@h/app/***"},
+        {"rtmp://h/app/a@b?next=/x", "rtmp://h/app/***"}, // an '@' in the path is no user information
+        {"http://h?token=x", "http://h?***"},
+        {"rtmp://h/", "rtmp://h/***"},
+        {"rtmp://h", "rtmp://h"},
+        {"127.0.0.1:1935/live/880001?sign=x", "127.0.0.1:1935/live/***"},
+        {"user:secret@h/live/880001", "***@h/live/***"},
+        {"live/880001", "live/***"},
+        {"880001", "***"},
+        {"user:secret@h", "***"},
+        {"not an address", "***"},
+        {"", ""},
+    };
+    for (const auto& [address, masked] : cases)
+        EXPECT_EQ(net::MaskPushAddress(address), masked) << address;
+}
+
 TEST(ParseContentType, ReadsSubtypeAndCharset)
 {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,6 +51,63 @@ TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnd
     }
     os::NamedMutex after("qv_live_broadcast_mutex");
     EXPECT_FALSE(after.AlreadyExists());
+}
+
+// A lock folder another local user made or may write to is never used: no lock is taken there,
+// and the caller goes on as the only instance.
+TEST_F(ProcessTest, TheLockFolderMustBeOursAndWritableByNobodyElse)
+{
+    const auto folder = [this](const std::string& name, mode_t mode) {
+        const std::string path = dir.file(name);
+        mkdir(path.c_str(), 0700);
+        chmod(path.c_str(), mode);
+        return path;
+    };
+    // Root may give a folder away; anyone else finds one of another user at the root.
+    const auto othersFolder = [&] {
+        if (geteuid() != 0)
+            return std::string("/");
+        const std::string path = folder("others", 0700);
+        return chown(path.c_str(), 65534, 65534) == 0 ? path : std::string();
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+        bool used;
+    };
+    const Case cases[] = {
+        {"ours, private", [&] { return folder("private", 0700); }, true},
+        {"ours, readable by others", [&] { return folder("readable", 0755); }, true},
+        {"writable by the group", [&] { return folder("group", 0770); }, false},
+        {"writable by everyone", [&] { return folder("everyone", 0777); }, false},
+        {"writable by everyone, sticky", [&] { return folder("sticky", 01777); }, false},
+        {"a link to a private folder",
+         [&] {
+             const std::string link = dir.file("link");
+             return symlink(folder("target", 0700).c_str(), link.c_str()) == 0 ? link : std::string();
+         },
+         false},
+        {"a file",
+         [&] {
+             tvtest::WriteFile(dir.file("file"), "");
+             return dir.file("file");
+         },
+         false},
+        {"another user's", othersFolder, false},
+        {"missing", [&] { return dir.file("missing"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.make();
+        ASSERT_FALSE(path.empty());
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        const std::string name = std::string("lock-check-") + std::to_string(getpid());
+        os::NamedMutex first(name);
+        os::NamedMutex second(name);
+        EXPECT_FALSE(first.AlreadyExists());
+        EXPECT_EQ(second.AlreadyExists(), c.used);
+        EXPECT_EQ(tvtest::FileExists(path + "/" + name + ".lock"), c.used);
+    }
 }
 
 // The program and its arguments come as narrow text of code page 936, as the update hand-off

@@ -71,18 +71,22 @@ TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
     auto unknown = client.Get("/no/such/path");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
+    // Object keys carry the live code: "livepng/<date>/<code>_<tick>.png", also Base64-encoded.
+    ASSERT_TRUE(client.Get("/public/livepng/20261213/880001_42.png"));
+    ASSERT_TRUE(client.Post("/deleteAfterDays/Y3Jhc2gtbG9nczpsaXZlcG5nLzg4MDAwMV80Mi5wbmc=/30"));
 
     const auto requests = service.Requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[1].target, "/meeting/nologin/liveCode/queryInfo/880001?x=a%20b");
     EXPECT_EQ(requests[1].Param("x"), "a b");
     EXPECT_EQ(requests[1].Header("x-probe"), "1");
     EXPECT_EQ(requests[2].path, "/no/such/path");
 
     service.Stop(); // every answer, and so every log line, is done
-    EXPECT_EQ(
-        log, (std::vector<std::string>{"GET /meeting/nologin/liveCode/queryInfo/880001 200",
-                                       "GET /meeting/nologin/liveCode/queryInfo/880001 503", "GET /no/such/path 404"}));
+    // The live code never shows, as in the application's own log.
+    EXPECT_EQ(log, (std::vector<std::string>{"GET /meeting/nologin/liveCode/queryInfo/*** 200",
+                                             "GET /meeting/nologin/liveCode/queryInfo/*** 503", "GET /no/such/path 404",
+                                             "GET /public/*** 404", "POST /deleteAfterDays/*** 401"}));
 }
 
 TEST(DevService, UploadTokenIsCheckedAgainstKeysBucketAndDeadline)
