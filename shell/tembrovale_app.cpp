@@ -74,7 +74,7 @@ BOOL CTembrovaleApp::InitInstance()
     StartLogging();
     WRITE_LOG(LOG_INFO, "Tembrovale begin version : %s ", os::WideToAnsi(kAppVersion).c_str());
     if (!translated)
-        WRITE_LOG(LOG_WARN, "%s", "Qt's Chinese translations are missing: the standard dialogs stay English");
+        WRITE_LOG(LOG_WARN, "Qt's Chinese translations are missing: the standard dialogs stay English");
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
@@ -124,17 +124,17 @@ CTembrovaleApp::UpdateRecovery CTembrovaleApp::RecoverUpdateInstall(const std::s
     using Outcome = updater::RecoveryReport::Outcome;
     const updater::InstallLock lock(cwd);
     if (!lock.Held()) {
-        WRITE_LOG(LOG_WARN, "%s", "an update is being installed here; no update check at this start");
+        WRITE_LOG(LOG_WARN, "an update is being installed here; no update check at this start");
         return UpdateRecovery::NoUpdateCheck;
     }
     const updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
-        WRITE_LOG(report.outcome == Outcome::Failed ? LOG_ERROR : LOG_WARN, "update recovery: %s", note.c_str());
+        WRITE_LOG_UTF8(report.outcome == Outcome::Failed ? LOG_ERROR : LOG_WARN, "update recovery: %s", note.c_str());
     switch (report.outcome) {
     case Outcome::NoJournal:
         return UpdateRecovery::Done;
     case Outcome::Failed:
-        WRITE_LOG(LOG_ERROR, "%s", "an interrupted update could not be undone; no update check until it is");
+        WRITE_LOG(LOG_ERROR, "an interrupted update could not be undone; no update check until it is");
         return UpdateRecovery::NoUpdateCheck;
     case Outcome::RolledBack:
     case Outcome::Finished:
@@ -146,11 +146,11 @@ CTembrovaleApp::UpdateRecovery CTembrovaleApp::RecoverUpdateInstall(const std::s
 bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instance)
 {
     const std::string program = updater::RunningProgramPath();
-    WRITE_LOG(LOG_INFO, "the installed program is another version now; starting it: %s", program.c_str());
+    WRITE_LOG_UTF8(LOG_INFO, "the installed program is another version now; starting it: %s", program.c_str());
     instance.reset(); // the installed program takes the single-instance lock
     if (StartInstalledProgram(program))
         return true;
-    WRITE_LOG(LOG_ERROR, "%s", "the installed program did not start; this version goes on");
+    WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
     instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
     return false;
 }
@@ -190,7 +190,7 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
         ReplacerArguments(narrowCwd, narrowExecutable, static_cast<int>(::getpid()));
     // The command line is narrow text already; the record's own words come from our sources.
     WRITE_LOG_UTF8(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
-                   os::GbkToUtf8(ReplacerCommandLine(program, arguments)).c_str());
+                   GbkToUtf8(ReplacerCommandLine(program, arguments)).c_str());
     return StartReplacer(program, arguments);
 }
 
