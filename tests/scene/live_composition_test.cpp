@@ -205,8 +205,12 @@ TEST_F(LiveTest, SettingsAreUsedAndPublishingOnlyReplacesTheLayout)
 
 TEST_F(LiveTest, OnlyTheHostComposes)
 {
+    // A layout of this test's own in the engine: a composing call would replace it.
+    agora::rtc::LiveTranscoding marker;
+    marker.width = 320;
+    marker.height = 180;
+    ASSERT_EQ(engine->setLiveTranscoding(marker), 0);
     service->ClearRequests();
-    const bool hadLayout = simulator->HasTranscoding();
     for (const int role : {0, 2}) {
         CSetting::GetInstance().SetLiveCodeRole(role);
         canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
@@ -214,7 +218,8 @@ TEST_F(LiveTest, OnlyTheHostComposes)
     ASSERT_TRUE(simulator->WaitIdle());
     EXPECT_TRUE(TempImages().empty());
     EXPECT_TRUE(service->Requests().empty());
-    EXPECT_EQ(simulator->HasTranscoding(), hadLayout);
+    EXPECT_EQ(simulator->Transcoding().layout.width, 320);
+    EXPECT_EQ(simulator->Transcoding().layout.height, 180);
     EXPECT_TRUE(simulator->PublishedUrls().empty());
 }
 
