@@ -2,8 +2,15 @@
 // its start, its engine events, its close paths and its title bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
+#include <QProcess>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -197,11 +204,64 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(liveCodeCalls, expectedCalls);
 }
 
+// This test program again, as a hard link (a copy where links cannot be made) in folder with the
+// skin beside it, running only the QR look-up test with expect in TV_QR_CHILD and the given
+// library search path; its exit code, -1 when it did not end normally.
+int RunQrLookUpInCopy(const std::string& folder, const std::string& searchPath, const char* expect)
+{
+    namespace fs = std::filesystem;
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path copy = fs::path(folder) / self.filename();
+    fs::create_directories(folder);
+    std::error_code linkError;
+    fs::create_hard_link(self, copy, linkError);
+    if (linkError)
+        fs::copy_file(self, copy);
+    fs::create_directory_symlink(self.parent_path() / "skin", fs::path(folder) / "skin");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TV_QR_CHILD", expect);
+    if (searchPath.empty())
+        environment.remove("LD_LIBRARY_PATH");
+    else
+        environment.insert("LD_LIBRARY_PATH", QString::fromStdString(searchPath));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromStdString(copy.string()),
+                {"--gtest_filter=MainWindowTest.QrLibraryIsOnlyLookedForBesideTheExecutable"});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return child.exitCode();
+}
+
 TEST_F(MainWindowTest, QrLibraryIsOnlyLookedForBesideTheExecutable)
 {
-    Open();
-    // The test program's folder holds no libQRGenerator.so; the search path is never used.
-    EXPECT_EQ(dialog->GetQrEntry(), nullptr);
+    if (const char* expect = std::getenv("TV_QR_CHILD")) {
+        const bool beside = std::string(expect) == "beside";
+        // What a look-up through the search path would find: the library only in the other case.
+        void* searched = dlopen("libQRGenerator.so", RTLD_NOW | RTLD_LOCAL);
+        EXPECT_EQ(searched != nullptr, !beside);
+        Open();
+        if (!beside) {
+            EXPECT_EQ(dialog->GetQrEntry(), nullptr);
+            if (searched != nullptr)
+                dlclose(searched);
+            return;
+        }
+        ASSERT_NE(dialog->GetQrEntry(), nullptr);
+        EXPECT_EQ(dialog->GetQrEntry()("rtmp://127.0.0.1/preview/a", folder.file("qr.bmp").c_str(), 200), 0);
+        EXPECT_TRUE(tvtest::FileExists(folder.file("qr.bmp")));
+        return;
+    }
+    tvtest::TempDir dir;
+    const std::string library = std::filesystem::path(QR_LIBRARY_PATH).filename().string();
+    std::filesystem::create_directories(dir.file("beside"));
+    std::filesystem::copy_file(QR_LIBRARY_PATH, dir.file("beside/" + library));
+    EXPECT_EQ(RunQrLookUpInCopy(dir.file("beside"), "", "beside"), 0) << "the library beside the program";
+    std::filesystem::create_directories(dir.file("search-path"));
+    std::filesystem::copy_file(QR_LIBRARY_PATH, dir.file("search-path/" + library));
+    EXPECT_EQ(RunQrLookUpInCopy(dir.file("elsewhere"), dir.file("search-path"), "search path"), 0)
+        << "the library only on the search path";
 }
 
 TEST_F(MainWindowTest, ChannelEventsKeepTheChannelStateAndTheObserver)
@@ -388,23 +448,60 @@ TEST_F(MainWindowTest, ClosePublishingWithoutLiveStartedAsksForTheCloudPlayerTwi
 
 TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)
 {
-    Open();
-    Join();
-    const size_t before = service->Requests().size();
-    dialog->HandleMessage(WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PathsRequestedSince(before).empty());
-    EXPECT_TRUE(sim->IsJoined());
-    EXPECT_EQ(sim->FrameObserver(), nullptr);
-    CAGEngineObject::GetInstance()->LeaveChannel();
+    struct Route {
+        const char* name;
+        std::function<void(CTembrovaleDlg&)> close;
+    };
+    const Route routes[] = {
+        {"WM_CLOSE", [](CTembrovaleDlg& window) { window.HandleMessage(WM_CLOSE, 0, 0); }},
+        {"the keys Alt+F4",
+         [](CTembrovaleDlg& window) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+             QApplication::sendEvent(window.focusWidget() ? window.focusWidget() : &window, &press);
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        Open();
+        dialog->show();
+        Join();
+        const size_t before = service->Requests().size();
+        route.close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+        EXPECT_TRUE(PathsRequestedSince(before).empty());
+        EXPECT_TRUE(sim->IsJoined());
+        EXPECT_EQ(sim->FrameObserver(), nullptr);
+        CAGEngineObject::GetInstance()->LeaveChannel();
+        dialog.reset();
+        FlushEvents();
+    }
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheWindow)
 {
     Open();
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Return));
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Enter));
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Escape));
-    EXPECT_FALSE(dialog->PreTranslateKey(Qt::Key_A));
+    dialog->show();
+    const size_t before = service->Requests().size();
+    // Keys reach the widget with the focus first and go up to the window while unhandled.
+    QWidget* const targets[] = {dialog.get(), &dialog->GetSceneTree(), &dialog->GetShareWnd()};
+    for (QWidget* target : targets) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(key);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            if (target == dialog.get()) {
+                EXPECT_FALSE(press.isAccepted()) << "the window leaves the key unhandled";
+            }
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+    FlushEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 0) << "the modal run was never ended";
+    EXPECT_TRUE(PathsRequestedSince(before).empty());
 }
 
 TEST_F(MainWindowTest, TitleBarPixels)
@@ -471,27 +568,56 @@ TEST_F(MainWindowTest, AMinimisedWindowShowsItsIconCentred)
 
 TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
 {
+    // Where each preset puts the two picture-in-picture slots of a 1280x720 picture (A tagged
+    // 2121, B tagged 2122) and the aspect modes it gives them. Preset 0 starts a pixel further
+    // up and left than the others.
+    struct Placement {
+        RECT a;
+        RECT b;
+        int modeA;
+        int modeB;
+    };
+    const Placement presets[4] = {
+        {MakeRect(44, 117, 364, 356), MakeRect(395, 117, 1235, 590), ASPECT_4_3, ASPECT_16_9},
+        {MakeRect(63, 119, 443, 403), MakeRect(477, 119, 1217, 668), ASPECT_4_3, ASPECT_4_3},
+        {MakeRect(45, 119, 365, 299), MakeRect(395, 119, 1235, 592), ASPECT_16_9, ASPECT_16_9},
+        {MakeRect(64, 119, 444, 332), MakeRect(477, 119, 1217, 673), ASPECT_16_9, ASPECT_4_3},
+    };
     Open();
     CShareWnd& canvas = dialog->GetShareWnd();
+    const auto region = [&canvas](int layer) {
+        RECT out{};
+        canvas.PixelRect(MakeRect(0, 0, 1280, 720), &canvas.GetLayers()[layer].rect, &out, -1);
+        return out;
+    };
     CTembrovaleDlg::s_nPresetCounter = 1;
-    ASSERT_TRUE(canvas.AddScene(L"plain", false));
-    ASSERT_TRUE(canvas.SwitchScene(L"plain"));
-    const LayoutPreset& zero = dialog->GetLayoutPreset(0);
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
-    dialog->SwitchLayoutPreset();
+    dialog->AddScene(L"plain", 0, L"");
+    const NormalizedRect slot{0.5, 0.5, 0.25, 0.25};
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&slot, ASPECT_FREE, kSlotTagA));
+    dialog->SwitchLayoutPreset(); // the panel does not even show its button here
     EXPECT_EQ(CTembrovaleDlg::s_nPresetCounter, 1);
-    EXPECT_EQ(canvas.GetLayers()[0].rect, zero.a);
+    EXPECT_EQ(canvas.GetLayers()[0].rect, slot);
+    EXPECT_EQ(canvas.GetLayers()[0].aspectMode, ASPECT_FREE);
 
-    ASSERT_TRUE(canvas.AddScene(L"courseware", true));
-    ASSERT_TRUE(canvas.SwitchScene(L"courseware"));
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.b, ASPECT_16_9, kSlotTagB));
-    const int expected[] = {1, 2, 3, 0, 1};
-    for (int preset : expected) {
-        dialog->SwitchLayoutPreset();
-        EXPECT_EQ(canvas.GetLayers()[0].rect, kLayoutPresetTable[preset].b) << preset;
-        EXPECT_EQ(canvas.GetLayers()[1].rect, kLayoutPresetTable[preset].a) << preset;
-        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, kLayoutPresetTable[preset].modeA) << preset;
+    // A courseware scene starts with preset 0; the panel's button then goes 1, 2, 3, 0, 1.
+    dialog->AddScene(L"courseware", 1, L"");
+    ASSERT_EQ(canvas.GetLayers()[1].slotTag, kSlotTagA);
+    ASSERT_EQ(canvas.GetLayers()[0].slotTag, kSlotTagB);
+    CDuiControlerPanel* panel = dialog->GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->ShowWindow(true, false);
+    const auto expectPlaced = [&](int preset) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(region(1), presets[preset].a);
+        EXPECT_EQ(region(0), presets[preset].b);
+        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, presets[preset].modeA);
+        EXPECT_EQ(canvas.GetLayers()[0].aspectMode, presets[preset].modeB);
+        EXPECT_EQ(canvas.GetLayers()[2].rect, (NormalizedRect{0, 0, 1, 1})) << "the background stays";
+    };
+    expectPlaced(0);
+    for (const int preset : {1, 2, 3, 0, 1}) {
+        ASSERT_TRUE(duitest::ClickNamed(*panel, L"qiehuanButton"));
+        expectPlaced(preset);
     }
 }
 
