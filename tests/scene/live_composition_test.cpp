@@ -290,6 +290,42 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     delete refused;
 }
 
+TEST_F(LiveTest, WithoutAWrittenPngOrAnUploadClientNothingIsUploadedAndTheLastPictureStays)
+{
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    const std::wstring first = canvas->GetBackgroundUrl();
+    ASSERT_FALSE(first.empty());
+    const auto expectNoUploadAndTheFirstPicture = [&] {
+        EXPECT_TRUE(service->Requests().empty()) << "no upload, no expiry";
+        EXPECT_TRUE(dialogs.shown.empty()) << "and no message";
+        EXPECT_EQ(canvas->GetBackgroundUrl(), first);
+        const rtcsim::TranscodingCopy copy = simulator->Transcoding();
+        EXPECT_TRUE(copy.hasBackground);
+        EXPECT_EQ(os::Utf8ToWide(copy.backgroundUrl), first);
+    };
+
+    // The PNG cannot be written: a file named tempimage stands where the folder was.
+    fs::remove_all(dir.file("tempimage"));
+    tvtest::WriteFile(dir.file("tempimage"), "not a folder");
+    service->ClearRequests();
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    {
+        SCOPED_TRACE("no PNG");
+        expectNoUploadAndTheFirstPicture();
+    }
+
+    // No upload client: the files are written, nothing leaves the machine.
+    fs::remove(dir.file("tempimage"));
+    fs::create_directories(dir.file("tempimage"));
+    canvas->DropUploaderForTesting();
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    {
+        SCOPED_TRACE("no upload client");
+        EXPECT_FALSE(OnlyPng().empty());
+        expectNoUploadAndTheFirstPicture();
+    }
+}
+
 TEST_F(LiveTest, RendersTheStaticLayersIntoTheFilesOfTheLiveCode)
 {
     CSetting::GetInstance().SetLoginCode(L"88/../x");
