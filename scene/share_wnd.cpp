@@ -121,6 +121,8 @@ CShareWnd::CShareWnd(CVideoFrameObserver* observer, QWidget* parent)
 
 CShareWnd::~CShareWnd() { handle_.Unregister(); }
 
+void CShareWnd::DropUploaderForTesting() { uploader_.reset(); }
+
 BOOL CShareWnd::Create(QWidget* parent, const RECT& rect, UINT id)
 {
     setParent(parent);

@@ -126,6 +126,9 @@ public:
     // The picture of the last render (1280x720), null before the first; the next render draws
     // over it.
     const QImage& LastRender() const { return liveRender_; }
+    // Leaves the canvas without an upload client, as when none could be made (for tests: the
+    // client is only ever missing when memory ran out).
+    void DropUploaderForTesting();
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

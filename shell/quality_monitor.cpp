@@ -7,8 +7,9 @@
 #include "protocol/business.h"
 #include "scene/video_frame_observer.h"
 
-QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts)
-    : connected_(connected), observer_(observer), counts_(counts)
+QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts,
+                               std::chrono::milliseconds interval)
+    : connected_(connected), observer_(observer), counts_(counts), interval_(interval)
 {
 }
 
@@ -39,7 +40,7 @@ void QualityMonitor::Stop()
 void QualityMonitor::Run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stop_; })) {
+    while (!wake_.wait_for(lock, interval_, [this] { return stop_; })) {
         lock.unlock();
         Tick();
         lock.lock();

@@ -8,6 +8,7 @@
 // once and waits for it, a report in flight included (the server client's time-outs bound the
 // wait). The counts are written by that thread only. No lock is held across a server call.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -22,7 +23,9 @@ struct QualityCounts {
 
 class QualityMonitor {
 public:
-    QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts);
+    // interval: the time between two ticks (tests give another one).
+    QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts,
+                   std::chrono::milliseconds interval = std::chrono::seconds(1));
     ~QualityMonitor();
     QualityMonitor(const QualityMonitor&) = delete;
     QualityMonitor& operator=(const QualityMonitor&) = delete;
@@ -41,6 +44,7 @@ private:
     const std::atomic<bool>& connected_;
     CVideoFrameObserver& observer_;
     QualityCounts& counts_;
+    const std::chrono::milliseconds interval_;
     std::atomic<int> ticks_{0};
 
     std::mutex mutex_;

@@ -287,6 +287,7 @@ public:
     bool IsPreviewPush() const { return m_bPreviewPush; }
     CDuiControlerPanel* GetControlerPanel() const { return m_pControlerPanel.get(); }
     CDuiSaveAsWindow* GetSaveAsWindow() const { return m_pSaveAsWnd.get(); }
+    CDuiAddSceneDialog* GetAddSceneDialog() const { return m_pAddSceneDlg.get(); }
 
     // Process-wide values.
     static bool s_bJoinedOnce;              // set by the join-success event

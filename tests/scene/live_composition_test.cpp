@@ -206,8 +206,12 @@ TEST_F(LiveTest, SettingsAreUsedAndPublishingOnlyReplacesTheLayout)
 
 TEST_F(LiveTest, OnlyTheHostComposes)
 {
+    // A layout of this test's own in the engine: a composing call would replace it.
+    agora::rtc::LiveTranscoding marker;
+    marker.width = 320;
+    marker.height = 180;
+    ASSERT_EQ(engine->setLiveTranscoding(marker), 0);
     service->ClearRequests();
-    const bool hadLayout = simulator->HasTranscoding();
     for (const int role : {0, 2}) {
         CSetting::GetInstance().SetLiveCodeRole(role);
         canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
@@ -215,7 +219,8 @@ TEST_F(LiveTest, OnlyTheHostComposes)
     ASSERT_TRUE(simulator->WaitIdle());
     EXPECT_TRUE(TempImages().empty());
     EXPECT_TRUE(service->Requests().empty());
-    EXPECT_EQ(simulator->HasTranscoding(), hadLayout);
+    EXPECT_EQ(simulator->Transcoding().layout.width, 320);
+    EXPECT_EQ(simulator->Transcoding().layout.height, 180);
     EXPECT_TRUE(simulator->PublishedUrls().empty());
 }
 
@@ -285,6 +290,42 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     EXPECT_NE(dialogs.shown[1].text.find(L"失败，原因:code:401,reason:bad token"), std::wstring::npos);
     EXPECT_EQ(NotUploaded(TempImages(), *service).size(), 2u);
     delete refused;
+}
+
+TEST_F(LiveTest, WithoutAWrittenPngOrAnUploadClientNothingIsUploadedAndTheLastPictureStays)
+{
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    const std::wstring first = canvas->GetBackgroundUrl();
+    ASSERT_FALSE(first.empty());
+    const auto expectNoUploadAndTheFirstPicture = [&] {
+        EXPECT_TRUE(service->Requests().empty()) << "no upload, no expiry";
+        EXPECT_TRUE(dialogs.shown.empty()) << "and no message";
+        EXPECT_EQ(canvas->GetBackgroundUrl(), first);
+        const rtcsim::TranscodingCopy copy = simulator->Transcoding();
+        EXPECT_TRUE(copy.hasBackground);
+        EXPECT_EQ(os::Utf8ToWide(copy.backgroundUrl), first);
+    };
+
+    // The PNG cannot be written: a file named tempimage stands where the folder was.
+    fs::remove_all(dir.file("tempimage"));
+    tvtest::WriteFile(dir.file("tempimage"), "not a folder");
+    service->ClearRequests();
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    {
+        SCOPED_TRACE("no PNG");
+        expectNoUploadAndTheFirstPicture();
+    }
+
+    // No upload client: the files are written, nothing leaves the machine.
+    fs::remove(dir.file("tempimage"));
+    fs::create_directories(dir.file("tempimage"));
+    canvas->DropUploaderForTesting();
+    canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
+    {
+        SCOPED_TRACE("no upload client");
+        EXPECT_FALSE(OnlyPng().empty());
+        expectNoUploadAndTheFirstPicture();
+    }
 }
 
 TEST_F(LiveTest, RendersTheStaticLayersIntoTheFilesOfTheLiveCode)

@@ -320,17 +320,50 @@ TEST(TreeMenuTest, HoldsTheDocumentedCommands)
     EXPECT_NE(layer.GetItem(4)->flags & MF_SEPARATOR, 0u);
 }
 
+// True when the columns [left, right) of the 35-pixel row at top show, somewhere, an ellipsis:
+// three or more small marks side by side (no column of a mark taller than 3 pixels) over at
+// least 10 columns, where the glyphs of the text have taller strokes every few columns.
+bool ShowsAnEllipsis(const QImage& image, COLORREF background, int top, int left, int right)
+{
+    int run = 0;
+    int marks = 0;
+    bool inMark = false;
+    for (int x = left; x < right; ++x) {
+        int first = -1;
+        int last = -1;
+        for (int y = top; y < top + 35; ++y) {
+            if (QColorToColorRef(image.pixelColor(x, y)) != background) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        if (first >= 0 && last - first >= 3) { // a stroke of a glyph ends the run
+            run = 0;
+            marks = 0;
+            inMark = false;
+            continue;
+        }
+        ++run;
+        marks += first >= 0 && !inMark;
+        inMark = first >= 0;
+        if (run >= 10 && marks >= 3)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
 {
     tree->AddProtectedScene(L"P");
-    AddScene(L"P", {L"背景", std::wstring(80, L'长')});
+    AddScene(L"P", {L"背景", std::wstring(80, L'长'), L"未命名"});
     QImage image(300, 140, QImage::Format_ARGB32_Premultiplied);
     CDC dc(&image);
     tree->Paint(dc, SIZE{300, 140});
     auto colour = [&](int x, int y) { return QColorToColorRef(image.pixelColor(x, y)); };
     const COLORREF background = RGB(23, 23, 23);
     const COLORREF selected = RGB(42, 49, 57);
-    // Rows: the scene "P" (0-35), "背景" (35-70, the last row added, selected), the long row.
+    // Rows: the scene "P" (0-35), "背景" (35-70, the last row added, selected), the long row
+    // (70-105) and "未命名" (105-140).
     EXPECT_EQ(colour(5, 2), background);
     EXPECT_EQ(colour(290, 40), selected);
     bool sceneName = false;
@@ -339,8 +372,7 @@ TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
             sceneName |= colour(x, y) != background;
     }
     EXPECT_TRUE(sceneName);
-    // The fixed "背景" of a protected scene has no delete icon; the long row has one, and its
-    // text, cut with an ellipsis, stays inside its area.
+    // The fixed "背景" of a protected scene has no delete icon; the long row has one.
     bool iconInFixedRow = false;
     bool iconInLongRow = false;
     for (int x = 269; x < 285; ++x) {
@@ -349,13 +381,13 @@ TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
     }
     EXPECT_FALSE(iconInFixedRow);
     EXPECT_TRUE(iconInLongRow);
-    bool text = false;
-    for (int x = 48; x < 269; ++x)
-        text |= colour(x, 87) != background;
-    EXPECT_TRUE(text);
-    for (int x = 285; x < 300; ++x) {
-        for (int y = 70; y < 105; ++y)
-            ASSERT_EQ(colour(x, y), background) << x << "," << y;
+    // The long name is cut with an ellipsis inside its text area (from 18 + 30 to 300 - 25 in a
+    // protected scene): from there to the right edge the row is pixel for pixel the short row.
+    EXPECT_TRUE(ShowsAnEllipsis(image, background, 70, 48, 275));
+    EXPECT_FALSE(ShowsAnEllipsis(image, background, 105, 48, 275)) << "a short name is not cut";
+    for (int x = 275; x < 300; ++x) {
+        for (int y = 0; y < 35; ++y)
+            ASSERT_EQ(colour(x, 70 + y), colour(x, 105 + y)) << x << "," << 70 + y;
     }
 }
 

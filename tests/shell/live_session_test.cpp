@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "rtc/ag_engine_object.h"
 #include "rtc/engine_events.h"
 #include "scene/share_wnd.h"
+#include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/dui_message_box.h"
 #include "shell/dialogs/qrcode_preview_dialog.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/platform/duilib/dui_driver.h"
@@ -40,6 +43,13 @@ devservice::Options ServiceOptions()
     options.secretKey = "live-sk";
     options.cloudPlayerCredential = kCredential;
     return options;
+}
+
+// The service's answer to a live-code call it refuses with message.
+devservice::ScriptedReply Refusal(const std::string& message)
+{
+    return {
+        200, "application/json;charset=UTF-8", R"({"resultCode":0,"resultMsg":")" + message + R"(","data":null})", {}};
 }
 
 class LiveSessionTest : public ::testing::Test {
@@ -152,8 +162,21 @@ protected:
 
 TEST_F(LiveSessionTest, StopWhileNotJoinedOnlyHidesTheGuestButton)
 {
+    CSetting::GetInstance().SetMeetingID(L""); // no channel to join: the start's join fails
     CTembrovaleDlg dlg;
+    dlg.OnInitDialog();
+    DeliverEngineEvents();
+    ASSERT_EQ(dlg.GetJoinState(), 0);
+    CDuiControlerPanel* panel = dlg.GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    CPaintManagerUI& controls = panel->GetPaintManager();
+    panel->ShowGuestButton(true);
+    panel->SetLiveState();
+    TakePaths();
     dlg.OnBnClickedBtnStopLive();
+    EXPECT_FALSE(controls.FindControl(L"guestButton")->IsVisible());
+    EXPECT_TRUE(controls.FindControl(L"update_scene_btn")->IsVisible()) << "the panel is not set idle";
+    EXPECT_FALSE(controls.FindControl(L"stat_live_btn")->IsVisible());
     EXPECT_EQ(dlg.GetJoinState(), 0);
     EXPECT_TRUE(TakePaths().empty());
 }
@@ -217,11 +240,13 @@ TEST_F(LiveSessionTest, RebroadcastReplacesTheCloudPlayerAndFollowsItsUidInTheCh
 
 TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
 {
+    std::filesystem::create_directories(folder.file("tempimage")); // as the start makes it
     CTembrovaleDlg dlg;
     Start(dlg);
     rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
     const auto isStorage = [](const std::string& path) {
-        return path == "POST /" || path.rfind("POST /lifecycle/", 0) == 0 || path.rfind("GET /public/", 0) == 0;
+        return path == "POST /" || path.rfind("POST /lifecycle/", 0) == 0 ||
+               path.rfind("POST /deleteAfterDays/", 0) == 0 || path.rfind("GET /public/", 0) == 0;
     };
     // The paths without the background's upload, which the canvas makes for every update.
     const auto serverPaths = [&] {
@@ -242,7 +267,10 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
     EXPECT_FALSE(panel->GetPaintManager().FindControl(L"stat_live_btn")->IsVisible());
     EXPECT_TRUE(panel->GetPaintManager().FindControl(L"update_scene_btn")->IsVisible());
     EXPECT_FALSE(dlg.IsPublishReady());
-    dlg.UpdateScene(); // within the guard and waiting for the answer: ignored
+    // Past the repeat guard, a host's update is still held back while the push request waits.
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_EQ(service.RequestsTo("/").size(), 1u) << "one background upload, the first update's";
     EXPECT_EQ(serverPaths(), (std::vector<std::string>{"GET " + kCalls + "pauseMeeting/880001/0"}));
 
     ASSERT_TRUE(WaitForPushAnswer(dlg));
@@ -252,6 +280,10 @@ TEST_F(LiveSessionTest, ScriptedSessionFromGoingLiveToStop)
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
     // The playback draws into the live window (no handle: libVLC would open a window of its own).
     EXPECT_EQ(GetWindowObject(GetWindowHandle(dlg.GetLiveWindow())), dlg.GetLiveWindow());
+    const auto reports = service.RequestsTo(kCalls + "reportLogger");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Param("reportType"), "pushflow_success");
+    EXPECT_EQ(reports[0].Param("content"), "succeed");
     EXPECT_EQ(serverPaths(),
               (std::vector<std::string>{"GET " + kCalls + "reportLogger", "GET " + kCalls + "startMeeting/880001",
                                         "GET " + kCalls + "startPushflow/880001"}));
@@ -322,6 +354,120 @@ TEST_F(LiveSessionTest, PushErrorsAreShownUnlessPublishingAndAlwaysReported)
         EXPECT_EQ(reports[0].Param("reportType"), "pushflow_fail");
         EXPECT_EQ(reports[0].Param("content"), "pushlish stream is failed , error code : " + std::to_string(c.error));
     }
+}
+
+TEST_F(LiveSessionTest, AStartOfTheMeetingTheServerRefusesIsShownAndTheMeetingIsNotLive)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    service.Script("GET", kCalls + "startMeeting/880001", Refusal("会议已结束"));
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    ASSERT_TRUE(WaitForPushAnswer(dlg));
+    EXPECT_TRUE(dlg.IsPublishActive()); // the push itself went through
+    EXPECT_FALSE(dlg.IsLiveStarted());
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"会议已结束");
+    EXPECT_EQ(prompts.prompts[0].caption, std::wstring(kProductName));
+    EXPECT_EQ(prompts.prompts[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(service.RequestsTo(kCalls + "startPushflow/880001").size(), 1u) << "the start of the push is reported";
+}
+
+TEST_F(LiveSessionTest, TheStopReportsTheLeaveOfAHostWithLoginType11)
+{
+    struct Case {
+        const char* name;
+        int loginType;
+        int role;
+        bool refused;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"host, login type 11", 11, 1, false, true},
+        {"refused", 11, 1, true, true},
+        {"the sign-in's own settings (no login type)", 0, 1, false, false},
+        {"guest", 11, 2, false, false},
+    };
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    CSetting& settings = CSetting::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.SetInt(L"Common", L"LoginType", c.loginType);
+        settings.SetLiveCodeRole(c.role);
+        service.ClearScripts();
+        if (c.refused)
+            service.Script("GET", kCalls + "leaveMeeting/880001", Refusal("会议不存在"));
+        std::wstring title;
+        std::wstring message;
+        duitest::ModalScript script;
+        script.Then([&](WindowImplBase& window) {
+            if (dynamic_cast<CDuiMessageBox*>(&window) != nullptr) {
+                title = window.GetPaintManager().FindControl(L"title_label")->GetText();
+                message = window.GetPaintManager().FindControl(L"msg_label")->GetText();
+            }
+            duitest::ClickNamed(window, L"ok_btn");
+        });
+        TakePaths();
+        dlg.OnBnClickedBtnStopLive();
+        std::vector<std::string> expected;
+        if (c.reported)
+            expected.push_back("GET " + kCalls + "leaveMeeting/880001");
+        expected.push_back("GET " + kCalls + "pauseMeeting/880001/1");
+        EXPECT_EQ(TakePaths(), expected);
+        EXPECT_EQ(script.Runs(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(title, L"退出会议");
+            EXPECT_EQ(message, L"会议不存在");
+        }
+    }
+}
+
+TEST_F(LiveSessionTest, EveryUpdateMutesTheDirectorsOwnCameraAndMicrophone)
+{
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    // The director's own streams as the engine's parameters since first set them, in order.
+    const auto mutesSince = [engine](size_t first) {
+        std::vector<std::string> mutes;
+        const auto log = engine->ParameterLog();
+        for (size_t i = first; i < log.size(); ++i) {
+            for (const char* stream : {"video", "audio"}) {
+                const std::string key = std::string("\"rtc.") + stream + ".mute_me\":";
+                const size_t at = log[i].text.find(key);
+                if (at != std::string::npos)
+                    mutes.push_back(stream + std::string(log[i].text.compare(at + key.size(), 4, "true") == 0
+                                                             ? " muted"
+                                                             : " sent"));
+            }
+        }
+        return mutes;
+    };
+    const std::vector<std::string> bothMuted = {"video muted", "audio muted"};
+    // The host: the update that asks for the push and the one that only replaces the layout.
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        const size_t before = engine->ParameterLog().size();
+        CTembrovaleDlg::s_nLastUpdateTick = 0;
+        dlg.UpdateScene();
+        EXPECT_EQ(mutesSince(before), bothMuted);
+        ASSERT_TRUE(WaitForPushAnswer(dlg));
+    }
+    ASSERT_TRUE(dlg.GetShareWnd().IsPublishing());
+    // A guest of the live code: muted as well, with nothing composed or pushed.
+    agora::rtc::LiveTranscoding marker;
+    marker.width = 320;
+    marker.height = 180;
+    CAGEngineObject::GetEngine()->setLiveTranscoding(marker);
+    CSetting::GetInstance().SetLiveCodeRole(2);
+    const size_t before = engine->ParameterLog().size();
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    dlg.UpdateScene();
+    EXPECT_EQ(mutesSince(before), bothMuted);
+    DeliverEngineEvents();
+    EXPECT_EQ(engine->Transcoding().layout.width, 320);
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});
 }
 
 TEST_F(LiveSessionTest, AnEmptyPushAddressEndsTheRequestAtOnce)

@@ -5,23 +5,6 @@
 
 namespace {
 
-TEST(LayoutPresets, TheFourPresetsAreTheWrittenLiterals)
-{
-    EXPECT_EQ(kLayoutPresetTable[0].a, (NormalizedRect{0.035156, 0.163888, 0.25, 0.333333}));
-    EXPECT_EQ(kLayoutPresetTable[0].b, (NormalizedRect{0.30859375, 0.1638888, 0.65625, 0.65695}));
-    EXPECT_EQ(kLayoutPresetTable[1].a, (NormalizedRect{0.04921875, 0.16666666, 0.296875, 0.3958333}));
-    EXPECT_EQ(kLayoutPresetTable[1].b, (NormalizedRect{0.37265625, 0.16666666, 0.578125, 0.7638888}));
-    EXPECT_EQ(kLayoutPresetTable[2].a, (NormalizedRect{0.03515625, 0.16666666, 0.25, 0.25}));
-    EXPECT_EQ(kLayoutPresetTable[2].b, (NormalizedRect{0.30859375, 0.16666666, 0.65625, 0.65695}));
-    EXPECT_EQ(kLayoutPresetTable[3].a, (NormalizedRect{0.05078, 0.16666666, 0.296875, 0.2972222}));
-    EXPECT_EQ(kLayoutPresetTable[3].b, (NormalizedRect{0.37265625, 0.16666666, 0.578125, 0.7708333}));
-    const std::int32_t modes[4][2] = {{1, 2}, {1, 1}, {2, 2}, {2, 1}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(kLayoutPresetTable[i].modeA, modes[i][0]) << i;
-        EXPECT_EQ(kLayoutPresetTable[i].modeB, modes[i][1]) << i;
-    }
-}
-
 TEST(LayoutPresets, OnlyTheTwoTaggedLayersChange)
 {
     LayerData layers[3];

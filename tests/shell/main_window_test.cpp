@@ -4,11 +4,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 
 #include "core/log.h"
 #include "core/setting.h"
@@ -17,12 +22,19 @@
 #include "platform/rtcsdk/simulator.h"
 #include "platform/ui/menu_host.h"
 #include "platform/ui/sysmetrics.h"
+#include "platform/ui/timer.h"
 #include "protocol/business.h"
 #include "rtc/ag_engine_event_handler.h"
 #include "rtc/ag_engine_object.h"
+#include "scene/layer_sources.h"
+#include "scene/template_manager.h"
 #include "scene/videos/vlc_player.h"
+#include "shell/dialogs/add_scene_dialog.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/manage_template_dialog.h"
+#include "shell/dialogs/remote_user_dialog.h"
 #include "shell/dialogs/save_as_window.h"
+#include "shell/dialogs/save_template_dialog.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/platform/duilib/dui_driver.h"
@@ -205,11 +217,64 @@ TEST_F(MainWindowTest, StartSetsTheEngineUpInTheDocumentedOrder)
     EXPECT_EQ(liveCodeCalls, expectedCalls);
 }
 
+// This test program again, as a hard link (a copy where links cannot be made) in folder with the
+// skin beside it, running only the QR look-up test with expect in TV_QR_CHILD and the given
+// library search path; its exit code, -1 when it did not end normally.
+int RunQrLookUpInCopy(const std::string& folder, const std::string& searchPath, const char* expect)
+{
+    namespace fs = std::filesystem;
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path copy = fs::path(folder) / self.filename();
+    fs::create_directories(folder);
+    std::error_code linkError;
+    fs::create_hard_link(self, copy, linkError);
+    if (linkError)
+        fs::copy_file(self, copy);
+    fs::create_directory_symlink(self.parent_path() / "skin", fs::path(folder) / "skin");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TV_QR_CHILD", expect);
+    if (searchPath.empty())
+        environment.remove("LD_LIBRARY_PATH");
+    else
+        environment.insert("LD_LIBRARY_PATH", QString::fromStdString(searchPath));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromStdString(copy.string()),
+                {"--gtest_filter=MainWindowTest.QrLibraryIsOnlyLookedForBesideTheExecutable"});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return child.exitCode();
+}
+
 TEST_F(MainWindowTest, QrLibraryIsOnlyLookedForBesideTheExecutable)
 {
-    Open();
-    // The test program's folder holds no libQRGenerator.so; the search path is never used.
-    EXPECT_EQ(dialog->GetQrEntry(), nullptr);
+    if (const char* expect = std::getenv("TV_QR_CHILD")) {
+        const bool beside = std::string(expect) == "beside";
+        // What a look-up through the search path would find: the library only in the other case.
+        void* searched = dlopen("libQRGenerator.so", RTLD_NOW | RTLD_LOCAL);
+        EXPECT_EQ(searched != nullptr, !beside);
+        Open();
+        if (!beside) {
+            EXPECT_EQ(dialog->GetQrEntry(), nullptr);
+            if (searched != nullptr)
+                dlclose(searched);
+            return;
+        }
+        ASSERT_NE(dialog->GetQrEntry(), nullptr);
+        EXPECT_EQ(dialog->GetQrEntry()("rtmp://127.0.0.1/preview/a", folder.file("qr.bmp").c_str(), 200), 0);
+        EXPECT_TRUE(tvtest::FileExists(folder.file("qr.bmp")));
+        return;
+    }
+    tvtest::TempDir dir;
+    const std::string library = std::filesystem::path(QR_LIBRARY_PATH).filename().string();
+    std::filesystem::create_directories(dir.file("beside"));
+    std::filesystem::copy_file(QR_LIBRARY_PATH, dir.file("beside/" + library));
+    EXPECT_EQ(RunQrLookUpInCopy(dir.file("beside"), "", "beside"), 0) << "the library beside the program";
+    std::filesystem::create_directories(dir.file("search-path"));
+    std::filesystem::copy_file(QR_LIBRARY_PATH, dir.file("search-path/" + library));
+    EXPECT_EQ(RunQrLookUpInCopy(dir.file("elsewhere"), dir.file("search-path"), "search path"), 0)
+        << "the library only on the search path";
 }
 
 TEST_F(MainWindowTest, ChannelEventsKeepTheChannelStateAndTheObserver)
@@ -396,14 +461,34 @@ TEST_F(MainWindowTest, ClosePublishingWithoutLiveStartedAsksForTheCloudPlayerTwi
 
 TEST_F(MainWindowTest, AltF4EndsAtOnceWithoutLeavingOrReporting)
 {
-    Open();
-    Join();
-    const size_t before = service->Requests().size();
-    dialog->HandleMessage(WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PathsRequestedSince(before).empty());
-    EXPECT_TRUE(sim->IsJoined());
-    EXPECT_EQ(sim->FrameObserver(), nullptr);
-    CAGEngineObject::GetInstance()->LeaveChannel();
+    struct Route {
+        const char* name;
+        std::function<void(CTembrovaleDlg&)> close;
+    };
+    const Route routes[] = {
+        {"WM_CLOSE", [](CTembrovaleDlg& window) { window.HandleMessage(WM_CLOSE, 0, 0); }},
+        {"the keys Alt+F4",
+         [](CTembrovaleDlg& window) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+             QApplication::sendEvent(window.focusWidget() ? window.focusWidget() : &window, &press);
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        Open();
+        dialog->show();
+        Join();
+        const size_t before = service->Requests().size();
+        route.close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), IDCANCEL);
+        EXPECT_TRUE(PathsRequestedSince(before).empty());
+        EXPECT_TRUE(sim->IsJoined());
+        EXPECT_EQ(sim->FrameObserver(), nullptr);
+        CAGEngineObject::GetInstance()->LeaveChannel();
+        dialog.reset();
+        FlushEvents();
+    }
 }
 
 // The crash archives go to a storage host that never answers: the close leaves the upload in
@@ -433,10 +518,27 @@ TEST_F(MainWindowTest, ClosingNeverWaitsForASilentStorageHost)
 TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheWindow)
 {
     Open();
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Return));
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Enter));
-    EXPECT_TRUE(dialog->PreTranslateKey(Qt::Key_Escape));
-    EXPECT_FALSE(dialog->PreTranslateKey(Qt::Key_A));
+    dialog->show();
+    const size_t before = service->Requests().size();
+    // Keys reach the widget with the focus first and go up to the window while unhandled.
+    QWidget* const targets[] = {dialog.get(), &dialog->GetSceneTree(), &dialog->GetShareWnd()};
+    for (QWidget* target : targets) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(key);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            if (target == dialog.get()) {
+                EXPECT_FALSE(press.isAccepted()) << "the window leaves the key unhandled";
+            }
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+    FlushEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 0) << "the modal run was never ended";
+    EXPECT_TRUE(PathsRequestedSince(before).empty());
 }
 
 TEST_F(MainWindowTest, TitleBarPixels)
@@ -503,28 +605,446 @@ TEST_F(MainWindowTest, AMinimisedWindowShowsItsIconCentred)
 
 TEST_F(MainWindowTest, LayoutPresetButtonActsOnlyInCoursewareScenes)
 {
+    // Where each preset puts the two picture-in-picture slots of a 1280x720 picture (A tagged
+    // 2121, B tagged 2122) and the aspect modes it gives them. Preset 0 starts a pixel further
+    // up and left than the others.
+    struct Placement {
+        RECT a;
+        RECT b;
+        int modeA;
+        int modeB;
+    };
+    const Placement presets[4] = {
+        {MakeRect(44, 117, 364, 356), MakeRect(395, 117, 1235, 590), ASPECT_4_3, ASPECT_16_9},
+        {MakeRect(63, 119, 443, 403), MakeRect(477, 119, 1217, 668), ASPECT_4_3, ASPECT_4_3},
+        {MakeRect(45, 119, 365, 299), MakeRect(395, 119, 1235, 592), ASPECT_16_9, ASPECT_16_9},
+        {MakeRect(64, 119, 444, 332), MakeRect(477, 119, 1217, 673), ASPECT_16_9, ASPECT_4_3},
+    };
     Open();
     CShareWnd& canvas = dialog->GetShareWnd();
+    const auto region = [&canvas](int layer) {
+        RECT out{};
+        canvas.PixelRect(MakeRect(0, 0, 1280, 720), &canvas.GetLayers()[layer].rect, &out, -1);
+        return out;
+    };
     CTembrovaleDlg::s_nPresetCounter = 1;
-    ASSERT_TRUE(canvas.AddScene(L"plain", false));
-    ASSERT_TRUE(canvas.SwitchScene(L"plain"));
-    const LayoutPreset& zero = dialog->GetLayoutPreset(0);
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
-    dialog->SwitchLayoutPreset();
+    dialog->AddScene(L"plain", 0, L"");
+    const NormalizedRect slot{0.5, 0.5, 0.25, 0.25};
+    ASSERT_TRUE(canvas.AddPlaceholderLayer(&slot, ASPECT_FREE, kSlotTagA));
+    dialog->SwitchLayoutPreset(); // the panel does not even show its button here
     EXPECT_EQ(CTembrovaleDlg::s_nPresetCounter, 1);
-    EXPECT_EQ(canvas.GetLayers()[0].rect, zero.a);
+    EXPECT_EQ(canvas.GetLayers()[0].rect, slot);
+    EXPECT_EQ(canvas.GetLayers()[0].aspectMode, ASPECT_FREE);
 
-    ASSERT_TRUE(canvas.AddScene(L"courseware", true));
-    ASSERT_TRUE(canvas.SwitchScene(L"courseware"));
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.a, ASPECT_4_3, kSlotTagA));
-    ASSERT_TRUE(canvas.AddPlaceholderLayer(&zero.b, ASPECT_16_9, kSlotTagB));
-    const int expected[] = {1, 2, 3, 0, 1};
-    for (int preset : expected) {
-        dialog->SwitchLayoutPreset();
-        EXPECT_EQ(canvas.GetLayers()[0].rect, kLayoutPresetTable[preset].b) << preset;
-        EXPECT_EQ(canvas.GetLayers()[1].rect, kLayoutPresetTable[preset].a) << preset;
-        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, kLayoutPresetTable[preset].modeA) << preset;
+    // A courseware scene starts with preset 0; the panel's button then goes 1, 2, 3, 0, 1.
+    dialog->AddScene(L"courseware", 1, L"");
+    ASSERT_EQ(canvas.GetLayers()[1].slotTag, kSlotTagA);
+    ASSERT_EQ(canvas.GetLayers()[0].slotTag, kSlotTagB);
+    CDuiControlerPanel* panel = dialog->GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->ShowWindow(true, false);
+    const auto expectPlaced = [&](int preset) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(region(1), presets[preset].a);
+        EXPECT_EQ(region(0), presets[preset].b);
+        EXPECT_EQ(canvas.GetLayers()[1].aspectMode, presets[preset].modeA);
+        EXPECT_EQ(canvas.GetLayers()[0].aspectMode, presets[preset].modeB);
+        EXPECT_EQ(canvas.GetLayers()[2].rect, (NormalizedRect{0, 0, 1, 1})) << "the background stays";
+    };
+    expectPlaced(0);
+    for (const int preset : {1, 2, 3, 0, 1}) {
+        ASSERT_TRUE(duitest::ClickNamed(*panel, L"qiehuanButton"));
+        expectPlaced(preset);
     }
+}
+
+using DuiLib::CComboUI;
+using DuiLib::CControlUI;
+using DuiLib::CEditUI;
+using DuiLib::COptionUI;
+using DuiLib::CPaintManagerUI;
+
+TEST_F(MainWindowTest, WithoutACachedSceneTheFirstSceneTimerOpensTheAddSceneDialog)
+{
+    CTembrovaleDlg::SceneNameCounter = 1;
+    Open();
+    EXPECT_FALSE(dialog->isVisible());
+    CDuiAddSceneDialog* addScene = dialog->GetAddSceneDialog();
+    ASSERT_NE(addScene, nullptr);
+    ASSERT_FALSE(addScene->GetWidget()->isVisible());
+    ASSERT_TRUE(tvtest::WaitUntil([addScene] { return addScene->GetWidget()->isVisible(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    CPaintManagerUI& controls = addScene->GetPaintManager();
+    EXPECT_EQ(controls.FindControl(L"scene_edit")->GetText(), L"场景-1");
+    EXPECT_FALSE(controls.FindControl(L"template_layout")->IsVisible()) << "no template is stored";
+    EXPECT_EQ(CTembrovaleDlg::SceneNameCounter, 2);
+}
+
+TEST_F(MainWindowTest, TheAddSceneButtonSkipsTakenNamesAndThenCountsOneOn)
+{
+    Open();
+    KillTimer(dialog->GetSafeHwnd(), TIMER_FIRST_SCENE); // the scenes below are the director's
+    dialog->AddScene(L"场景-1", 0, L"");
+    dialog->AddScene(L"场景-3", 0, L"");
+    ASSERT_TRUE(dialog->SaveTemplate(L"模板甲", false));
+    CTembrovaleDlg::SceneNameCounter = 1;
+    CDuiAddSceneDialog* addScene = dialog->GetAddSceneDialog();
+    ASSERT_NE(addScene, nullptr);
+    CPaintManagerUI& controls = addScene->GetPaintManager();
+    struct Press {
+        std::wstring proposed;
+        int counterAfter;
+    };
+    // 场景-1 is taken, so 2; then 3 is taken, so 4.
+    for (const Press& press : {Press{L"场景-2", 3}, Press{L"场景-4", 5}}) {
+        dialog->HandleMessage(WM_COMMAND, IDC_BTN_ADD_SCENE, 0);
+        EXPECT_TRUE(addScene->GetWidget()->isVisible());
+        EXPECT_EQ(controls.FindControl(L"scene_edit")->GetText(), press.proposed);
+        EXPECT_EQ(CTembrovaleDlg::SceneNameCounter, press.counterAfter);
+        EXPECT_TRUE(controls.FindControl(L"template_layout")->IsVisible());
+        EXPECT_EQ(static_cast<CComboUI*>(controls.FindControl(L"template_combo"))->GetCount(), 1);
+    }
+}
+
+TEST_F(MainWindowTest, TheGuestButtonHidesOnlyWhenTheLastGuestLeaves)
+{
+    Open();
+    Join();
+    CDuiControlerPanel* panel = dialog->GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    CControlUI* guestButton = panel->GetPaintManager().FindControl(L"guestButton");
+    ASSERT_NE(guestButton, nullptr);
+    guestButton->SetVisible(false);
+    CVideoFrameObserver& observer = dialog->GetFrameObserver();
+    sim->AddGuest(1001, 64, 36);
+    sim->AddGuest(1002, 64, 36);
+    ASSERT_TRUE(tvtest::WaitUntil([&] {
+        FlushEvents();
+        return observer.FindUser(1001) != nullptr && observer.FindUser(1002) != nullptr;
+    }));
+    EXPECT_TRUE(guestButton->IsVisible());
+    sim->RemoveGuest(1001, agora::rtc::USER_OFFLINE_QUIT);
+    ASSERT_TRUE(tvtest::WaitUntil([&] {
+        FlushEvents();
+        return observer.FindUser(1001) == nullptr;
+    }));
+    EXPECT_TRUE(guestButton->IsVisible()) << "1002 is still there";
+    sim->RemoveGuest(1002, agora::rtc::USER_OFFLINE_DROPPED);
+    ASSERT_TRUE(tvtest::WaitUntil([&] {
+        FlushEvents();
+        return !observer.HasUsers();
+    }));
+    EXPECT_FALSE(guestButton->IsVisible());
+}
+
+// The labels of the remote-user dialog's rows, top first.
+std::vector<std::wstring> OfferedUsers(CDuiRemoteUserDialog& users)
+{
+    std::vector<std::wstring> labels;
+    DuiLib::CListUI* list = users.GetUserList();
+    for (int i = 0; i < list->GetCount(); ++i)
+        labels.push_back(users.GetPaintManager().FindSubControlByName(list->GetItemAt(i), L"user_name")->GetText());
+    return labels;
+}
+
+// Clicks the row of the remote-user dialog, then OK (then cancel, should OK leave it open).
+void ChooseUser(CDuiRemoteUserDialog& users, int row)
+{
+    duitest::Click(users.GetPaintManager().FindSubControlByName(users.GetUserList()->GetItemAt(row), L"user_name"));
+    duitest::ClickNamed(users, L"okbtn");
+    if (users.IsModalRunning())
+        duitest::ClickNamed(users, L"cancelbtn");
+}
+
+TEST_F(MainWindowTest, TheRemoteUserDialogOffersTheLocalStreamLastAndOnlyForANewLayer)
+{
+    Open();
+    KillTimer(dialog->GetSafeHwnd(), TIMER_FIRST_SCENE);
+    Join(4711);
+    dialog->AddScene(L"场景", 0, L"");
+    CVideoFrameObserver& observer = dialog->GetFrameObserver();
+    observer.AddUser(1001, 64, 36);
+    observer.FindUser(1001)->displayName = L"嘉宾甲";
+    observer.AddUser(1002, 64, 36);
+    observer.FindUser(1002)->displayName.clear();
+    observer.SetLocalUser(4711, 64, 36); // the director's own stream
+
+    std::vector<std::wstring> offered;
+    {
+        duitest::ModalScript script;
+        script.Then([&](DuiLib::WindowImplBase& window) {
+            auto& users = dynamic_cast<CDuiRemoteUserDialog&>(window);
+            offered = OfferedUsers(users);
+            ChooseUser(users, 2);
+        });
+        dialog->OnBnClickedBtnGuest();
+    }
+    EXPECT_EQ(offered, (std::vector<std::wstring>{L"嘉宾甲", L"用户1002", L"本地流4711"}));
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"场景"), std::vector<std::wstring>{L"本地流4711"});
+
+    {
+        duitest::ModalScript script;
+        script.Then([&](DuiLib::WindowImplBase& window) {
+            auto& users = dynamic_cast<CDuiRemoteUserDialog&>(window);
+            offered = OfferedUsers(users);
+            ChooseUser(users, 0);
+        });
+        dialog->GetSceneTree().SelectLayerItem(L"场景", 0);
+        dialog->OnReplaceWithRemoteUser();
+    }
+    EXPECT_EQ(offered, (std::vector<std::wstring>{L"嘉宾甲", L"用户1002"}));
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"场景"), std::vector<std::wstring>{L"远程用户:嘉宾甲"});
+    EXPECT_EQ(dialog->GetShareWnd().GetLayers()[0].uid, 1001u);
+}
+
+TEST_F(MainWindowTest, ACancelledTextDialogAddsNothingAConfirmedOneAddsTheCaption)
+{
+    Open();
+    KillTimer(dialog->GetSafeHwnd(), TIMER_FIRST_SCENE);
+    dialog->AddScene(L"场景", 0, L"");
+    CShareWnd& canvas = dialog->GetShareWnd();
+    // Runs the text dialog of the window: types text, then clicks button.
+    const auto addText = [this](const wchar_t* text, const wchar_t* button) {
+        duitest::ModalScript script;
+        script.Then([text, button](DuiLib::WindowImplBase& window) {
+            static_cast<CEditUI*>(window.GetPaintManager().FindControl(L"text_content_edit"))->SetText(text);
+            duitest::ClickNamed(window, button);
+        });
+        dialog->AddText();
+        EXPECT_EQ(script.Runs(), 1);
+    };
+    addText(L"不要", L"closebtn");
+    EXPECT_EQ(canvas.GetLayerCount(), 0);
+    EXPECT_TRUE(dialog->GetSceneTree().GetLayerItemTexts(L"场景").empty());
+
+    addText(L"欢迎收看", L"ok_btn");
+    ASSERT_EQ(canvas.GetLayerCount(), 1);
+    EXPECT_EQ(canvas.GetLayers()[0].type, LAYER_TEXT);
+    ASSERT_NE(canvas.GetLayers()[0].text, nullptr);
+    EXPECT_EQ(canvas.GetLayers()[0].text->text, L"欢迎收看");
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"场景"), std::vector<std::wstring>{L"文字"});
+    CTemplateManager& store = CTemplateManager::GetInstance();
+    ASSERT_TRUE(store.Load(true));
+    ASSERT_EQ(store.GetCacheScenes().count(L"场景"), 1u);
+    EXPECT_EQ(store.GetCacheScenes().at(L"场景")->count, 1) << "the caption is in the cache file";
+}
+
+TEST_F(MainWindowTest, TheVideoDialogsTimerUnselectsTheRebroadcastOptionItsClickSelected)
+{
+    Open();
+    CDuiControlerPanel* panel = dialog->GetControlerPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->ShowWindow(true, false);
+    panel->ShowRebroadcastOption(true);
+    auto* option = static_cast<COptionUI*>(panel->GetPaintManager().FindControl(L"rebroadcastOption"));
+    ASSERT_FALSE(option->IsSelected());
+    ASSERT_TRUE(duitest::ClickNamed(*panel, L"rebroadcastOption")); // opens the video dialog
+    EXPECT_TRUE(option->IsSelected()) << "the option selects itself after the click";
+    EXPECT_TRUE(tvtest::WaitUntil([option] { return !option->IsSelected(); }));
+}
+
+// The window's command map, id by id: each command must reach its own handler. The layer
+// commands act on layer L2 of a scene of five placeholder layers L0 to L4, chosen in the tree and
+// on the canvas.
+class MainWindowCommandTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Open();
+        KillTimer(dialog->GetSafeHwnd(), TIMER_FIRST_SCENE);
+        dialog->resize(1281, 724);
+        dialog->show();
+        FlushEvents();
+    }
+
+    void Command(UINT id) { dialog->HandleMessage(WM_COMMAND, id, 0); }
+
+    void FiveLayerScene(const std::wstring& name)
+    {
+        dialog->AddScene(name, 0, L"");
+        for (int i = 4; i >= 0; --i) {
+            LayerData layer = EmptyLayer();
+            layer.type = LAYER_PLACEHOLDER;
+            layer.visible = 1;
+            layer.rect = {0.1, 0.1, 0.2, 0.2};
+            SetLayerName(layer, L"L" + std::to_wstring(i));
+            ASSERT_TRUE(dialog->GetShareWnd().InsertLayer(LayerHolder(layer)));
+            SceneTreeItem row;
+            row.text = L"L" + std::to_wstring(i);
+            dialog->AddItem(&row, false);
+        }
+        dialog->GetSceneTree().SelectLayerItem(name, 2);
+        dialog->GetShareWnd().SelectLayer(2);
+    }
+
+    std::vector<std::wstring> LayerNames()
+    {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < dialog->GetShareWnd().GetLayerCount(); ++i)
+            names.push_back(GetLayerName(dialog->GetShareWnd().GetLayers()[i]));
+        return names;
+    }
+};
+
+TEST_F(MainWindowCommandTest, TheLayerCommandsReorderAndDelete)
+{
+    const std::vector<std::pair<UINT, std::vector<std::wstring>>> rows = {
+        {32781, {L"L2", L"L0", L"L1", L"L3", L"L4"}}, // to the top
+        {40030, {L"L0", L"L1", L"L3", L"L4", L"L2"}}, // to the bottom
+        {32782, {L"L0", L"L2", L"L1", L"L3", L"L4"}}, // up
+        {32783, {L"L0", L"L1", L"L3", L"L2", L"L4"}}, // down
+        {32784, {L"L0", L"L1", L"L3", L"L4"}},        // delete
+    };
+    for (const auto& [id, order] : rows) {
+        SCOPED_TRACE(id);
+        const std::wstring scene = std::to_wstring(id);
+        FiveLayerScene(scene);
+        Command(id);
+        EXPECT_EQ(LayerNames(), order);
+        EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(scene), order);
+    }
+}
+
+TEST_F(MainWindowCommandTest, TheLayerCommandsChangeTheChosenLayer)
+{
+    CVideoFrameObserver& observer = dialog->GetFrameObserver();
+    observer.AddUser(8, 320, 180);
+    observer.AddUser(9, 320, 180);
+    observer.FindUser(9)->displayName = L"嘉宾乙";
+    FiveLayerScene(L"S");
+    CShareWnd& canvas = dialog->GetShareWnd();
+    const LayerData& l2 = canvas.GetLayers()[2];
+    canvas.GetLayers()[2].type = LAYER_RTC_USER; // user 8's 320x180 picture is its native size
+    canvas.GetLayers()[2].uid = 8;
+
+    Command(32779); // match the canvas
+    EXPECT_EQ(l2.rect, (NormalizedRect{0, 0, 1, 1}));
+    Command(32780); // reset the size
+    const RECT client = canvas.GetClientRect();
+    EXPECT_EQ(l2.rect, (NormalizedRect{0, 0, 320.0 / RectWidth(client), 180.0 / RectHeight(client)}));
+    Command(40018); // keep the aspect
+    EXPECT_EQ(l2.keepAspect, 1);
+    for (const auto& [id, mode] :
+         {std::pair<UINT, int>{40021, ASPECT_4_3}, {40020, ASPECT_16_9}, {40019, ASPECT_FREE}}) {
+        Command(id);
+        EXPECT_EQ(l2.aspectMode, mode) << id;
+    }
+    prompts.files = {L"a.png", L"b.png"};
+    Command(40014); // replace with pictures
+    EXPECT_EQ(prompts.filters.back(), L"All Format(*.bmp,*.jpg,*.png)|*.bmp;*.jpg;*.png| (multiple)");
+    EXPECT_EQ(l2.type, LAYER_SLIDESHOW);
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"S")[2], L"图片");
+    {
+        duitest::ModalScript script;
+        script.Then([](DuiLib::WindowImplBase& window) {
+            auto& users = dynamic_cast<CDuiRemoteUserDialog&>(window);
+            ASSERT_EQ(OfferedUsers(users), (std::vector<std::wstring>{L"用户8", L"嘉宾乙"}));
+            ChooseUser(users, 1);
+        });
+        Command(40022); // replace with a channel user
+    }
+    EXPECT_EQ(l2.type, LAYER_RTC_USER);
+    EXPECT_EQ(l2.uid, 9u);
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"S"),
+              (std::vector<std::wstring>{L"L0", L"L1", L"远程用户:嘉宾乙", L"L3", L"L4"}));
+}
+
+TEST_F(MainWindowCommandTest, TheWindowCommands)
+{
+    Join(4711);
+    dialog->GetFrameObserver().SetLocalUser(4711, 64, 36);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder.file("p.png"))));
+    dialog->AddScene(L"S", 0, L"");
+    // Which modal windows ran, by kind; each is closed at once.
+    std::vector<std::string> modals;
+    const auto recordModals = [&modals](duitest::ModalScript& script, int runs) {
+        for (int i = 0; i < runs; ++i)
+            script.Then([&modals](DuiLib::WindowImplBase& window) {
+                if (auto* users = dynamic_cast<CDuiRemoteUserDialog*>(&window)) {
+                    const std::vector<std::wstring> offered = OfferedUsers(*users);
+                    modals.push_back(!offered.empty() && offered.back() == L"本地流4711" ? "add user" : "replace user");
+                } else if (dynamic_cast<CDuiSaveTemplateDialog*>(&window) != nullptr) {
+                    modals.push_back("save template");
+                } else if (dynamic_cast<CDuiManageTemplateDialog*>(&window) != nullptr) {
+                    modals.push_back("manage templates");
+                } else {
+                    modals.push_back("other");
+                }
+                window.Close(IDCANCEL);
+            });
+    };
+
+    Command(IDC_BUTTON_MIN);
+    EXPECT_TRUE(dialog->isMinimized());
+    dialog->showNormal();
+
+    CTembrovaleDlg::SceneNameCounter = 7;
+    Command(IDC_BTN_ADD_SCENE);
+    EXPECT_TRUE(dialog->GetAddSceneDialog()->GetWidget()->isVisible());
+    EXPECT_EQ(CTembrovaleDlg::SceneNameCounter, 8);
+
+    CSetting::GetInstance().SetLiveCodeRole(2); // a guest's update: no push, so the meeting stays off
+    CTembrovaleDlg::s_nLastUpdateTick = 0;
+    Command(IDC_BTN_UPDATE_SCENE);
+    EXPECT_NE(CTembrovaleDlg::s_nLastUpdateTick, 0u);
+    CSetting::GetInstance().SetLiveCodeRole(1);
+
+    size_t before = service->Requests().size();
+    Command(IDC_BTN_STOP_LIVE);
+    EXPECT_EQ(CloseCallsSince(before).back(), "GET /meeting/nologin/liveCode/pauseMeeting/880001/1");
+
+    bool menuShown = false;
+    QTimer::singleShot(50, [&menuShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    Command(IDC_BTN_TEMPLATE);
+    EXPECT_TRUE(menuShown);
+
+    CSetting::GetInstance().SetString(L"Flow", L"flag", L""); // the addresses are asked for again
+    before = service->Requests().size();
+    Command(IDC_BTN_PUSHFLOW_INFO);
+    EXPECT_EQ(PathsRequestedSince(before),
+              std::vector<std::string>{"GET /meeting/nologin/liveCode/getPushflowInfo/880001/none"});
+
+    prompts.files = {os::Utf8ToWide(folder.file("p.png"))};
+    Command(ID_SHARE_IMAGE);
+    EXPECT_EQ(prompts.filters.back(), L"All Format(*.bmp,*.jpg,*.png)|*.bmp;*.jpg;*.png|");
+    EXPECT_EQ(dialog->GetSceneTree().GetLayerItemTexts(L"S"), std::vector<std::wstring>{L"图片"});
+
+    {
+        duitest::ModalScript script;
+        recordModals(script, 3);
+        Command(IDC_BTN_GUEST);
+        Command(ID_SAVE_AS_TEMPLATE);
+        Command(ID_MANAGE_TEMPLATE);
+    }
+    EXPECT_EQ(modals, (std::vector<std::string>{"add user", "save template", "manage templates"}));
+
+    // The tree's scene menu names the scene to delete.
+    dialog->AddScene(L"待删", 0, L"");
+    CSceneTreeCtrl& tree = dialog->GetSceneTree();
+    QTimer::singleShot(50, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    const RECT row = tree.GetItemRect(tree.GetRootItem(0));
+    scenetest::Mouse(tree.viewport(), QEvent::MouseButtonPress, Qt::RightButton,
+                     QPoint(100, (row.top + row.bottom) / 2));
+    ASSERT_EQ(tree.GetSelectedSceneName(), L"待删");
+    Command(ID_DELETE_SCENE);
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem(0)), L"S");
+    EXPECT_FALSE(dialog->GetShareWnd().HasScene(L"待删"));
+
+    Command(IDC_BUTTON_CLOSE);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+    EXPECT_FALSE(sim->IsJoined());
 }
 
 // Records the union of the regions a widget is asked to paint.

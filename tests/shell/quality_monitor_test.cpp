@@ -5,6 +5,7 @@
 #include "platform/os/codepage.h"
 #include "scene/video_frame_observer.h"
 #include "shell/quality_monitor.h"
+#include "tests/fixtures/qt_wait.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 
@@ -81,10 +82,25 @@ TEST_F(QualityMonitorTest, SendsNothingWithoutASid)
 
 TEST_F(QualityMonitorTest, StopEndsTheThreadAtOnce)
 {
-    monitor.Start();
-    monitor.Stop(); // wakes the sleeping thread; a second-long sleep would show as a hang here
-    monitor.Stop();
-    EXPECT_EQ(monitor.TickCount(), 0);
+    // An hour between ticks: a Stop that waited for the thread's next tick would hang here
+    // until the suite's time-out, and one that let the tick run would count it.
+    connected = true;
+    QualityMonitor hourly{connected, observer, counts, std::chrono::hours(1)};
+    hourly.Start();
+    hourly.Stop();
+    hourly.Stop();
+    EXPECT_EQ(hourly.TickCount(), 0);
+    EXPECT_EQ(counts.withoutGuests, 0);
+}
+
+TEST_F(QualityMonitorTest, TheThreadTicksOnItsOwn)
+{
+    connected = true;
+    QualityMonitor fast{connected, observer, counts, std::chrono::milliseconds(1)};
+    fast.Start();
+    EXPECT_TRUE(tvtest::WaitUntil([this] { return counts.withoutGuests >= 3; }));
+    fast.Stop();
+    EXPECT_EQ(fast.TickCount(), counts.withoutGuests);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ protected:
         for (int i = 0; i < found->second->count; ++i)
             names.push_back(GetLayerName(found->second->layers[i]));
         return names;
+    }
+    // The rectangle of the named layer in the scene's cache entry; none when it holds no such layer.
+    std::optional<NormalizedRect> CachedRect(const std::wstring& scene, const std::wstring& layer)
+    {
+        if (!store.Load(true))
+            return std::nullopt;
+        const auto found = store.GetCacheScenes().find(scene);
+        if (found == store.GetCacheScenes().end() || !found->second)
+            return std::nullopt;
+        for (int i = 0; i < found->second->count; ++i)
+            if (GetLayerName(found->second->layers[i]) == layer)
+                return found->second->layers[i].rect;
+        return std::nullopt;
     }
     // The scene rows, top first.
     Names Scenes() const
@@ -551,21 +565,27 @@ TEST_F(SceneCommandsTest, LayerHandlers)
         int index;
         Names order;
         int selectionAfter;
+        NormalizedRect rectOfL1; // where layer "L1" is afterwards (ignored when it was deleted)
     };
     const Names start{L"L0", L"L1", L"L2", L"L3"};
+    const NormalizedRect placed{0.1, 0.1, 0.2, 0.2};
+    // L1 shows channel user 8, whose 320x180 picture is a quarter of the 1280x720 canvas.
+    observer.AddUser(8, 320, 180);
     const Row rows[] = {
-        {"up", &CSceneCommands::MoveUp, 3, {L"L0", L"L1", L"L3", L"L2"}, 2},
-        {"down", &CSceneCommands::MoveDown, 1, {L"L0", L"L2", L"L1", L"L3"}, 1},
-        {"top", &CSceneCommands::MoveTop, 2, {L"L2", L"L0", L"L1", L"L3"}, 0},
-        {"bottom", &CSceneCommands::MoveBottom, 1, {L"L0", L"L2", L"L3", L"L1"}, 0},
-        {"delete", &CSceneCommands::DeleteLayer, 1, {L"L0", L"L2", L"L3"}, 1},
-        {"match screen", &CSceneCommands::MatchScreen, 1, start, 1},
-        {"reset size", &CSceneCommands::ResetSize, 1, start, 1},
+        {"up", &CSceneCommands::MoveUp, 3, {L"L0", L"L1", L"L3", L"L2"}, 2, placed},
+        {"down", &CSceneCommands::MoveDown, 1, {L"L0", L"L2", L"L1", L"L3"}, 1, placed},
+        {"top", &CSceneCommands::MoveTop, 2, {L"L2", L"L0", L"L1", L"L3"}, 0, placed},
+        {"bottom", &CSceneCommands::MoveBottom, 1, {L"L0", L"L2", L"L3", L"L1"}, 0, placed},
+        {"delete", &CSceneCommands::DeleteLayer, 1, {L"L0", L"L2", L"L3"}, 1, placed},
+        {"match screen", &CSceneCommands::MatchScreen, 1, start, 1, {0.0, 0.0, 1.0, 1.0}},
+        {"reset size", &CSceneCommands::ResetSize, 1, start, 1, {0.0, 0.0, 0.25, 0.25}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::wstring scene = QString(row.what).toStdWString();
         PlainScene(scene, start);
+        model.GetLayers()[1].type = LAYER_RTC_USER;
+        model.GetLayers()[1].uid = 8;
         commands.SaveCacheTemplate(scene);
         commands.OnShareWndSelect(row.index);
         model.SelectLayer(row.index);
@@ -575,6 +595,11 @@ TEST_F(SceneCommandsTest, LayerHandlers)
         EXPECT_EQ(Rows(scene), row.order);
         EXPECT_EQ(model.GetSelectedLayer(), row.selectionAfter);
         EXPECT_EQ(Cached(scene), row.order); // what the director sees comes back after a restart
+        const auto l1 = std::find(row.order.begin(), row.order.end(), L"L1");
+        if (l1 != row.order.end()) {
+            EXPECT_EQ(model.GetLayers()[l1 - row.order.begin()].rect, row.rectOfL1);
+            EXPECT_EQ(CachedRect(scene, L"L1"), row.rectOfL1);
+        }
     }
 }
 

@@ -127,8 +127,13 @@ TEST_F(PanelTest, SourceButtonsMatchByNameWithoutCaseTheOthersByControl)
 {
     Control(L"imageButton")->SetName(L"IMAGEBUTTON");
     EXPECT_EQ(Click(L"IMAGEBUTTON"), Calls{"OnShareImage"});
-    Control(L"preview_btn")->SetName(L"PREVIEW_BTN");
-    EXPECT_EQ(Click(L"PREVIEW_BTN"), Calls{"StartLiveCode"}); // the control found at start-up
+    // The preview button is the control found at start-up, whatever it is called now; another
+    // control that takes its name is not.
+    CControlUI* preview = Control(L"preview_btn");
+    preview->SetName(L"renamed_btn");
+    Control(L"refresh_btn")->SetName(L"preview_btn");
+    EXPECT_EQ(Click(L"renamed_btn"), Calls{"StartLiveCode"});
+    EXPECT_EQ(Click(L"preview_btn"), Calls{});
 }
 
 TEST_F(PanelTest, WithoutAnOwnerAClickDoesNothing)
