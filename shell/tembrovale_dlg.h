@@ -279,6 +279,7 @@ public:
     CVideoFrameObserver& GetFrameObserver() { return m_frameObserver; }
     CShareWnd& GetShareWnd() { return m_wndShare; }
     CSceneTreeCtrl& GetSceneTree() { return m_treeScene; }
+    CSceneCommands& GetSceneCommands() { return m_commands; }
     QWidget* GetLiveWindow() const;
     QRGenerateProc GetQrEntry() const { return m_pfnQRGenerate; }
     bool IsLiveStarted() const { return m_bLiveStarted; }

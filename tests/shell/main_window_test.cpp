@@ -870,9 +870,7 @@ protected:
             layer.rect = {0.1, 0.1, 0.2, 0.2};
             SetLayerName(layer, L"L" + std::to_wstring(i));
             ASSERT_TRUE(dialog->GetShareWnd().InsertLayer(LayerHolder(layer)));
-            SceneTreeItem row;
-            row.text = L"L" + std::to_wstring(i);
-            dialog->AddItem(&row, false);
+            dialog->GetSceneCommands().AddItem(L"L" + std::to_wstring(i), false);
         }
         dialog->GetSceneTree().SelectLayerItem(name, 2);
         dialog->GetShareWnd().SelectLayer(2);
@@ -1034,8 +1032,7 @@ TEST_F(MainWindowCommandTest, TheWindowCommands)
             popup->close();
     });
     const RECT row = tree.GetItemRect(tree.GetRootItem(0));
-    scenetest::Mouse(tree.viewport(), QEvent::MouseButtonPress, Qt::RightButton,
-                     QPoint(100, (row.top + row.bottom) / 2));
+    scenetest::Click(tree.viewport(), Qt::RightButton, QPoint(100, (row.top + row.bottom) / 2));
     ASSERT_EQ(tree.GetSelectedSceneName(), L"待删");
     Command(ID_DELETE_SCENE);
     EXPECT_EQ(tree.GetItemText(tree.GetRootItem(0)), L"S");
