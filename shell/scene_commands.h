@@ -110,6 +110,12 @@ private:
     // canvas refuses is released.
     void InsertLayers(std::vector<LayerHolder>& layers);
     void AddCoursewareLayout();
+    // The selected layer goes to the top or the bottom of its scene, its row with it; on the
+    // canvas's scene the top layer is selected afterwards.
+    struct LayerEnd;
+    static const LayerEnd kTop;
+    static const LayerEnd kBottom;
+    void MoveToEnd(const LayerEnd& end);
     // The replaced layer's row and the layer itself get the text.
     void RenameReplacedLayer(int index, const std::wstring& text);
     // Saves the scene a tree command changed: its own cache entry.
