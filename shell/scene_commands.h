@@ -129,15 +129,3 @@ private:
     std::map<std::wstring, HTREEITEM>& sceneRows_;
     SceneCommandCounters counters_;
 };
-
-// "Enter" and "Leave" log records around one of the window's command handlers.
-class HandlerLog {
-public:
-    explicit HandlerLog(const char* name);
-    ~HandlerLog();
-    HandlerLog(const HandlerLog&) = delete;
-    HandlerLog& operator=(const HandlerLog&) = delete;
-
-private:
-    const char* name_;
-};

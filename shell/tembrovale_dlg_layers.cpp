@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/log.h"
 #include "platform/ui/dialog_service.h"
 #include "scene/layer_sources.h"
 #include "shell/dialogs/remote_user_dialog.h"
 #include "shell/dialogs/text_property_dialog.h"
 #include "shell/dialogs/video_dialog.h"
+#include "shell/handler_log.h"
 #include "shell/tembrovale_dlg.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // (shell/scene_commands.h).
 #include <QPainter>
 
-#include "core/log.h"
 #include "platform/ui/gdi.h"
 #include "scene/template_manager.h"
 #include "shell/dialogs/add_scene_dialog.h"
@@ -11,6 +10,7 @@
 #include "shell/dialogs/manage_template_dialog.h"
 #include "shell/dialogs/save_as_window.h"
 #include "shell/dialogs/save_template_dialog.h"
+#include "shell/handler_log.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/menu_xp.h"
 
