@@ -336,7 +336,7 @@ void CTembrovaleDlg::CreateSkinnedWindows()
         m_pControlerPanel = MakeMember<CDuiControlerPanel>(L"controler_panel.xml");
     if (m_pControlerPanel->GetHWND() == nullptr)
         m_pControlerPanel->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_CHILD, 0, 0, 0, 800, 140);
-    m_pControlerPanel->SetOwner(static_cast<IControlerPanelOwner*>(this));
+    m_pControlerPanel->SetOwner(this);
     m_pControlerPanel->ShowWindow(false);
     if (!m_pPushFlowDlg)
         m_pPushFlowDlg = MakeMember<CDuiPushFlowInfoDialog>(L"pushflow_info_dialog.xml");
@@ -410,7 +410,6 @@ bool CTembrovaleDlg::ConfirmQuit()
     CDuiConfirmQuitDialog dialog(L"confirm_quit_dialog.xml");
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 310);
-    dialog.SetOwner(this);
     dialog.CenterWindow();
     return dialog.ShowModal() != IDCANCEL;
 }

@@ -33,7 +33,7 @@ void CTembrovaleDlg::RunRemoteUserDialog(bool replace)
     CDuiRemoteUserDialog dialog(L"remote_user_dialog.xml", replace);
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460);
-    dialog.SetOwner(static_cast<IRemoteUserOwner*>(this));
+    dialog.SetOwner(this);
     dialog.CenterWindow();
     for (const UserVideoEntry* entry : m_frameObserver.GetUserList())
         if (entry != nullptr)
@@ -91,7 +91,7 @@ void CTembrovaleDlg::ShowVideoDialog()
         m_pVideoDlg = MakeMember<CDuiVideoDialog>(L"video_dialog.xml", true);
     if (m_pVideoDlg->GetHWND() == nullptr) {
         m_pVideoDlg->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 420, 280);
-        m_pVideoDlg->SetOwner(static_cast<IRebroadcastOwner*>(this));
+        m_pVideoDlg->SetOwner(this);
     }
     m_pVideoDlg->CenterWindow();
     m_pVideoDlg->ShowWindow(true, true);
