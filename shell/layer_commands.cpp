@@ -30,13 +30,12 @@ void MeasureText(CLayerText& text)
 
 // ---------------------------------------------------------------- adding sources
 
-bool CSceneCommands::AddText(CLayerText* text)
+bool CSceneCommands::AddText(SourceHolder<CLayerText> text)
 {
-    SourceHolder<CLayerText> held(text);
-    if (!held)
+    if (!text)
         return false;
-    MeasureText(*held);
-    if (!canvas_.AddTextLayer(std::move(held)))
+    MeasureText(*text);
+    if (!canvas_.AddTextLayer(std::move(text)))
         return false;
     AddItem(L"文字", true);
     return true;

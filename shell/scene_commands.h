@@ -83,8 +83,9 @@ public:
     void OnUpdateTree(const std::wstring& scene, int index);
 
     // ---- layers and sources
-    // Takes the text object (deleted when the canvas refuses it); measures it first.
-    bool AddText(CLayerText* text);
+    // Measures the text object and hands it to the canvas; one the canvas refuses goes with its
+    // holder.
+    bool AddText(SourceHolder<CLayerText> text);
     bool AddImage(const std::wstring& path);
     bool AddSlideshow(const std::vector<std::wstring>& paths);
     bool AddRemoteUser(std::uint32_t uid);

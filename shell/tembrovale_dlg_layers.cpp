@@ -6,6 +6,7 @@
 
 #include "platform/ui/dialog_service.h"
 #include "scene/layer_sources.h"
+#include "scene/source_holder.h"
 #include "shell/dialogs/remote_user_dialog.h"
 #include "shell/dialogs/text_property_dialog.h"
 #include "shell/dialogs/video_dialog.h"
@@ -46,13 +47,13 @@ void CTembrovaleDlg::RunRemoteUserDialog(bool replace)
 void CTembrovaleDlg::AddText()
 {
     HandlerLog log("CTembrovaleDlg::AddText");
-    auto text = std::make_unique<CLayerText>();
+    SourceHolder<CLayerText> text(new CLayerText);
     CDuiTextPropertyDialog dialog(L"text_dialog.xml", text.get());
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460);
     dialog.CenterWindow();
     if (dialog.ShowModal() == IDOK)
-        m_commands.AddText(text.release());
+        m_commands.AddText(std::move(text));
 }
 
 void CTembrovaleDlg::OnShareImage()

@@ -824,7 +824,7 @@ TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
     ASSERT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
 
     int deleted = 0;
-    EXPECT_FALSE(commands.AddText(new scenetest::Counted<CLayerText>(&deleted)));
+    EXPECT_FALSE(commands.AddText(SourceHolder<CLayerText>(new scenetest::Counted<CLayerText>(&deleted))));
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
     EXPECT_FALSE(commands.AddSlideshow({L"b.png"}));
@@ -834,7 +834,7 @@ TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
     EXPECT_FALSE(commands.AddImage(L"/no/such/picture.png"));
     EXPECT_TRUE(Rows(L"B").empty());
     EXPECT_TRUE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
-    EXPECT_TRUE(commands.AddText(new CLayerText));
+    EXPECT_TRUE(commands.AddText(SourceHolder<CLayerText>(new CLayerText)));
     EXPECT_EQ(Rows(L"B"), (Names{L"文字", L"图片"}));
     EXPECT_EQ(Cached(L"B"), (Names{L"文字", L"图片"}));
 }
