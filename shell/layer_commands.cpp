@@ -30,13 +30,12 @@ void MeasureText(CLayerText& text)
 
 // ---------------------------------------------------------------- adding sources
 
-bool CSceneCommands::AddText(CLayerText* text)
+bool CSceneCommands::AddText(SourceHolder<CLayerText> text)
 {
-    SourceHolder<CLayerText> held(text);
-    if (!held)
+    if (!text)
         return false;
-    MeasureText(*held);
-    if (!canvas_.AddTextLayer(std::move(held)))
+    MeasureText(*text);
+    if (!canvas_.AddTextLayer(std::move(text)))
         return false;
     AddItem(L"文字", true);
     return true;
@@ -149,39 +148,42 @@ void CSceneCommands::ResetSize()
     SaveChangedScene(scene);
 }
 
-void CSceneCommands::MoveTop()
+// How a layer goes to one end of its scene: the canvas's scene moves it there at once, another
+// scene one step at a time, and the tree moves its row.
+struct CSceneCommands::LayerEnd {
+    void (CSceneModel::*moveOnCanvas)(int index);
+    void (CSceneModel::*step)(const std::wstring& scene, int index);
+    int direction; // of one step: -1 up, +1 down
+    void (CSceneTreeCtrl::*moveRow)();
+};
+
+const CSceneCommands::LayerEnd CSceneCommands::kTop{&CSceneModel::MoveLayerToTop, &CSceneModel::MoveLayerUp, -1,
+                                                    &CSceneTreeCtrl::MoveItemToTop};
+const CSceneCommands::LayerEnd CSceneCommands::kBottom{&CSceneModel::MoveLayerToBottom, &CSceneModel::MoveLayerDown, 1,
+                                                       &CSceneTreeCtrl::MoveItemToBottom};
+
+void CSceneCommands::MoveTop() { MoveToEnd(kTop); }
+
+void CSceneCommands::MoveBottom() { MoveToEnd(kBottom); }
+
+void CSceneCommands::MoveToEnd(const LayerEnd& end)
 {
     const std::wstring scene = tree_.GetCurrentSceneName();
     const int index = tree_.GetSelectedLayerIndex();
     if (scene == currentScene_) {
-        canvas_.MoveLayerToTop(index);
+        (canvas_.*end.moveOnCanvas)(index);
         canvas_.SelectLayer(0);
         SaveCacheTemplate(scene);
     } else {
         // A row of a scene that is not on the canvas: the scene's own layer moves with it.
-        for (int i = index; i > 0; --i)
-            canvas_.MoveLayerUp(scene, i);
-        SaveChangedScene(scene);
-    }
-    tree_.MoveItemToTop();
-}
-
-void CSceneCommands::MoveBottom()
-{
-    const std::wstring scene = tree_.GetCurrentSceneName();
-    const int index = tree_.GetSelectedLayerIndex();
-    if (scene == currentScene_) {
-        canvas_.MoveLayerToBottom(index);
-        canvas_.SelectLayer(0);
-        SaveCacheTemplate(scene);
-    } else {
         int count = 0;
         canvas_.FindSceneLayers(scene, &count);
-        for (int i = index; i >= 0 && i < count - 1; ++i)
-            canvas_.MoveLayerDown(scene, i);
+        const auto inScene = [count](int i) { return i >= 0 && i < count; };
+        for (int i = index; inScene(i) && inScene(i + end.direction); i += end.direction)
+            (canvas_.*end.step)(scene, i);
         SaveChangedScene(scene);
     }
-    tree_.MoveItemToBottom();
+    (tree_.*end.moveRow)();
 }
 
 void CSceneCommands::MoveUp()

@@ -51,7 +51,7 @@ MainLayout ComputeMainLayout(int w, int h, const MainLayoutState& state)
     MainLayout layout;
     layout.minButton = Place(w - 70, 15, 30, 30, SlotVisibility::Shown);
     layout.closeButton = Place(w - 35, 15, 30, 30);
-    if (state.userType == 11)
+    if (state.liveCodeSignIn)
         layout.pushFlowButton = Place(w - 180, 15, 94, 30, SlotVisibility::Shown);
     layout.addSceneButton = Place(170, 78, 18, 18);
     layout.sceneTree = Place(0, kCanvasTop, 200, h - kCanvasTop);

@@ -47,7 +47,7 @@ struct LayoutSlot {
 
 // What the layout depends on besides the size.
 struct MainLayoutState {
-    int userType = 0;
+    bool liveCodeSignIn = false; // the push-flow button is placed only for a live-code sign-in
     int joinState = 0;
     bool previewPush = false;
     bool publishActive = false;

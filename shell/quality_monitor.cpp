@@ -6,6 +6,7 @@
 #include "platform/os/codepage.h"
 #include "protocol/business.h"
 #include "scene/video_frame_observer.h"
+#include "shell/dialogs/live_code.h"
 
 QualityMonitor::QualityMonitor(const std::atomic<bool>& connected, CVideoFrameObserver& observer, QualityCounts& counts,
                                std::chrono::milliseconds interval)
@@ -65,7 +66,7 @@ void QualityMonitor::SendReports()
     const std::wstring sid = settings.GetSID();
     if (sid.empty())
         return;
-    const std::string code = os::WideToAnsi(settings.GetLoginCode());
+    const std::string code = LiveCodeForServer();
     const std::string narrowSid = os::WideToAnsi(sid);
     business server;
     server.collect_dpi_grade(code.c_str(), narrowSid.c_str(), counts_.withoutGuests.load(), counts_.withGuests.load(),

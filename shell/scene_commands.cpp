@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/log.h"
 #include "platform/duilib/ui_manager.h"
 #include "platform/ui/dialog_service.h"
 #include "scene/template_manager.h"
+#include "shell/handler_log.h"
 #include "shell/main_window_geometry.h"
 
 CSceneCommands::CSceneCommands(CSceneModel& canvas, CSceneTreeCtrl& tree, ISceneCommandHost& host,
@@ -229,7 +229,3 @@ void CSceneCommands::OnTreeSelectChanged(const std::wstring& scene, int index)
 }
 
 void CSceneCommands::OnUpdateTree(const std::wstring& scene, int index) { tree_.DeleteLayerItem(scene, index); }
-
-HandlerLog::HandlerLog(const char* name) : name_(name) { WRITE_LOG(LOG_DEBUG, "Enter %s", name_); }
-
-HandlerLog::~HandlerLog() { WRITE_LOG(LOG_DEBUG, "Leave %s", name_); }

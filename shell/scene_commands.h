@@ -83,8 +83,9 @@ public:
     void OnUpdateTree(const std::wstring& scene, int index);
 
     // ---- layers and sources
-    // Takes the text object (deleted when the canvas refuses it); measures it first.
-    bool AddText(CLayerText* text);
+    // Measures the text object and hands it to the canvas; one the canvas refuses goes with its
+    // holder.
+    bool AddText(SourceHolder<CLayerText> text);
     bool AddImage(const std::wstring& path);
     bool AddSlideshow(const std::vector<std::wstring>& paths);
     bool AddRemoteUser(std::uint32_t uid);
@@ -110,6 +111,12 @@ private:
     // canvas refuses is released.
     void InsertLayers(std::vector<LayerHolder>& layers);
     void AddCoursewareLayout();
+    // The selected layer goes to the top or the bottom of its scene, its row with it; on the
+    // canvas's scene the top layer is selected afterwards.
+    struct LayerEnd;
+    static const LayerEnd kTop;
+    static const LayerEnd kBottom;
+    void MoveToEnd(const LayerEnd& end);
     // The replaced layer's row and the layer itself get the text.
     void RenameReplacedLayer(int index, const std::wstring& text);
     // Saves the scene a tree command changed: its own cache entry.
@@ -122,16 +129,4 @@ private:
     std::wstring& currentScene_;
     std::map<std::wstring, HTREEITEM>& sceneRows_;
     SceneCommandCounters counters_;
-};
-
-// "Enter" and "Leave" log records around one of the window's command handlers.
-class HandlerLog {
-public:
-    explicit HandlerLog(const char* name);
-    ~HandlerLog();
-    HandlerLog(const HandlerLog&) = delete;
-    HandlerLog& operator=(const HandlerLog&) = delete;
-
-private:
-    const char* name_;
 };

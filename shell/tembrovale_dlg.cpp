@@ -18,6 +18,7 @@
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/confirm_quit_dialog.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/dialogs/live_code.h"
 #include "shell/dialogs/pushflow_info_dialog.h"
 
 bool CTembrovaleDlg::s_bJoinedOnce = false;
@@ -30,9 +31,6 @@ namespace {
 
 constexpr char kQrLibraryName[] = "libQRGenerator.so";
 constexpr char kQrEntryName[] = "QRGenerate";
-
-// The live code of the settings in the ANSI code page, as every server call takes it.
-std::string NarrowLoginCode() { return os::WideToAnsi(CSetting::GetInstance().GetLoginCode()); }
 
 // ---- The message map. Engine-event records are freed by HandleMessage after the handler
 // returns (handlers never free them); an engine event without an entry is only freed.
@@ -249,7 +247,7 @@ BOOL CTembrovaleDlg::OnInitDialog()
     {
         business server;
         acl::string error;
-        server.live_code_join_meeting(NarrowLoginCode().c_str(), error);
+        server.live_code_join_meeting(LiveCodeForServer().c_str(), error);
     }
     m_monitor.Start();
     m_crashArchiveWorker.Start();
@@ -269,12 +267,12 @@ void CTembrovaleDlg::LoadQrLibrary()
 
 void CTembrovaleDlg::FetchPushAddresses()
 {
-    CSetting& settings = CSetting::GetInstance();
-    if (settings.GetUserType() != 11)
+    if (!IsLiveCodeSignIn())
         return;
+    CSetting& settings = CSetting::GetInstance();
     business server;
     acl::string error;
-    if (server.live_code_query_all_pushflowinfo(NarrowLoginCode().c_str(), error)) {
+    if (server.live_code_query_all_pushflowinfo(LiveCodeForServer().c_str(), error)) {
         WRITE_LOG_UTF8(LOG_INFO, "获取直播码相关流信息成功,OnInit");
         m_strPreviewPushUrl = settings.GetString(L"Flow", L"testRtmpPublishUrl");
         m_strLivePushUrl = settings.GetString(L"Flow", L"rtmpPublishUrl");
@@ -338,7 +336,7 @@ void CTembrovaleDlg::CreateSkinnedWindows()
         m_pControlerPanel = MakeMember<CDuiControlerPanel>(L"controler_panel.xml");
     if (m_pControlerPanel->GetHWND() == nullptr)
         m_pControlerPanel->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_CHILD, 0, 0, 0, 800, 140);
-    m_pControlerPanel->SetOwner(static_cast<IControlerPanelOwner*>(this));
+    m_pControlerPanel->SetOwner(this);
     m_pControlerPanel->ShowWindow(false);
     if (!m_pPushFlowDlg)
         m_pPushFlowDlg = MakeMember<CDuiPushFlowInfoDialog>(L"pushflow_info_dialog.xml");
@@ -401,7 +399,7 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
         if (!m_bLiveStarted && !m_bPublishActive)
             RemoveFirstCloudPlayer();
         CAGEngineObject::GetInstance()->LeaveChannel();
-        business().live_code_pause_meeting(NarrowLoginCode().c_str(), 1);
+        business().live_code_pause_meeting(LiveCodeForServer().c_str(), 1);
     }
     WRITE_LOG(LOG_DEBUG, "Leave CTembrovaleDlg::OnBnClickedButtonClose");
     EndDialog(IDCANCEL);
@@ -412,7 +410,6 @@ bool CTembrovaleDlg::ConfirmQuit()
     CDuiConfirmQuitDialog dialog(L"confirm_quit_dialog.xml");
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 310);
-    dialog.SetOwner(this);
     dialog.CenterWindow();
     return dialog.ShowModal() != IDCANCEL;
 }

@@ -161,12 +161,12 @@ public:
     // Layout presets of the courseware scenes.
     void InitLayoutPresets();
     void ApplyLayoutPreset(int n);
-    void SwitchLayoutPreset();
-    const LayoutPreset& GetLayoutPreset(int n) const { return m_pLayoutPresets[n & 3]; }
+    void SwitchLayoutPreset() override;
+    const LayoutPreset& GetLayoutPreset(int n) const override { return m_pLayoutPresets[n & 3]; }
 
     // ================================================================ layout and painting
     // (tembrovale_dlg_layout.cpp)
-    void ResizeLayout();
+    void ResizeLayout() override;
     void DrawTitleBar(CDC& dc);
     void DrawMinimizedIcon();
     LRESULT OnNcHitTest(POINT screenPoint, bool leftButtonDown);
@@ -193,35 +193,35 @@ public:
     // Frees the record of an event the window does not act on.
     LRESULT OnEIDIgnored(UINT msg, WPARAM wParam);
     // Mutes or unmutes a channel user's audio (also used by the layer commands).
-    void MuteRemoteAudio(std::uint32_t uid, bool mute);
+    void MuteRemoteAudio(std::uint32_t uid, bool mute) override;
 
     // ================================================================ live session
     // (tembrovale_dlg_live.cpp)
-    bool StartLive(bool flag = false);
-    void UpdateScene();
+    bool StartLive(bool flag = false) override;
+    void UpdateScene() override;
     bool SetLiveStatus();
-    void StartLiveCode();
+    void StartLiveCode() override;
     int GeneratePreviewQrCode(const std::string& text, int size);
-    void ShowQrCode();
+    void ShowQrCode() override;
     bool PlayPushedStream();
     void OnBnClickedBtnStopLive();
-    void StartRebroadcast(const std::wstring& streamAddress);
-    void StopRebroadcast(const std::string& streamAddress);
-    void CutPoint(const char* which);
+    void StartRebroadcast(const std::wstring& streamAddress) override;
+    void StopRebroadcast(const std::string& streamAddress) override;
+    void CutPoint(const char* which) override;
     void OnBnClickedBtnPushflowInfo();
-    void OnPublishStream();
+    void OnPublishStream() override;
     LRESULT OnEIDStreamPublished(WPARAM wParam, LPARAM lParam);
     LRESULT OnEIDStreamUnpublished(WPARAM wParam, LPARAM lParam);
     LRESULT OnStartPublish(WPARAM wParam, LPARAM lParam);
 
     // ================================================================ scene and template commands
     // (tembrovale_dlg_scenes.cpp)
-    void AddScene(const std::wstring& name, int mode, const std::wstring& templateName);
-    bool HasScene(const std::wstring& name) const;
+    void AddScene(const std::wstring& name, int mode, const std::wstring& templateName) override;
+    bool HasScene(const std::wstring& name) const override;
     void LoadCacheTemplate();
-    bool SaveTemplate(const std::wstring& name, bool ask);
-    void OnSaveTemplate();
-    void OnManageTemplate();
+    bool SaveTemplate(const std::wstring& name, bool ask) override;
+    void OnSaveTemplate() override;
+    void OnManageTemplate() override;
     void OnDeleteScene();
     void OnBnClickedBtnAddScene();
     void OnBnClickedBtnTemplate();
@@ -244,14 +244,14 @@ public:
 
     // ================================================================ layer and source commands
     // (tembrovale_dlg_layers.cpp)
-    void AddText();
-    void OnShareImage();
-    void OnCycleImage();
-    void OnBnClickedBtnGuest();
-    bool AddRemoteUser(std::uint32_t uid);
-    void ReplaceRemoteUser(std::uint32_t uid);
-    void ShowVideoDialog();
-    void OnChangeBackground();
+    void AddText() override;
+    void OnShareImage() override;
+    void OnCycleImage() override;
+    void OnBnClickedBtnGuest() override;
+    bool AddRemoteUser(std::uint32_t uid) override;
+    void ReplaceRemoteUser(std::uint32_t uid) override;
+    void ShowVideoDialog() override;
+    void OnChangeBackground() override;
     void OnShareWndMatchScreen();
     void OnShareWndReset();
     void OnShareWndTop();

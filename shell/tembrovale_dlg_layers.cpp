@@ -4,12 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/log.h"
 #include "platform/ui/dialog_service.h"
 #include "scene/layer_sources.h"
+#include "scene/source_holder.h"
 #include "shell/dialogs/remote_user_dialog.h"
 #include "shell/dialogs/text_property_dialog.h"
 #include "shell/dialogs/video_dialog.h"
+#include "shell/handler_log.h"
 #include "shell/tembrovale_dlg.h"
 
 namespace {
@@ -33,7 +34,7 @@ void CTembrovaleDlg::RunRemoteUserDialog(bool replace)
     CDuiRemoteUserDialog dialog(L"remote_user_dialog.xml", replace);
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460);
-    dialog.SetOwner(static_cast<IRemoteUserOwner*>(this));
+    dialog.SetOwner(this);
     dialog.CenterWindow();
     for (const UserVideoEntry* entry : m_frameObserver.GetUserList())
         if (entry != nullptr)
@@ -46,13 +47,13 @@ void CTembrovaleDlg::RunRemoteUserDialog(bool replace)
 void CTembrovaleDlg::AddText()
 {
     HandlerLog log("CTembrovaleDlg::AddText");
-    auto text = std::make_unique<CLayerText>();
+    SourceHolder<CLayerText> text(new CLayerText);
     CDuiTextPropertyDialog dialog(L"text_dialog.xml", text.get());
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460);
     dialog.CenterWindow();
     if (dialog.ShowModal() == IDOK)
-        m_commands.AddText(text.release());
+        m_commands.AddText(std::move(text));
 }
 
 void CTembrovaleDlg::OnShareImage()
@@ -91,7 +92,7 @@ void CTembrovaleDlg::ShowVideoDialog()
         m_pVideoDlg = MakeMember<CDuiVideoDialog>(L"video_dialog.xml", true);
     if (m_pVideoDlg->GetHWND() == nullptr) {
         m_pVideoDlg->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 420, 280);
-        m_pVideoDlg->SetOwner(static_cast<IRebroadcastOwner*>(this));
+        m_pVideoDlg->SetOwner(this);
     }
     m_pVideoDlg->CenterWindow();
     m_pVideoDlg->ShowWindow(true, true);

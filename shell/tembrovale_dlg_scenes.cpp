@@ -3,7 +3,6 @@
 // (shell/scene_commands.h).
 #include <QPainter>
 
-#include "core/log.h"
 #include "platform/ui/gdi.h"
 #include "scene/template_manager.h"
 #include "shell/dialogs/add_scene_dialog.h"
@@ -11,6 +10,7 @@
 #include "shell/dialogs/manage_template_dialog.h"
 #include "shell/dialogs/save_as_window.h"
 #include "shell/dialogs/save_template_dialog.h"
+#include "shell/handler_log.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/menu_xp.h"
 
@@ -28,12 +28,12 @@ void CTembrovaleDlg::CreateSceneWindows()
 {
     // The panel's source buttons run the layer commands.
     if (m_pControlerPanel != nullptr)
-        m_pControlerPanel->SetOwner(static_cast<IControlerPanelOwner*>(this));
+        m_pControlerPanel->SetOwner(this);
     if (m_pAddSceneDlg == nullptr)
         m_pAddSceneDlg = MakeMember<CDuiAddSceneDialog>(L"add_scene_dialog.xml");
     if (m_pAddSceneDlg->GetHWND() == nullptr) {
         m_pAddSceneDlg->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 640, 460);
-        m_pAddSceneDlg->SetOwner(static_cast<IAddSceneOwner*>(this));
+        m_pAddSceneDlg->SetOwner(this);
         m_pAddSceneDlg->CenterWindow();
         m_pAddSceneDlg->ShowWindow(false, false);
     }
@@ -41,7 +41,7 @@ void CTembrovaleDlg::CreateSceneWindows()
         m_pSaveAsWnd = MakeMember<CDuiSaveAsWindow>(L"save_as_button.xml");
     if (m_pSaveAsWnd->GetHWND() == nullptr) {
         m_pSaveAsWnd->Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_CHILD, 0, 0, 0, 100, 54);
-        m_pSaveAsWnd->SetOwner(static_cast<ITemplateMenuOwner*>(this));
+        m_pSaveAsWnd->SetOwner(this);
         m_pSaveAsWnd->SyncPopupOwner();
     }
 }
@@ -89,7 +89,7 @@ void CTembrovaleDlg::OnSaveTemplate()
     CDuiSaveTemplateDialog dialog(L"save_template.xml");
     if (dialog.GetHWND() == nullptr)
         dialog.Create(GetSafeHwnd(), nullptr, DuiLib::UI_WNDSTYLE_DIALOG, 0, 0, 0, 480, 460);
-    dialog.SetOwner(static_cast<ISaveTemplateOwner*>(this));
+    dialog.SetOwner(this);
     dialog.CenterWindow();
     dialog.ShowModal();
 }

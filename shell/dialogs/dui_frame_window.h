@@ -1,27 +1,23 @@
 #pragma once
 // The base of every skinned window of the application: a library window whose whole layout
-// comes from one skin file, registered under the one window class "DuiFrameWindow", and which
-// knows the main dialog as its owner so that its handlers can call back on it.
+// comes from one skin file, registered under the one window class "DuiFrameWindow". A window
+// whose handlers call back on the main dialog declares the few calls it makes as a narrow owner
+// interface beside it and takes its owner with a SetOwner of its own; the base knows no owner.
 //
 // How callers create and run one:
 //   1. construct it with its skin file name (and its own arguments);
 //   2. when GetHWND() is null, Create(parent, name or nullptr, style, 0, x, y, cx, cy) with
 //      UI_WNDSTYLE_DIALOG for dialogs, UI_WNDSTYLE_CHILD for windows embedded in the main
 //      dialog, UI_WNDSTYLE_OWNED_POPUP for owned popups (the skin's size wins over cx, cy);
-//   3. SetOwner for windows that call back;
+//   3. the window's own SetOwner, for windows that call back;
 //   4. CenterWindow for dialogs;
 //   5. ShowModal (1 for OK, 2 for cancel) or ShowWindow for member windows.
 #include "platform/duilib/duilib.h"
-
-class CTembrovaleDlg;
 
 class CDuiFrameWindow : public DuiLib::WindowImplBase {
 public:
     explicit CDuiFrameWindow(const DuiLib::CDuiString& skinFile);
     ~CDuiFrameWindow() override;
-
-    void SetOwner(CTembrovaleDlg* owner) { m_pOwner = owner; }
-    CTembrovaleDlg* GetOwner() const { return m_pOwner; }
 
     DuiLib::LPCTSTR GetWindowClassName() const override;
     void OnFinalMessage(HWND hwnd) override;
@@ -40,7 +36,6 @@ protected:
         return dynamic_cast<T*>(m_PaintManager.FindControl(name));
     }
 
-    CTembrovaleDlg* m_pOwner = nullptr;
     DuiLib::CDuiString m_sSkinFile;
     DuiLib::CDuiString m_sWindowClassName;
 };

@@ -1,6 +1,8 @@
 #pragma once
-// What a live-code sign-in leaves in the settings store, as the dialogs and the main window
-// test it. Each call reads the settings file.
+// What a live-code sign-in leaves in the settings store, as the dialogs, the main window and
+// its quality monitor read it: the one place that knows the user type and role of a live code,
+// and the one narrowing of the stored live code for the server calls. Each call reads the
+// settings file.
 #include <string>
 
 // [Common] UserType after a sign-in with a live code.

@@ -7,12 +7,11 @@
 #include "protocol/business.h"
 #include "shell/dialogs/dui_message_box.h"
 #include "shell/dialogs/environment_dialog.h"
+#include "shell/dialogs/live_code.h"
 
 using namespace DuiLib;
 
 namespace {
-
-constexpr int kLiveCodeUserType = 11;
 
 // Clicks on the switch button in this process; the odd ones open nothing.
 int g_switchClickCounter = 1;

@@ -23,7 +23,7 @@ TEST(LayoutPresets, OnlyTheTwoTaggedLayersChange)
 TEST(MainLayout, ControlsFollowTheClientSize)
 {
     MainLayoutState state;
-    state.userType = 11;
+    state.liveCodeSignIn = true;
     const MainLayout layout = ComputeMainLayout(1281, 725, state);
     EXPECT_EQ(layout.minButton.rect, MakeRect(1211, 15, 1241, 45));
     EXPECT_EQ(layout.closeButton.rect, MakeRect(1246, 15, 1276, 45));
@@ -45,7 +45,7 @@ TEST(MainLayout, ControlsFollowTheClientSize)
 TEST(MainLayout, PushFlowButtonOnlyForLiveCodeLogins)
 {
     MainLayoutState state;
-    state.userType = 2;
+    state.liveCodeSignIn = false;
     EXPECT_FALSE(ComputeMainLayout(1281, 724, state).pushFlowButton.placed);
 }
 

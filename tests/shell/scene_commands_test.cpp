@@ -610,21 +610,34 @@ TEST_F(SceneCommandsTest, TreeEditsOfAnotherSceneReachThatScenesCacheEntry)
     PlainScene(L"B", {L"b1"});
     commands.SaveCacheTemplate(L"B");
 
-    RightClickLayer(L"A", 2);
-    ASSERT_EQ(tree->GetCurrentSceneName(), L"A");
-    commands.MoveTop();
-    DeliverPosted();
-    EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a1", L"a2"}));
-    EXPECT_EQ(Rows(L"A"), Layers(L"A"));
-    EXPECT_EQ(Cached(L"A"), Layers(L"A"));
-    EXPECT_EQ(Layers(L"B"), Names{L"b1"});
+    // Top and bottom from the menu of a row of A move A's own layer, step by step.
+    const struct {
+        const char* what;
+        int row;
+        void (CSceneCommands::*handler)();
+        Names order;
+    } moves[] = {
+        {"top", 2, &CSceneCommands::MoveTop, {L"a3", L"a1", L"a2"}},
+        {"bottom", 0, &CSceneCommands::MoveBottom, {L"a1", L"a2", L"a3"}},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        RightClickLayer(L"A", move.row);
+        ASSERT_EQ(tree->GetCurrentSceneName(), L"A");
+        (commands.*move.handler)();
+        DeliverPosted();
+        EXPECT_EQ(Layers(L"A"), move.order);
+        EXPECT_EQ(Rows(L"A"), Layers(L"A"));
+        EXPECT_EQ(Cached(L"A"), Layers(L"A"));
+        EXPECT_EQ(Layers(L"B"), Names{L"b1"});
+    }
 
     // The delete icon of a row of A: the tree removed its row before posting.
     RightClickLayer(L"A", 1);
     tree->DeleteLayerItem(L"A", 1);
     commands.OnSceneDelete(L"A");
     DeliverPosted();
-    EXPECT_EQ(Layers(L"A"), (Names{L"a3", L"a2"}));
+    EXPECT_EQ(Layers(L"A"), (Names{L"a1", L"a3"}));
     EXPECT_EQ(Cached(L"A"), Layers(L"A"));
     EXPECT_EQ(Cached(L"B"), Names{L"b1"});
 }
@@ -811,7 +824,7 @@ TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
     ASSERT_EQ(Rows(L"A").size(), static_cast<size_t>(kMaxLayers));
 
     int deleted = 0;
-    EXPECT_FALSE(commands.AddText(new scenetest::Counted<CLayerText>(&deleted)));
+    EXPECT_FALSE(commands.AddText(SourceHolder<CLayerText>(new scenetest::Counted<CLayerText>(&deleted))));
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
     EXPECT_FALSE(commands.AddSlideshow({L"b.png"}));
@@ -821,7 +834,7 @@ TEST_F(SceneCommandsTest, RefusedAddsLeaveNoRowAndNoSource)
     EXPECT_FALSE(commands.AddImage(L"/no/such/picture.png"));
     EXPECT_TRUE(Rows(L"B").empty());
     EXPECT_TRUE(commands.AddImage(scenetest::MakePicture(dir, "p.png", 8, 8)));
-    EXPECT_TRUE(commands.AddText(new CLayerText));
+    EXPECT_TRUE(commands.AddText(SourceHolder<CLayerText>(new CLayerText)));
     EXPECT_EQ(Rows(L"B"), (Names{L"文字", L"图片"}));
     EXPECT_EQ(Cached(L"B"), (Names{L"文字", L"图片"}));
 }
