@@ -12,6 +12,7 @@
 #include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
+#include "scene/videos/playback_screen.h"
 
 namespace {
 
@@ -41,12 +42,8 @@ void ShowPlayFailure()
                                       MB_OK);
 }
 
-// The native window id libVLC draws into; 0 when the handle names no widget.
-unsigned NativeWindowId(HWND window)
-{
-    auto* widget = qobject_cast<QWidget*>(GetWindowObject(window));
-    return widget ? static_cast<unsigned>(widget->winId()) : 0;
-}
+// The widget a window handle names; null for none.
+QWidget* WindowWidget(HWND window) { return qobject_cast<QWidget*>(GetWindowObject(window)); }
 
 // The name as the log shows it: a stream's address without its key, a local file as it is.
 std::string NameForLog(const std::string& name)
@@ -68,7 +65,7 @@ void CVLCPlayer::SetInstanceArguments(const std::vector<std::string>& arguments)
     Config().arguments = arguments;
 }
 
-CVLCPlayer::CVLCPlayer() { InitInstance(); }
+CVLCPlayer::CVLCPlayer() : screen_(std::make_unique<PlaybackScreen>()) { InitInstance(); }
 
 CVLCPlayer::~CVLCPlayer()
 {
@@ -125,8 +122,7 @@ bool CVLCPlayer::Play(const char* name, HWND window, bool mute)
     StopPlayback();
     player_ = libvlc_media_player_new_from_media(media);
     if (player_) {
-        if (const unsigned xid = NativeWindowId(window))
-            libvlc_media_player_set_xwindow(player_, xid);
+        screen_->Attach(player_, WindowWidget(window));
         std::chrono::milliseconds delay;
         {
             std::lock_guard<std::mutex> guard(Config().lock);
@@ -172,9 +168,10 @@ void CVLCPlayer::StopPlayback()
 {
     if (!player_)
         return;
-    libvlc_media_player_stop(player_);
+    libvlc_media_player_stop(player_); // no frame comes after it
     libvlc_media_player_release(player_);
     player_ = nullptr;
+    screen_->Clear();
 }
 
 bool CVLCPlayer::VideoSize(unsigned* width, unsigned* height) const

@@ -25,11 +25,14 @@
 #include "shell/dialogs/qrcode_preview_dialog.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/platform/duilib/dui_driver.h"
+#include "tests/shell/live_fixtures.h"
 #include "tests/shell/shell_fixtures.h"
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/sample_data.h"
 
 using namespace DuiLib;
+using livetest::DeliverEngineEvents;
+using livetest::WaitForPushAnswer;
 
 namespace {
 
@@ -58,42 +61,13 @@ protected:
     {
         CPaintManagerUI::SetResourcePath(L"");
         ASSERT_TRUE(service.Start());
-        const std::string host = service.HostPort();
-        tvtest::WriteFile(folder.file("deploy.ini"),
-                          "[Rtc]\nTestAppId=live-app\n"
-                          "[Simulator]\nStatisticsIntervalMs=0\nPublishDelayMs=10\nCloudPlayerPollMs=20\n"
-                          "[CloudPlayer]\nHost=" +
-                              host + "\nCredential=" + kCredential +
-                              "\n[Storage]\nAccessKey=live-ak\nSecretKey=live-sk\nUploadHost=" + host +
-                              "\nManageHost=" + host + "\nPublicBase=http://" + host + "/public\n");
-        os::SetDeployFilePath(folder.file("deploy.ini"));
+        livetest::UseDeployFile(folder.file("deploy.ini"), service, "live-app",
+                                "StatisticsIntervalMs=0\nPublishDelayMs=10\nCloudPlayerPollMs=20\n");
         SetLogFile(folder.file("live.log").c_str());
-        SignIn();
+        livetest::SignInAsHost(service);
         service.ClearRequests();
     }
-    void TearDown() override
-    {
-        CAGEngineObject::GetInstance()->LeaveChannel();
-        rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
-        // The engine outlives the test: initialised again without the scenario, it stops asking
-        // this service for cloud players.
-        os::SetDeployFilePath("");
-        CAGEngineObject::GetInstance(L"live-app");
-    }
-
-    // What the sign-in leaves in the settings for the live code 880001, a host.
-    void SignIn()
-    {
-        CSetting& settings = CSetting::GetInstance();
-        settings.SetServer(os::Utf8ToWide(service.HostPort()));
-        settings.SetUserType(11);
-        settings.SetLoginCode(L"880001");
-        business server;
-        acl::string error;
-        ASSERT_EQ(server.live_code_get_agora_user_id("880001"), "");
-        ASSERT_TRUE(server.live_code_query("880001", error));
-        settings.SetString(L"Flow", L"flag", L"");
-    }
+    void TearDown() override { livetest::ResetEngine(L"live-app"); }
 
     // The paths the service saw since the last call, in order, without the simulated engine's
     // questions to the cloud-player list and the frame observer's name look-ups of guests.
@@ -110,14 +84,6 @@ protected:
         }
         service.ClearRequests();
         return paths;
-    }
-
-    // Runs the engine's events queued so far through the window.
-    static void DeliverEngineEvents()
-    {
-        rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitIdle();
-        QApplication::processEvents();
-        QApplication::processEvents();
     }
 
     // A push-result event as the engine's event handler posts it, handled by the window.
@@ -139,15 +105,6 @@ protected:
             return dlg.GetJoinState() == 2;
         }));
         TakePaths();
-    }
-
-    // Waits for the engine's answer to a push request and hands it to the window.
-    bool WaitForPushAnswer(CTembrovaleDlg& dlg)
-    {
-        return duitest::WaitFor([&] {
-            DeliverEngineEvents();
-            return dlg.IsPublishReady();
-        });
     }
 
     static std::string Flow(const wchar_t* key)

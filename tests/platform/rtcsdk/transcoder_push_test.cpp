@@ -2,11 +2,6 @@
 // address receives the composed layout over RTMP (received here by libavformat listening on a
 // loopback port), follows layout changes, and ends with the removal; a push that finds nobody
 // listening keeps its publish answer, logs without the stream key, and lets release return.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +26,7 @@ extern "C" {
 
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
+#include "tests/fixtures/rtmp/rtmp_relay.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
 
@@ -99,21 +95,6 @@ Rgb GuestRgb(uid_type uid)
     const Rgb rgb = ToRgb(frame).At(8, 8);
     av_frame_free(&frame);
     return rgb;
-}
-
-// A loopback port nobody listens on (the test's receiver may take it next).
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        address.sin_port = 0;
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // One RTMP stream received by libavformat in listen mode on a thread of its own; keeps the
@@ -316,7 +297,7 @@ TEST_F(TranscoderPushTest, TheComposedLayoutIsStreamedUntilTheAddressIsRemoved)
     layout.backgroundImage = &background;
     ASSERT_EQ(engine_->setLiveTranscoding(layout), 0);
 
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(FreePort()) + "/live/x";
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(tvtest::FreeLoopbackPort()) + "/live/x";
     StreamReceiver receiver(url);
     Publish(url + "?sign=secret-sign");
 
@@ -368,7 +349,8 @@ TEST_F(TranscoderPushTest, APushWithNobodyListeningKeepsItsAnswerAndLetsReleaseR
 {
     LiveTranscoding layout;
     ASSERT_EQ(engine_->setLiveTranscoding(layout), 0);
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(FreePort()) + "/live/880001?sign=secret-sign";
+    const std::string url =
+        "rtmp://127.0.0.1:" + std::to_string(tvtest::FreeLoopbackPort()) + "/live/880001?sign=secret-sign";
     Publish(url);
     const std::string log = WaitForLog("cannot connect");
     EXPECT_NE(log.find("/live/***: cannot connect"), std::string::npos) << log;

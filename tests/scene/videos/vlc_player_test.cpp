@@ -1,5 +1,8 @@
 #include "scene/videos/vlc_player.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +11,8 @@
 #include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
+#include "platform/ui/window.h"
+#include "scene/videos/playback_screen.h"
 #include "tests/fixtures/temp_dir.h"
 
 extern "C" {
@@ -94,17 +99,56 @@ public:
     std::vector<std::pair<std::wstring, UINT>> shown;
 };
 
+// Processes events until the condition holds or 15 s have passed; returns the condition.
 template <typename Condition>
 bool WaitFor(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 15000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
+
+// A window as the main window's live window is: black where nothing is drawn.
+class BlackWindow : public QWidget, public IMessageTarget {
+public:
+    BlackWindow()
+    {
+        setAutoFillBackground(true);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        resize(40, 40);
+        handle_.Register(this, this);
+    }
+    LRESULT HandleMessage(UINT, WPARAM, LPARAM) override { return 0; }
+    HWND Handle() const { return GetWindowHandle(this); }
+
+    // The grey of the test video where the window shows it, and whether it is all black.
+    int GreyPixels()
+    {
+        return Count([](QRgb pixel) { return qGray(pixel) > 30; });
+    }
+    bool AllBlack()
+    {
+        return Count([](QRgb pixel) { return (pixel & 0xffffff) != 0; }) == 0;
+    }
+
+private:
+    template <typename Test>
+    int Count(Test test)
+    {
+        const QImage shot = grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += test(shot.pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
+    WindowHandle handle_;
+};
 
 class VlcPlayerTest : public testing::Test {
 protected:
@@ -156,6 +200,47 @@ TEST_F(VlcPlayerTest, PlaysALocalFileMuted)
 
     ASSERT_TRUE(player.Play(name.c_str(), nullptr, false));
     EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth; }));
+}
+
+TEST_F(VlcPlayerTest, TheWindowShowsTheVideoUntilEachStopLeavesItBlack)
+{
+    BlackWindow window;
+    window.show();
+    CVLCPlayer player;
+    const std::string name = Utf8ToGbk(video);
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play);
+        ASSERT_TRUE(player.Play(name.c_str(), window.Handle(), true));
+        // The video is 64 x 48 and the window 40 x 40: 40 x 30 fits, centred, in grey (the first
+        // frames may come before the video's size is known without the decoder's padding).
+        EXPECT_TRUE(WaitFor([&] {
+            const int grey = window.GreyPixels();
+            return grey >= 40 * 29 && grey <= 40 * 30;
+        })) << window.GreyPixels();
+        EXPECT_TRUE(player.Release());
+        EXPECT_TRUE(window.AllBlack()) << "the last frame stays after the stop";
+        QApplication::processEvents(); // repaints asked for by frames on their way change nothing
+        EXPECT_TRUE(window.AllBlack());
+    }
+}
+
+TEST(PlaybackScreenTest, PicturesFitTheWindowWithTheirAspect)
+{
+    struct Case {
+        QSize video;
+        QSize window;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {255, 140}, {248, 140}}, // scaled down to the height, width to a multiple of 4
+        {{1280, 720}, {256, 400}, {256, 144}}, // to the width
+        {{64, 48}, {640, 480}, {64, 48}},      // never scaled up
+        {{1280, 720}, {0, 0}, {1280, 720}},    // no window
+        {{3, 2}, {1, 1}, {1, 1}},              // never empty
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaybackScreen::FittedSize(c.video, c.window), c.picture)
+            << c.video.width() << "x" << c.window.width();
 }
 
 TEST_F(VlcPlayerTest, NamesThatAreNoFileAreLocations)
