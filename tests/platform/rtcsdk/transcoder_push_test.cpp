@@ -376,7 +376,7 @@ TEST_F(TranscoderPushTest, AddressesInTheCodePageArePushedToInUtf8)
     layout.backgroundImage = nullptr;
     ASSERT_EQ(engine_->setLiveTranscoding(layout), 0);
 
-    const std::string base = "rtmp://127.0.0.1:" + std::to_string(FreePort());
+    const std::string base = "rtmp://127.0.0.1:" + std::to_string(tvtest::FreeLoopbackPort());
     Publish(base + "/\xB5\xBC\xB2\xA5\xCC\xA8/x"); // 导播台 in GBK
     EXPECT_NE(WaitForLog("cannot connect").find(base + "/导播台/***: cannot connect"), std::string::npos);
 
