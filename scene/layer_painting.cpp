@@ -16,8 +16,8 @@ bool IsDrawable(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
 // The part source of the picture into dest: through the cache when there is one and the copy is
 // of a sensible size, else scaled while drawn (the pass's painter scales smoothly).
-void Blit(QPainter& painter, const LayerDrawContext& context, const void* owner, std::uint64_t serial,
-          const QImage& picture, const QRect& source, const RECT& dest, bool blend)
+void Blit(QPainter& painter, const LayerDrawContext& context, std::uint64_t serial, const QImage& picture,
+          const QRect& source, const RECT& dest, bool blend)
 {
     if (!IsDrawable(dest) || source.isEmpty())
         return;
@@ -27,7 +27,7 @@ void Blit(QPainter& painter, const LayerDrawContext& context, const void* owner,
     const QRect to = ToQRect(dest);
     painter.setCompositionMode(blend ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
     if (context.cache && area <= limit) {
-        painter.drawImage(to.topLeft(), context.cache->Get(owner, serial, picture, source, size));
+        painter.drawImage(to.topLeft(), context.cache->Get(serial, picture, source, size));
     } else {
         painter.drawImage(to, picture, source);
     }
@@ -37,12 +37,12 @@ void Blit(QPainter& painter, const LayerDrawContext& context, const void* owner,
 // Draws the picture stretched over target, or fitted when the layer keeps its aspect (writing
 // its display rectangle). False when nothing could be drawn.
 bool DrawPicture(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context,
-                 const void* owner, std::uint64_t serial, const QImage& picture, bool blend)
+                 std::uint64_t serial, const QImage& picture, bool blend)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         return false;
     if (!layer.keepAspect) {
-        Blit(painter, context, owner, serial, picture, picture.rect(), target, blend);
+        Blit(painter, context, serial, picture, picture.rect(), target, blend);
         return true;
     }
     canvas::Fit fit;
@@ -50,7 +50,7 @@ bool DrawPicture(QPainter& painter, const RECT& target, LayerData& layer, const 
                             picture.height(), &fit))
         return false;
     layer.displayRect = fit.display;
-    Blit(painter, context, owner, serial, picture, fit.source, fit.target, blend);
+    Blit(painter, context, serial, picture, fit.source, fit.target, blend);
     return true;
 }
 
@@ -66,19 +66,17 @@ void DrawArrow(QPainter& painter, const QImage* arrow, const RECT& box)
 // ---------------------------------------------------------------------------------------------
 // ScaledPictureCache
 
-const QImage& ScaledPictureCache::Get(const void* owner, std::uint64_t serial, const QImage& picture,
-                                      const QRect& source, QSize size)
+const QImage& ScaledPictureCache::Get(std::uint64_t serial, const QImage& picture, const QRect& source, QSize size)
 {
-    Entry& entry = entries_[owner];
-    const bool fresh = entry.pass != 0 && entry.serial == serial && entry.pictureKey == picture.cacheKey() &&
-                       entry.source == source && entry.scaled.size() == size;
-    if (!fresh) {
+    const Key key(picture.cacheKey(), source.x(), source.y(), source.width(), source.height(), size.width(),
+                  size.height());
+    Entry& entry = entries_[key];
+    if (entry.scaled.isNull() || entry.serial != serial) {
         const QImage part = source == picture.rect() ? picture : picture.copy(source);
         entry.scaled = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         entry.serial = serial;
-        entry.pictureKey = picture.cacheKey();
-        entry.source = source;
+        ++scalings_;
     }
     entry.pass = pass_;
     return entry.scaled;
@@ -117,14 +115,14 @@ void DrawUserLayer(QPainter& painter, const RECT& target, LayerData& layer, cons
     if (!entry)
         return;
     entry->DrawPicture([&](const QImage& picture) {
-        DrawPicture(painter, target, layer, context, entry, entry->FrameSerial(), picture, false);
+        DrawPicture(painter, target, layer, context, entry->FrameSerial(), picture, false);
     });
 }
 
 void DrawImageLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context)
 {
     if (layer.image && layer.image->GetPicture())
-        DrawPicture(painter, target, layer, context, layer.image, 0, *layer.image->GetPicture(), true);
+        DrawPicture(painter, target, layer, context, 0, *layer.image->GetPicture(), true);
 }
 
 void DrawSlideshowLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context)
@@ -133,7 +131,7 @@ void DrawSlideshowLayer(QPainter& painter, const RECT& target, LayerData& layer,
     if (!show)
         return;
     const QImage* picture = show->GetCurrentImage();
-    const bool drawn = picture && DrawPicture(painter, target, layer, context, show, 0, *picture, true);
+    const bool drawn = picture && DrawPicture(painter, target, layer, context, 0, *picture, true);
     // With keep-aspect the arrows come only with a drawn picture.
     if (show->GetCount() > 1 && (drawn || !layer.keepAspect)) {
         DrawArrow(painter, context.previousArrow, canvas::PreviousArrowBox(target));

@@ -6,37 +6,43 @@
 // A picture of width or height 0 draws nothing and leaves the display rectangle alone.
 //
 // Scaled copies of pictures can be kept between paints (ScaledPictureCache): a picture is then
-// scaled once per (picture, target size) and the copy is drawn while neither changes.
+// scaled once per (picture, part, target size), so a picture shown in several layers of one size
+// is scaled once, and the copy is drawn while neither changes.
 //
 // UI thread only. A user's picture is read under its entry's lock, as it is (never through a
 // painter of its own), and the lock is held only while it is drawn or scaled.
 #include <QImage>
 #include <cstdint>
-#include <unordered_map>
+#include <map>
+#include <tuple>
 
 #include "scene/layer_kinds.h"
 
 class ScaledPictureCache {
 public:
-    // The part source of picture scaled to size, kept per owner (the source object). serial names
-    // the picture's content where the pixels change in place (a user's frames); a new picture,
-    // part, serial or size is scaled again.
-    const QImage& Get(const void* owner, std::uint64_t serial, const QImage& picture, const QRect& source, QSize size);
-    // Entries not asked for between BeginPass and EndPass are dropped at EndPass.
+    // The part source of picture scaled to size. Copies are kept per (picture, part, size): the
+    // picture by its QImage::cacheKey, which a new picture always changes; serial names the
+    // content of a picture whose pixels change in place (a user's frames), so a new serial scales
+    // the same picture again.
+    const QImage& Get(std::uint64_t serial, const QImage& picture, const QRect& source, QSize size);
+    // Copies not asked for between BeginPass and EndPass are dropped at EndPass.
     void BeginPass() { ++pass_; }
     void EndPass();
     std::size_t Size() const { return entries_.size(); }
+    // How many copies were scaled so far.
+    std::uint64_t Scalings() const { return scalings_; }
 
 private:
+    // cacheKey, part x, y, width, height, target width, height.
+    using Key = std::tuple<qint64, int, int, int, int, int, int>;
     struct Entry {
         std::uint64_t serial = 0;
-        qint64 pictureKey = 0;
-        QRect source;
         QImage scaled;
         std::uint64_t pass = 0;
     };
-    std::unordered_map<const void*, Entry> entries_;
+    std::map<Key, Entry> entries_;
     std::uint64_t pass_ = 0;
+    std::uint64_t scalings_ = 0;
 };
 
 void DrawTextLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);

@@ -7,7 +7,7 @@
 // renders the whole scene into a back buffer kept between paints and copies it to the screen
 // once. The paint pass (RenderScene) draws into any QImage, so the live composition and tests
 // render without a window. Pictures are scaled once per (picture, target size) and the scaled
-// copy is reused while neither changes.
+// copy is reused while neither changes, also by several layers showing one picture at one size.
 //
 // Messages to the parent (the widget's parent, through its window handle), numbered in
 // scene/scene_model.h: WM_SHAREWND_SELECT is sent on a left press that changed the selection and
