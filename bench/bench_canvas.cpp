@@ -9,6 +9,11 @@
 //                               paint, as in a broadcast (guests send 15 frames a second, the
 //                               canvas paints 10 times): the users' pictures are scaled at every
 //                               paint
+//   BM_CanvasRepaintLive/8      the window's paint of the 8-layer scene with a new frame of each user
+//                               before every paint: the kept back buffer is drawn again only
+//                               where the users are
+//   BM_CanvasRepaint/8          the window's paint when nothing changed (frames that repeat the
+//                               picture are no new frames): the scene is only looked at
 //   BM_CanvasPaintRescaling/8   the 8-layer scene painted the straightforward way: every picture
 //                               scaled while it is drawn, at every paint (the live background's
 //                               pass, which keeps no scaled copies; it leaves out only the
@@ -70,6 +75,24 @@ BENCHMARK(BM_CanvasPaint)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasPaintLive(benchmark::State& state) { Paint(state, RenderTarget::Preview, Frames::New); }
 BENCHMARK(BM_CanvasPaintLive)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The window's own paint (CShareWnd::PaintBackBuffer) of the 8-layer scene.
+void Repaint(benchmark::State& state, Frames frames)
+{
+    benchscene::Scene scene;
+    scene.MakeEight();
+    scene.Canvas().SelectLayer(0);
+    scene.Canvas().resize(kCanvas);
+    scene.Canvas().PaintBackBuffer(); // the first paint draws everything
+    scene.Canvas().PaintBackBuffer(); // with the display rectangles it wrote
+    Measure(state, scene, frames, [&] { benchmark::DoNotOptimize(scene.Canvas().PaintBackBuffer().constBits()); });
+}
+
+void BM_CanvasRepaintLive(benchmark::State& state) { Repaint(state, Frames::New); }
+BENCHMARK(BM_CanvasRepaintLive)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasRepaint(benchmark::State& state) { Repaint(state, Frames::Kept); }
+BENCHMARK(BM_CanvasRepaint)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasPaintRescaling(benchmark::State& state) { Paint(state, RenderTarget::LiveBackground, Frames::Kept); }
 BENCHMARK(BM_CanvasPaintRescaling)->Arg(8)->Unit(benchmark::kMillisecond);

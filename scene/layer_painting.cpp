@@ -1,6 +1,7 @@
 #include "scene/layer_painting.h"
 
 #include <QPainter>
+#include <cstring>
 
 #include "scene/canvas_geometry.h"
 #include "scene/layer_sources.h"
@@ -14,6 +15,15 @@ constexpr long long kMaxCachedArea = 4;
 
 bool IsDrawable(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
+// Adds what a painter drew into to the pass's record, when it keeps one.
+void Report(const LayerDrawContext& context, const QRect& drawn, bool scaledWhileDrawn = false)
+{
+    if (!context.record)
+        return;
+    context.record->bounds |= drawn;
+    context.record->scaledWhileDrawn = context.record->scaledWhileDrawn || scaledWhileDrawn;
+}
+
 // The part source of the picture into dest: through the cache when there is one and the copy is
 // of a sensible size, else scaled while drawn (the pass's painter scales smoothly).
 void Blit(QPainter& painter, const LayerDrawContext& context, std::uint64_t serial, const QImage& picture,
@@ -25,13 +35,15 @@ void Blit(QPainter& painter, const LayerDrawContext& context, std::uint64_t seri
     const long long area = static_cast<long long>(size.width()) * size.height();
     const long long limit = kMaxCachedArea * RectWidth(context.canvas) * RectHeight(context.canvas);
     const QRect to = ToQRect(dest);
+    const bool cached = context.cache && area <= limit;
     painter.setCompositionMode(blend ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
-    if (context.cache && area <= limit) {
+    if (cached) {
         painter.drawImage(to.topLeft(), context.cache->Get(serial, picture, source, size));
     } else {
         painter.drawImage(to, picture, source);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Report(context, to, !cached);
 }
 
 // Draws the picture stretched over target, or fitted when the layer keeps its aspect (writing
@@ -54,11 +66,54 @@ bool DrawPicture(QPainter& painter, const RECT& target, LayerData& layer, const 
     return true;
 }
 
-void DrawArrow(QPainter& painter, const QImage* arrow, const RECT& box)
+void DrawArrow(QPainter& painter, const LayerDrawContext& context, const QImage* arrow, const RECT& box)
 {
     if (!arrow || arrow->isNull())
         return;
     painter.drawImage(ToQRect(box), *arrow, QRect(0, 0, canvas::kArrowSize, canvas::kArrowSize));
+    Report(context, ToQRect(box));
+}
+
+// ---- Looks
+
+void AddDouble(LookWords& words, double value)
+{
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value, "a double fills one word");
+    std::memcpy(&bits, &value, sizeof bits);
+    words.push_back(bits);
+}
+
+void AddRect(LookWords& words, const NormalizedRect& r)
+{
+    for (const double value : {r.x, r.y, r.width, r.height})
+        AddDouble(words, value);
+}
+
+void AddPointer(LookWords& words, const void* pointer)
+{
+    words.push_back(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer)));
+}
+
+// The length, then every character.
+void AddText(LookWords& words, const std::wstring& text)
+{
+    words.push_back(text.size());
+    for (const wchar_t c : text)
+        words.push_back(static_cast<std::uint64_t>(c));
+}
+
+// A picture by its identity (QImage::cacheKey, 0 for none) and size.
+void AddPicture(LookWords& words, qint64 key, QSize size)
+{
+    words.push_back(static_cast<std::uint64_t>(key));
+    words.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(size.width())) << 32 |
+                    static_cast<std::uint32_t>(size.height()));
+}
+
+void AddPicture(LookWords& words, const QImage* picture)
+{
+    AddPicture(words, picture ? picture->cacheKey() : 0, picture ? picture->size() : QSize());
 }
 
 } // namespace
@@ -92,6 +147,18 @@ void ScaledPictureCache::EndPass()
     }
 }
 
+std::uint64_t AppendLayerLook(const LayerData& layer, const LayerDrawContext& context, LookWords& words)
+{
+    words.push_back(static_cast<std::uint32_t>(layer.type));
+    words.push_back(static_cast<std::uint64_t>(layer.visible != 0) << 1 | (layer.keepAspect != 0));
+    words.push_back(static_cast<std::uint32_t>(layer.aspectMode));
+    words.push_back(layer.uid);
+    AddRect(words, layer.rect);
+    AddRect(words, layer.displayRect);
+    const LayerKind& kind = GetLayerKind(layer.type);
+    return kind.look ? kind.look(layer, context, words) : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The painters of the layer kinds
 
@@ -102,11 +169,13 @@ UserVideoEntry* FindUserEntry(CVideoFrameObserver* observer, std::uint32_t ownUi
     return uid == ownUid ? observer->GetLocalUser() : observer->FindUser(uid);
 }
 
-void DrawTextLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& /*context*/)
+void DrawTextLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context)
 {
-    if (layer.text)
-        layer.text->Draw(painter, static_cast<float>(target.left), static_cast<float>(target.top),
-                         static_cast<float>(RectWidth(target)), static_cast<float>(RectHeight(target)));
+    if (!layer.text)
+        return;
+    layer.text->Draw(painter, static_cast<float>(target.left), static_cast<float>(target.top),
+                     static_cast<float>(RectWidth(target)), static_cast<float>(RectHeight(target)));
+    Report(context, ToQRect(target)); // the text is clipped to its target
 }
 
 void DrawUserLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context)
@@ -134,7 +203,60 @@ void DrawSlideshowLayer(QPainter& painter, const RECT& target, LayerData& layer,
     const bool drawn = picture && DrawPicture(painter, target, layer, context, 0, *picture, true);
     // With keep-aspect the arrows come only with a drawn picture.
     if (show->GetCount() > 1 && (drawn || !layer.keepAspect)) {
-        DrawArrow(painter, context.previousArrow, canvas::PreviousArrowBox(target));
-        DrawArrow(painter, context.nextArrow, canvas::NextArrowBox(target));
+        DrawArrow(painter, context, context.previousArrow, canvas::PreviousArrowBox(target));
+        DrawArrow(painter, context, context.nextArrow, canvas::NextArrowBox(target));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The looks of the layer kinds
+
+std::uint64_t LookOfText(const LayerData& layer, const LayerDrawContext& /*context*/, LookWords& words)
+{
+    AddPointer(words, layer.text);
+    if (const CLayerText* text = layer.text) {
+        AddText(words, text->text);
+        AddText(words, text->fontFamily);
+        words.push_back(text->fontSize);
+        words.push_back(ArgbValue(text->color));
+        words.push_back(static_cast<std::uint64_t>(text->bold) << 16 | static_cast<std::uint64_t>(text->italic) << 8 |
+                        text->underline);
+    }
+    return 0;
+}
+
+std::uint64_t LookOfUser(const LayerData& layer, const LayerDrawContext& context, LookWords& words)
+{
+    UserVideoEntry* entry = FindUserEntry(context.observer, context.ownUid, layer.uid);
+    AddPointer(words, entry);
+    std::uint64_t serial = 0;
+    qint64 key = 0;
+    QSize size;
+    if (entry) {
+        // The picture's identity, size and serial, read together under its lock.
+        entry->DrawPicture([&](const QImage& picture) {
+            serial = entry->FrameSerial();
+            key = picture.cacheKey();
+            size = picture.size();
+        });
+    }
+    AddPicture(words, key, size);
+    return serial;
+}
+
+std::uint64_t LookOfImage(const LayerData& layer, const LayerDrawContext& /*context*/, LookWords& words)
+{
+    AddPointer(words, layer.image);
+    AddPicture(words, layer.image ? layer.image->GetPicture() : nullptr);
+    return 0;
+}
+
+std::uint64_t LookOfSlideshow(const LayerData& layer, const LayerDrawContext& /*context*/, LookWords& words)
+{
+    AddPointer(words, layer.slideshow);
+    if (const CCycleImageViewer* show = layer.slideshow) {
+        words.push_back(static_cast<std::uint32_t>(show->GetCount()));
+        AddPicture(words, show->GetCurrentImage());
+    }
+    return 0;
 }

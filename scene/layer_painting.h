@@ -3,14 +3,18 @@
 // table (scene/layer_kinds.h). Each painter draws the layer's source into its pixel rectangle,
 // stretched, or fitted by the keep-aspect rule (writing the layer's display rectangle); users
 // are copied, images and slides blended; a slideshow of more than one picture gets its arrows.
-// A picture of width or height 0 draws nothing and leaves the display rectangle alone.
+// A picture of width or height 0 draws nothing and leaves the display rectangle alone. When the
+// context carries a paint record, every painter adds the rectangles it draws into to it.
 //
 // Scaled copies of pictures can be kept between paints (ScaledPictureCache): a picture is then
 // scaled once per (picture, part, target size), so a picture shown in several layers of one size
 // is scaled once, and the copy is drawn while neither changes.
 //
+// The look functions (the look column of the layer-kind table) describe what a layer's drawing
+// reads besides its record, so that a pass can tell whether the scene still looks as it did.
+//
 // UI thread only. A user's picture is read under its entry's lock, as it is (never through a
-// painter of its own), and the lock is held only while it is drawn or scaled.
+// painter of its own), and the lock is held only while it is drawn, scaled or looked at.
 #include <QImage>
 #include <cstdint>
 #include <map>
@@ -45,10 +49,19 @@ private:
     std::uint64_t scalings_ = 0;
 };
 
+// Appends the layer's record fields that drawing reads, and what its kind's look adds; returns
+// the kind's frame serial (see LayerKind::look).
+std::uint64_t AppendLayerLook(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
+
 void DrawTextLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);
 void DrawUserLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);
 void DrawImageLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);
 void DrawSlideshowLayer(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);
+
+std::uint64_t LookOfText(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
+std::uint64_t LookOfUser(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
+std::uint64_t LookOfImage(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
+std::uint64_t LookOfSlideshow(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
 
 // The picture entry of a channel user: the observer's local entry for the own uid.
 class UserVideoEntry;
