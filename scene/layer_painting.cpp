@@ -1,6 +1,9 @@
 #include "scene/layer_painting.h"
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <cstring>
 
 #include "scene/canvas_geometry.h"
@@ -13,7 +16,36 @@ namespace {
 // it directly (a layer zoomed far beyond the canvas must not allocate gigabytes).
 constexpr long long kMaxCachedArea = 4;
 
+// Parts of at most this many pixels (a full-HD video frame) are scaled on one thread.
+constexpr long long kOneThreadArea = 1920LL * 1080;
+
 bool IsDrawable(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+
+// The part smoothly scaled to size, premultiplied. Qt spreads a smooth scale, and the conversion
+// before it, over its global thread pool unless it already runs on one of the pool's threads;
+// for a picture of a video frame's size, waking those threads costs more than the work (about
+// three times the CPU time of scaling two guests' frames at ten paints a second). So a part of
+// that size is scaled whole on one pool thread, where Qt does it in line, pixel for pixel the
+// same. The caller waits, so what it holds (a user's picture lock) is held throughout.
+QImage ScaleSmoothly(const QImage& part, QSize size)
+{
+    auto scale = [&part, size] {
+        return part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (static_cast<long long>(part.width()) * part.height() > kOneThreadArea || !pool ||
+        pool->contains(QThread::currentThread()))
+        return scale();
+    QImage scaled;
+    QSemaphore done;
+    pool->start([&] {
+        scaled = scale();
+        done.release();
+    });
+    done.acquire();
+    return scaled;
+}
 
 // Adds what a painter drew into to the pass's record, when it keeps one.
 void Report(const LayerDrawContext& context, const QRect& drawn, bool scaledWhileDrawn = false)
@@ -127,9 +159,7 @@ const QImage& ScaledPictureCache::Get(std::uint64_t serial, const QImage& pictur
                   size.height());
     Entry& entry = entries_[key];
     if (entry.scaled.isNull() || entry.serial != serial) {
-        const QImage part = source == picture.rect() ? picture : picture.copy(source);
-        entry.scaled = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        entry.scaled = ScaleSmoothly(source == picture.rect() ? picture : picture.copy(source), size);
         entry.serial = serial;
         ++scalings_;
     }

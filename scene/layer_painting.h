@@ -8,13 +8,16 @@
 //
 // Scaled copies of pictures can be kept between paints (ScaledPictureCache): a picture is then
 // scaled once per (picture, part, target size), so a picture shown in several layers of one size
-// is scaled once, and the copy is drawn while neither changes.
+// is scaled once, and the copy is drawn while neither changes. A copy of a picture up to full-HD
+// size is scaled whole on one thread of Qt's pool while the caller waits (the same pixels as Qt
+// spreading it over the pool, at a fraction of the CPU time for a video frame).
 //
 // The look functions (the look column of the layer-kind table) describe what a layer's drawing
 // reads besides its record, so that a pass can tell whether the scene still looks as it did.
 //
 // UI thread only. A user's picture is read under its entry's lock, as it is (never through a
-// painter of its own), and the lock is held only while it is drawn, scaled or looked at.
+// painter of its own), and the lock is held only while it is drawn, scaled (also when a pool
+// thread scales it for the waiting UI thread) or looked at.
 #include <QImage>
 #include <cstdint>
 #include <map>

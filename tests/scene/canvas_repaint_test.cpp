@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,26 @@ TEST_F(RepaintTest, OneGuestInTwoLayersIsScaledOncePerSizeAndFrame)
     FullRender();
     EXPECT_EQ(cache.Scalings(), scalings + 2); // one per size
     EXPECT_EQ(cache.Size(), 2u);
+}
+
+// A frame's copy is scaled on one thread, Qt's smooth scale unchanged: the pixels are those Qt
+// makes when it spreads the work over its pool.
+TEST(ScaledPictureCacheTest, FramesAreScaledAsQtScalesThem)
+{
+    std::mt19937 random(24);
+    QImage frame(640, 360, QImage::Format_BGR888);
+    for (int y = 0; y < frame.height(); ++y) {
+        uchar* line = frame.scanLine(y);
+        for (int x = 0; x < frame.width() * 3; ++x)
+            line[x] = static_cast<uchar>(random());
+    }
+    ScaledPictureCache cache;
+    for (const QRect& part : {frame.rect(), QRect(80, 0, 480, 360)}) {
+        const QImage expected = frame.copy(part)
+                                    .scaled(QSize(403, 227), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(cache.Get(1, frame, part, QSize(403, 227)), expected);
+    }
 }
 
 TEST_F(RepaintTest, NewFramesRedrawOnlyTheirGuestsPixelForPixel)
