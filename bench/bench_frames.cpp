@@ -4,6 +4,8 @@
 //                     user whose entry is already made (conversion to the BGR picture included)
 //   BM_CopyFrame      one copy of that user's 640x360 BGR picture: the memory floor
 //
+// Both report process_cpu, the CPU time of all the process's threads (bench/process_cpu.h).
+//
 // Run from any folder: the program works in a temporary folder of its own, so the settings file
 // it reads is empty and the display-name lookup makes no server call.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/process_cpu.h"
 #include "scene/video_frame_observer.h"
 
 namespace {
@@ -88,6 +91,7 @@ void BM_ObserverFrame(benchmark::State& state)
     PatternFrame pattern;
     agora::media::VideoFrame frame = pattern.Frame();
     CVideoFrameObserver& observer = Shared().Observer();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(observer.onRenderVideoFrame(kUid, frame));
 }
@@ -99,6 +103,7 @@ void BM_CopyFrame(benchmark::State& state)
     agora::media::VideoFrame frame = pattern.Frame();
     Shared().Observer().onRenderVideoFrame(kUid, frame);
     UserVideoEntry& entry = Shared().Entry();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state) {
         QImage copy = entry.CopyPicture();
         benchmark::DoNotOptimize(copy.constBits());

@@ -4,10 +4,15 @@
 //   BM_LiveRender     the render of the background picture alone
 //   BM_LiveRenderPng  render, BMP write and PNG encode, as UploadBackground does them
 //   BM_PngQtDefault   the same picture saved as PNG with Qt's default settings: the peer to beat
+//   BM_PngFast        our PNG encoding alone
+//
+// The scene is built, and the picture rendered once, before any timing starts. Every case also
+// reports process_cpu, the CPU time of all the process's threads (bench/process_cpu.h).
 #include <QString>
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_scene.h"
+#include "bench/process_cpu.h"
 #include "scene/png_writer.h"
 
 namespace {
@@ -30,6 +35,8 @@ const QImage& Render()
 
 void BM_LiveRender(benchmark::State& state)
 {
+    Render();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(Render().constBits());
 }
@@ -37,6 +44,8 @@ BENCHMARK(BM_LiveRender)->Unit(benchmark::kMillisecond);
 
 void BM_LiveRenderPng(benchmark::State& state)
 {
+    Render();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state) {
         const QImage& picture = Render();
         Shared().Canvas().SaveBitmapFile(picture, L"tempimage/bench.bmp");
@@ -48,6 +57,7 @@ BENCHMARK(BM_LiveRenderPng)->Unit(benchmark::kMillisecond);
 void BM_PngQtDefault(benchmark::State& state)
 {
     const QImage picture = Render().copy();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(picture.save(QStringLiteral("tempimage/qt.png"), "PNG"));
 }
@@ -57,6 +67,7 @@ BENCHMARK(BM_PngQtDefault)->Unit(benchmark::kMillisecond);
 void BM_PngFast(benchmark::State& state)
 {
     const QImage picture = Render().copy();
+    benchcpu::ProcessCpu cpu(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(WritePngFile(picture, "tempimage/fast.png"));
 }

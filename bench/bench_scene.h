@@ -84,12 +84,9 @@ public:
         if (mkdtemp(folder) && chdir(folder) == 0)
             folder_ = folder;
         std::filesystem::create_directories(folder_ + "/tempimage");
-        for (const std::uint32_t uid : {kUserA, kUserB}) {
+        for (const std::uint32_t uid : {kUserA, kUserB})
             observer_.AddUser(uid, 640, 360);
-            UserFrame frame(static_cast<std::uint8_t>(uid));
-            agora::media::VideoFrame video = frame.Frame();
-            observer_.onRenderVideoFrame(uid, video);
-        }
+        NewFrames();
         canvas_ = std::make_unique<CShareWnd>(&observer_);
         canvas_->AddScene(L"bench", false);
         canvas_->SwitchScene(L"bench");
@@ -107,6 +104,18 @@ public:
     }
 
     CShareWnd& Canvas() { return *canvas_; }
+
+    // Gives each user a new picture, as the engine's render thread does 15 times a second: the
+    // two users' frames take turns between two patterns, so every call changes the pixels.
+    void NewFrames()
+    {
+        ++frameCount_;
+        for (const std::uint32_t uid : {kUserA, kUserB}) {
+            UserFrame& frame = frames_[(uid + frameCount_) % 2];
+            agora::media::VideoFrame video = frame.Frame();
+            observer_.onRenderVideoFrame(uid, video);
+        }
+    }
 
     // The eight layers of the measured scene, top first: the two keep-aspect images, a text, a
     // slideshow of two pictures, two users, a placeholder and a plain image.
@@ -216,6 +225,8 @@ private:
     }
 
     std::string folder_;
+    UserFrame frames_[2] = {UserFrame(40), UserFrame(160)};
+    unsigned frameCount_ = 0;
     CVideoFrameObserver observer_;
     std::unique_ptr<CShareWnd> canvas_;
     std::wstring big_, small_, slideA_, slideB_;

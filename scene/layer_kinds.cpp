@@ -135,35 +135,36 @@ bool UserSize(const LayerData& layer, CVideoFrameObserver* observer, SIZE* size)
 // clang-format off
 constexpr LayerKind kKinds[] = {
     // type, held source and its release, released by any replacement, removal notifies,
-    // take over, native size, template source, draw
+    // take over, native size, template source, draw, look
     {LAYER_PLACEHOLDER, nullptr, nullptr, false, false,
-     nullptr, nullptr, TemplateSource::None, nullptr},
+     nullptr, nullptr, TemplateSource::None, nullptr, nullptr},
     {LAYER_WINDOW, nullptr, nullptr, false, false,
-     &TakeWindow, &WindowSize, TemplateSource::None, nullptr},
+     &TakeWindow, &WindowSize, TemplateSource::None, nullptr, nullptr},
     {LAYER_RTC_USER, nullptr, nullptr, false, true,
-     &TakeUser, &UserSize, TemplateSource::Uid, &DrawUserLayer},
+     &TakeUser, &UserSize, TemplateSource::Uid, &DrawUserLayer, &LookOfUser},
     {LAYER_CAMERA, TV_COUNTED(CVideoCapturer, capturer), true, false,
-     &TakeCamera, &SourceSize<CVideoCapturer, &LayerData::capturer>, TemplateSource::None, nullptr},
+     &TakeCamera, &SourceSize<CVideoCapturer, &LayerData::capturer>, TemplateSource::None, nullptr, nullptr},
     {LAYER_MEDIA_FILE, TV_COUNTED(CShareMedia, media), false, false,
-     nullptr, &SourceSize<CShareMedia, &LayerData::media>, TemplateSource::None, nullptr},
+     nullptr, &SourceSize<CShareMedia, &LayerData::media>, TemplateSource::None, nullptr, nullptr},
     {LAYER_IMAGE, TV_COUNTED(CShareImage, image), false, false,
-     &TakeImage, &SourceSize<CShareImage, &LayerData::image>, TemplateSource::None, &DrawImageLayer},
+     &TakeImage, &SourceSize<CShareImage, &LayerData::image>, TemplateSource::None, &DrawImageLayer, &LookOfImage},
     {LAYER_AV_PLAYER, TV_COUNTED(CAVPlayer, avPlayer), false, false,
-     nullptr, nullptr, TemplateSource::None, nullptr},
+     nullptr, nullptr, TemplateSource::None, nullptr, nullptr},
     {LAYER_VLC_STREAM, TV_COUNTED(CVLCPlayer, vlcPlayer), false, true,
-     nullptr, &SourceSize<CVLCPlayer, &LayerData::vlcPlayer>, TemplateSource::None, nullptr},
+     nullptr, &SourceSize<CVLCPlayer, &LayerData::vlcPlayer>, TemplateSource::None, nullptr, nullptr},
     {LAYER_TEXT, TV_COUNTED(CLayerText, text), false, false,
-     nullptr, nullptr, TemplateSource::Text, &DrawTextLayer},
+     nullptr, nullptr, TemplateSource::Text, &DrawTextLayer, &LookOfText},
     {LAYER_SLIDESHOW, TV_COUNTED(CCycleImageViewer, slideshow), false, false,
-     &TakeSlideshow, nullptr, TemplateSource::SlideshowPaths, &DrawSlideshowLayer},
+     &TakeSlideshow, nullptr, TemplateSource::SlideshowPaths, &DrawSlideshowLayer, &LookOfSlideshow},
     {LAYER_SHARED_SOURCE, TV_COUNTED(SharedSource, sharedSource), true, false,
-     &TakeShared, nullptr, TemplateSource::None, nullptr},
+     &TakeShared, nullptr, TemplateSource::None, nullptr, nullptr},
 };
 // clang-format on
 
 #undef TV_COUNTED
 
-constexpr LayerKind kUnknownKind{0, nullptr, nullptr, false, false, nullptr, nullptr, TemplateSource::None, nullptr};
+constexpr LayerKind kUnknownKind{0,       nullptr, nullptr, false, false, nullptr, nullptr, TemplateSource::None,
+                                 nullptr, nullptr};
 
 // The table is indexed by type + 1; every row must sit at its own type.
 constexpr bool RowsInTypeOrder()

@@ -12,7 +12,9 @@
 // a layer holds, releases, sizes and draws nothing.
 //
 // Everything here runs on the UI thread, like the scene model it serves.
+#include <QRect>
 #include <cstdint>
+#include <vector>
 
 #include "platform/os/types.h"
 #include "platform/ui/geometry.h"
@@ -22,6 +24,18 @@ class QImage;
 class QPainter;
 class CVideoFrameObserver;
 class ScaledPictureCache;
+
+// What a paint pass learns of the layer being drawn, when it asks.
+struct LayerPaintRecord {
+    // Covers every pixel the layer's painter drew into (clipping aside).
+    QRect bounds;
+    // A picture was scaled while it was drawn, not taken from the scaled copies: such a drawing
+    // may place its pixels differently when it is clipped differently.
+    bool scaledWhileDrawn = false;
+};
+
+// What the drawing of a layer reads besides its record, as words to compare (LayerKind::look).
+using LookWords = std::vector<std::uint64_t>;
 
 // What the drawing of a layer may need besides the layer itself. The paint pass fills it once
 // per pass; new needs of the painters are added here as fields.
@@ -41,6 +55,8 @@ struct LayerDrawContext {
     // The slideshow arrows; null or empty ones are not drawn.
     const QImage* previousArrow = nullptr;
     const QImage* nextArrow = nullptr;
+    // Where the painter reports what it drew (null: nowhere).
+    LayerPaintRecord* record = nullptr;
 };
 
 // What a template file keeps of a layer's source besides its frame, type and name.
@@ -79,6 +95,11 @@ struct LayerKind {
     // layer's display rectangle when it fits a keep-aspect picture. Null: the kind draws nothing
     // of its own (the paint pass still draws placeholders' frames and the selection).
     void (*draw)(QPainter& painter, const RECT& target, LayerData& layer, const LayerDrawContext& context);
+    // Appends to words what draw reads besides the layer record (the text and its font, the
+    // picture shown and its size), so that equal records with equal words draw equal pixels,
+    // except for a picture that changes on its own: the serial of a user's frame is returned
+    // instead (0 for the other kinds). Null for kinds that draw nothing.
+    std::uint64_t (*look)(const LayerData& layer, const LayerDrawContext& context, LookWords& words);
 };
 
 // The row of a type; the empty row for a type outside the table.

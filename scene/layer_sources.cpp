@@ -133,7 +133,7 @@ void CLayerText::Draw(QPainter& painter, float x, float y, float width, float he
     font.setPixelSize(std::min(drawnSize, 0x7FFF));
     const QRectF target(x, y, width, height);
     painter.save();
-    painter.setClipRect(target, Qt::ReplaceClip);
+    painter.setClipRect(target, Qt::IntersectClip); // within any clip the painter already has
     painter.setFont(font);
     painter.setPen(ArgbToQColor(color));
     painter.drawText(target, Qt::AlignLeft | Qt::AlignVCenter, qtext);

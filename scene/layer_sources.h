@@ -58,8 +58,9 @@ public:
     CLayerText& operator=(const CLayerText& other);
 
     // Scales the font so that the text's width fills the target width, left-aligned, centred
-    // vertically and clipped to the target. Records the measured size of the text at the
-    // unscaled font size first, so an empty target only measures.
+    // vertically and clipped to the target (within any clip the painter has). Records the
+    // measured size of the text at the unscaled font size first, so an empty target only
+    // measures.
     void Draw(QPainter& painter, float x, float y, float width, float height);
 
     std::wstring GetText() const { return text; }

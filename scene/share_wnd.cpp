@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/qiniu_impl.h"
 #include "platform/os/codepage.h"
@@ -40,7 +43,8 @@ void Outline(CDC& dc, const POINT* points, int count, COLORREF color)
 
 // One pass over the live table into a picture: the preview's (with placeholders, the selection
 // frame and scaled copies kept) or the live background's. Each kind draws itself through the
-// layer-kind table.
+// layer-kind table. The preview's back buffer is drawn again only where it changed (Run with the
+// window's tracker).
 class CShareWnd::Painter {
 public:
     Painter(CShareWnd& wnd, QImage& target, RenderTarget kind)
@@ -58,35 +62,95 @@ public:
         context_.nextArrow = &wnd.nextArrow_;
     }
 
-    void Run()
+    // Draws the whole picture.
+    void Run() { RunFull(nullptr); }
+
+    // Draws what tracker plans for a picture that holds the last pass it planned.
+    void Run(RepaintTracker& tracker)
+    {
+        LookWords look;
+        std::vector<std::uint64_t> frames;
+        Describe(look, frames);
+        const RepaintTracker::Plan plan = tracker.Begin(QSize(RectWidth(context_.canvas), RectHeight(context_.canvas)),
+                                                        std::move(look), std::move(frames));
+        if (plan.full) {
+            RunFull(&tracker);
+            return;
+        }
+        for (const QRect& area : plan.areas) {
+            painter_.setClipRect(area);
+            Draw(&area, &tracker);
+        }
+        painter_.setClipping(false);
+    }
+
+private:
+    // A full pass: every layer drawn; scaled copies not asked for are dropped at the end.
+    void RunFull(RepaintTracker* tracker)
+    {
+        if (context_.cache)
+            context_.cache->BeginPass();
+        Draw(nullptr, tracker);
+        if (context_.cache)
+            context_.cache->EndPass();
+    }
+
+    // What the picture depends on besides the users' frames (the look), and each layer's frame
+    // serial.
+    void Describe(LookWords& look, std::vector<std::uint64_t>& frames) const
+    {
+        look.push_back(static_cast<std::uint64_t>(RectWidth(context_.canvas)) << 32 |
+                       static_cast<std::uint32_t>(RectHeight(context_.canvas)));
+        look.push_back(static_cast<std::uint32_t>(wnd_.GetSelectedLayer()));
+        look.push_back(wnd_.GetSceneFlag());
+        look.push_back(context_.ownUid);
+        for (int i = 0; i < context_.count; ++i)
+            frames.push_back(AppendLayerLook(context_.layers[i], context_, look));
+    }
+
+    // The background, the visible layers from the bottom up and the selection. With an area, the
+    // painter is clipped to it and layers drawn elsewhere by the last pass are left out. The
+    // tracker, when given, learns what each drawn layer drew.
+    void Draw(const QRect* area, RepaintTracker* tracker)
     {
         dc_.FillSolidRect(context_.canvas, kBackground);
         for (int i = context_.count - 1; i >= 0; --i) {
             LayerData& layer = context_.layers[i];
+            LayerPaintRecord record;
             if (!layer.visible) {
                 if (i == wnd_.GetSelectedLayer()) {
                     wnd_.SelectLayer(-1);
                     wnd_.PostToParent(WM_SHAREWND_SELECT, static_cast<WPARAM>(-1), 0);
                 }
-                continue;
+            } else if (!area || tracker->Touches(i, *area)) {
+                DrawLayer(i, layer, tracker ? &record : nullptr);
+            } else {
+                continue; // drawn elsewhere: its record stands
             }
-            const RECT r = canvas::PixelRect(context_.canvas, layer.rect, context_.layers, context_.count, i);
-            if (layer.type == LAYER_PLACEHOLDER) {
-                if (kind_ == RenderTarget::Preview)
-                    DrawPlaceholder(r);
-                continue;
-            }
-            if (const auto draw = GetLayerKind(layer.type).draw) {
-                context_.index = i;
-                draw(painter_, r, layer, context_);
-            }
+            if (tracker)
+                tracker->Record(i, record);
         }
         if (kind_ == RenderTarget::Preview)
             wnd_.DrawSelection(dc_, context_.canvas);
     }
 
-private:
-    void DrawPlaceholder(const RECT& r)
+    void DrawLayer(int i, LayerData& layer, LayerPaintRecord* record)
+    {
+        const RECT r = canvas::PixelRect(context_.canvas, layer.rect, context_.layers, context_.count, i);
+        if (layer.type == LAYER_PLACEHOLDER) {
+            if (kind_ == RenderTarget::Preview)
+                DrawPlaceholder(r, record);
+            return;
+        }
+        if (const auto draw = GetLayerKind(layer.type).draw) {
+            context_.index = i;
+            context_.record = record;
+            draw(painter_, r, layer, context_);
+            context_.record = nullptr;
+        }
+    }
+
+    void DrawPlaceholder(const RECT& r, LayerPaintRecord* record)
     {
         dc_.FillRect(r, CBrush(kPlaceholderFill));
         const POINT outline[5] = {{r.left, r.top},
@@ -95,6 +159,8 @@ private:
                                   {r.left, r.bottom - 1},
                                   {r.left, r.top}};
         Outline(dc_, outline, 5, kPlaceholderOutline);
+        if (record)
+            record->bounds = ToQRect(r);
     }
 
     CShareWnd& wnd_;
@@ -144,13 +210,18 @@ void CShareWnd::PixelRect(const RECT& c, const NormalizedRect* r, RECT* out, int
 
 void CShareWnd::RenderScene(QImage& target, RenderTarget kind)
 {
-    if (target.isNull())
-        return;
-    if (kind == RenderTarget::Preview)
-        cache_.BeginPass();
-    Painter(*this, target, kind).Run();
-    if (kind == RenderTarget::Preview)
-        cache_.EndPass();
+    if (!target.isNull())
+        Painter(*this, target, kind).Run();
+}
+
+const QImage& CShareWnd::PaintBackBuffer()
+{
+    if (width() <= 0 || height() <= 0)
+        return backBuffer_;
+    if (backBuffer_.size() != size())
+        backBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    Painter(*this, backBuffer_, RenderTarget::Preview).Run(repaint_);
+    return backBuffer_;
 }
 
 void CShareWnd::DrawSelection(CDC& dc, const RECT& c)
@@ -179,12 +250,9 @@ void CShareWnd::paintEvent(QPaintEvent* /*event*/)
 {
     if (width() <= 0 || height() <= 0)
         return;
-    if (backBuffer_.size() != size())
-        backBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    RenderScene(backBuffer_, RenderTarget::Preview);
     QPainter screen(this);
     screen.setCompositionMode(QPainter::CompositionMode_Source);
-    screen.drawImage(0, 0, backBuffer_);
+    screen.drawImage(0, 0, PaintBackBuffer());
 }
 
 LRESULT CShareWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

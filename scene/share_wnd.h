@@ -4,10 +4,12 @@
 // is called on it directly).
 //
 // The window is a child QWidget (control id 1000). Timer 1 repaints it every 100 ms; a paint
-// renders the whole scene into a back buffer kept between paints and copies it to the screen
-// once. The paint pass (RenderScene) draws into any QImage, so the live composition and tests
-// render without a window. Pictures are scaled once per (picture, target size) and the scaled
-// copy is reused while neither changes.
+// brings a back buffer kept between paints up to date and copies it to the screen once. While
+// nothing but users' frames changed since the last paint, only where those users are drawn is
+// drawn again (scene/repaint_tracker.h), with the same pixels a whole pass gives. The paint pass
+// (RenderScene) draws the whole scene into any QImage, so the live composition and tests render
+// without a window. Pictures are scaled once per (picture, target size) and the scaled copy is
+// reused while neither changes, also by several layers showing one picture at one size.
 //
 // Messages to the parent (the widget's parent, through its window handle), numbered in
 // scene/scene_model.h: WM_SHAREWND_SELECT is sent on a left press that changed the selection and
@@ -43,6 +45,7 @@
 #include "platform/ui/window.h"
 #include "scene/canvas_geometry.h"
 #include "scene/layer_painting.h"
+#include "scene/repaint_tracker.h"
 #include "scene/scene_model.h"
 
 class CMenuXP;
@@ -110,6 +113,9 @@ public:
     void DrawSelection(CDC& dc, const RECT& c);
     // The back buffer of the last paint.
     const QImage& BackBuffer() const { return backBuffer_; }
+    // Brings the back buffer up to date as a paint does (at the window's size; nothing while
+    // the window has no area) and returns it.
+    const QImage& PaintBackBuffer();
     const ScaledPictureCache& PictureCache() const { return cache_; }
 
     // ---- Live composition
@@ -172,6 +178,7 @@ private:
     WindowHandle handle_;
     UINT controlId_ = kControlId;
     QImage backBuffer_;
+    RepaintTracker repaint_;
     ScaledPictureCache cache_;
     QImage previousArrow_;
     QImage nextArrow_;

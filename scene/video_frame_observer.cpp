@@ -1,6 +1,7 @@
 #include "scene/video_frame_observer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -86,13 +87,15 @@ void UserVideoEntry::MakeBuffers()
     if (!converter_)
         return;
     bitmap_ = MakePicture(width_, height_);
-    if (bitmap_.isNull()) {
+    converted_ = MakePicture(width_, height_);
+    if (bitmap_.isNull() || converted_.isNull()) {
         FreeBuffers();
         return;
     }
-    // Frames are written through this pointer, never through bitmap.bits(), which would detach
-    // the image from its padded buffer while a reader holds a copy.
+    // Both are written through these pointers, never through bits(), which would detach an image
+    // from its padded buffer while a reader holds a copy.
     pixels_ = const_cast<std::uint8_t*>(static_cast<const QImage&>(bitmap_).constBits());
+    convertedPixels_ = const_cast<std::uint8_t*>(static_cast<const QImage&>(converted_).constBits());
 }
 
 void UserVideoEntry::FreeBuffers()
@@ -100,7 +103,9 @@ void UserVideoEntry::FreeBuffers()
     sws_freeContext(converter_);
     converter_ = nullptr;
     pixels_ = nullptr;
+    convertedPixels_ = nullptr;
     bitmap_ = QImage();
+    converted_ = QImage();
 }
 
 bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
@@ -112,9 +117,27 @@ bool UserVideoEntry::Convert(const agora::media::VideoFrame& frame)
                                            static_cast<const std::uint8_t*>(frame.uBuffer),
                                            static_cast<const std::uint8_t*>(frame.vBuffer), nullptr};
     const int sourceStrides[4] = {frame.yStride, frame.uStride, frame.vStride, 0};
-    std::uint8_t* const target[4] = {pixels_, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {static_cast<int>(bitmap_.bytesPerLine()), 0, 0, 0};
+    const int stride = static_cast<int>(bitmap_.bytesPerLine());
+    std::uint8_t* const target[4] = {convertedPixels_, nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {stride, 0, 0, 0};
     sws_scale(converter_, source, sourceStrides, 0, frame.height, target, targetStrides);
+
+    // Into the picture from the first row that differs; a frame that leaves it as it is is no
+    // new frame to its readers (the first frame always is).
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
+    std::lock_guard<std::mutex> guard(lock_);
+    int row = 0;
+    if (frameSerial_.load() != 0) {
+        while (row < frame.height &&
+               std::memcmp(pixels_ + static_cast<std::ptrdiff_t>(row) * stride,
+                           convertedPixels_ + static_cast<std::ptrdiff_t>(row) * stride, rowBytes) == 0)
+            ++row;
+        if (row == frame.height)
+            return true;
+    }
+    const std::size_t offset = static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
+    std::memcpy(pixels_ + offset, convertedPixels_ + offset,
+                static_cast<std::size_t>(stride) * static_cast<std::size_t>(frame.height - row));
     ++frameSerial_;
     return true;
 }
@@ -137,7 +160,6 @@ bool CVideoFrameObserver::onRenderVideoFrame(agora::rtc::uid_type uid, agora::me
     for (UserVideoEntry* entry : entries_) {
         if (entry->uid != uid)
             continue;
-        std::lock_guard<std::mutex> entryGuard(entry->lock_);
         entry->Convert(frame);
     }
     return true;

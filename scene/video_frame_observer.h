@@ -8,11 +8,12 @@
 // calls GetUserList; everything else runs on the UI thread, which alone changes the list. Locks
 // are taken in the order list lock, then entry lock.
 //
-// The picture rule: an entry's picture is the very buffer the render thread converts frames
-// into, so nobody reads it outside the entry lock. A reader either draws it under the lock
-// (UserVideoEntry::DrawPicture, which hands the picture to a callback while it holds the lock)
-// or takes a deep copy under the lock (UserVideoEntry::CopyPicture) and uses the copy freely. A
-// plain QImage copy would share the buffer and is never handed out.
+// The picture rule: the render thread converts each frame into a buffer of its own (under the
+// list lock) and copies it into the entry's picture under the entry lock, when it differs from
+// the picture; so nobody reads the picture outside the entry lock. A reader either draws it under
+// the lock (UserVideoEntry::DrawPicture, which hands the picture to a callback while it holds the
+// lock) or takes a deep copy under the lock (UserVideoEntry::CopyPicture) and uses the copy
+// freely. A plain QImage copy would share the buffer and is never handed out.
 #include <QImage>
 #include <atomic>
 #include <cstdint>
@@ -54,8 +55,9 @@ public:
     }
     // A deep copy of the latest picture taken under the lock (null without a picture).
     QImage CopyPicture();
-    // Counts the frames written into the picture, so that a reader can tell a new frame from
-    // the one it saw. Read inside DrawPicture's draw, it names the picture being drawn.
+    // Counts the frames that changed the picture (the first frame always counts; one with the
+    // pixels of the picture shown does not), so that a reader can tell a new picture from the
+    // one it saw. Read inside DrawPicture's draw, it names the picture being drawn.
     std::uint64_t FrameSerial() const { return frameSerial_.load(); }
 
 private:
@@ -63,7 +65,8 @@ private:
     // Makes the converter and the picture for width x height. Caller holds the lock.
     void MakeBuffers();
     void FreeBuffers();
-    // Converts an I420 frame of exactly the buffers' size into the picture. Caller holds the lock.
+    // Converts an I420 frame of exactly the buffers' size and puts it into the picture (taking
+    // the entry lock for that). Caller holds the observer's list lock, which guards the buffers.
     bool Convert(const agora::media::VideoFrame& frame);
 
     // Held while the picture or the size is read or written.
@@ -73,10 +76,13 @@ private:
     int height_ = 0;
     // The latest picture; null when the size cannot be held.
     QImage bitmap_;
-    // Raised under the lock with every converted frame.
+    // Raised under the lock with every frame that changed the picture.
     std::atomic<std::uint64_t> frameSerial_{0};
     SwsContext* converter_ = nullptr;
     std::uint8_t* pixels_ = nullptr; // the picture's buffer, padded for the scaler
+    // The converter's target, of the picture's layout; used by the render thread only.
+    QImage converted_;
+    std::uint8_t* convertedPixels_ = nullptr;
 };
 
 class CVideoFrameObserver : public agora::media::IVideoFrameObserver {

@@ -1,16 +1,19 @@
 #pragma once
 // Shared pieces of the scene suites: a canvas host that records what the model posts and sends,
-// a message box that records what it would show, source objects that count their deletion, and
-// small picture files.
+// a message box that records what it would show, source objects that count their deletion,
+// small picture files and I420 video frames.
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/os/codepage.h"
+#include "platform/rtcsdk/media_engine.h"
 #include "scene/layer_sources.h"
 #include "scene/scene_model.h"
 #include "scene/shared_source_list.h"
@@ -88,6 +91,41 @@ using CountedImage = Counted<CShareImage>;
 using CountedSlideshow = Counted<CCycleImageViewer>;
 using CountedCapturer = Counted<CVideoCapturer>;
 using CountedShared = Counted<SharedSource>;
+
+// An I420 frame of one colour with padded strides; the padding holds other values, so reading
+// past a row or a plane shows up as wrong colours.
+struct I420Frame {
+    I420Frame(int w, int h, std::uint8_t y, std::uint8_t u, std::uint8_t v)
+        : width(w), height(h), yStride(w + 7), cStride((w + 1) / 2 + 5),
+          yPlane(static_cast<std::size_t>(yStride) * h, 0xEE),
+          uPlane(static_cast<std::size_t>(cStride) * ((h + 1) / 2), 0x11),
+          vPlane(static_cast<std::size_t>(cStride) * ((h + 1) / 2), 0x22)
+    {
+        for (int row = 0; row < h; ++row)
+            std::memset(&yPlane[static_cast<std::size_t>(row) * yStride], y, static_cast<std::size_t>(w));
+        for (int row = 0; row < (h + 1) / 2; ++row) {
+            std::memset(&uPlane[static_cast<std::size_t>(row) * cStride], u, static_cast<std::size_t>((w + 1) / 2));
+            std::memset(&vPlane[static_cast<std::size_t>(row) * cStride], v, static_cast<std::size_t>((w + 1) / 2));
+        }
+    }
+
+    agora::media::VideoFrame Frame()
+    {
+        agora::media::VideoFrame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.yStride = yStride;
+        frame.uStride = cStride;
+        frame.vStride = cStride;
+        frame.yBuffer = yPlane.data();
+        frame.uBuffer = uPlane.data();
+        frame.vBuffer = vPlane.data();
+        return frame;
+    }
+
+    int width, height, yStride, cStride;
+    std::vector<std::uint8_t> yPlane, uPlane, vPlane;
+};
 
 // A PNG of one colour in the folder; its wide path, or an empty path when it cannot be written.
 inline std::wstring MakePicture(const tvtest::TempDir& dir, const std::string& name, int width, int height,

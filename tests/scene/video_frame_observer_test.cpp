@@ -20,41 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// An I420 frame of one colour with padded strides; the padding holds other values, so reading
-// past a row or a plane shows up as wrong colours.
-struct I420Frame {
-    I420Frame(int w, int h, std::uint8_t y, std::uint8_t u, std::uint8_t v)
-        : width(w), height(h), yStride(w + 7), cStride((w + 1) / 2 + 5),
-          yPlane(static_cast<std::size_t>(yStride) * h, 0xEE),
-          uPlane(static_cast<std::size_t>(cStride) * ((h + 1) / 2), 0x11),
-          vPlane(static_cast<std::size_t>(cStride) * ((h + 1) / 2), 0x22)
-    {
-        for (int row = 0; row < h; ++row)
-            std::memset(&yPlane[static_cast<std::size_t>(row) * yStride], y, static_cast<std::size_t>(w));
-        for (int row = 0; row < (h + 1) / 2; ++row) {
-            std::memset(&uPlane[static_cast<std::size_t>(row) * cStride], u, static_cast<std::size_t>((w + 1) / 2));
-            std::memset(&vPlane[static_cast<std::size_t>(row) * cStride], v, static_cast<std::size_t>((w + 1) / 2));
-        }
-    }
-
-    agora::media::VideoFrame Frame()
-    {
-        agora::media::VideoFrame frame;
-        frame.width = width;
-        frame.height = height;
-        frame.yStride = yStride;
-        frame.uStride = cStride;
-        frame.vStride = cStride;
-        frame.yBuffer = yPlane.data();
-        frame.uBuffer = uPlane.data();
-        frame.vBuffer = vPlane.data();
-        return frame;
-    }
-
-    int width, height, yStride, cStride;
-    std::vector<std::uint8_t> yPlane, uPlane, vPlane;
-};
+using scenetest::I420Frame;
 
 // The colour a limited-range BT.601 converter gives for a YUV triple.
 QColor ExpectedColour(int y, int u, int v)
@@ -131,6 +97,37 @@ TEST_F(ObserverTest, ACopiedPictureKeepsItsPixelsWhileFramesArrive)
     EXPECT_TRUE(ShowsColour(*entry, ExpectedColour(126, 128, 128)));
     ASSERT_EQ(copy.size(), QSize(32, 16));
     EXPECT_TRUE(Near(copy.pixelColor(5, 5), QColor(255, 0, 0)));
+}
+
+// The serial counts frames that changed the picture: readers keep what they made of one picture
+// (a scaled copy, a painted area) while frames repeat it.
+TEST_F(ObserverTest, OnlyFramesThatChangeThePictureAreNew)
+{
+    observer.AddUser(7, 32, 16);
+    UserVideoEntry* entry = observer.FindUser(7);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->FrameSerial(), 0u);
+    I420Frame black(32, 16, 16, 128, 128), red(32, 16, 81, 90, 240);
+    agora::media::VideoFrame frame = black.Frame();
+    observer.onRenderVideoFrame(7, frame); // as black as the empty picture, and the first
+    EXPECT_EQ(entry->FrameSerial(), 1u);
+    observer.onRenderVideoFrame(7, frame);
+    EXPECT_EQ(entry->FrameSerial(), 1u);
+
+    // A change in the last row alone is a new picture, and it shows.
+    std::memset(&black.yPlane[static_cast<std::size_t>(15) * black.yStride], 235, 32);
+    frame = black.Frame();
+    observer.onRenderVideoFrame(7, frame);
+    EXPECT_EQ(entry->FrameSerial(), 2u);
+    entry->DrawPicture([](const QImage& picture) {
+        EXPECT_TRUE(Near(picture.pixelColor(3, 15), QColor(255, 255, 255)));
+        EXPECT_TRUE(Near(picture.pixelColor(3, 12), QColor(0, 0, 0)));
+    });
+    frame = red.Frame();
+    observer.onRenderVideoFrame(7, frame);
+    observer.onRenderVideoFrame(7, frame);
+    EXPECT_EQ(entry->FrameSerial(), 3u);
+    EXPECT_TRUE(ShowsColour(*entry, QColor(255, 0, 0)));
 }
 
 TEST_F(ObserverTest, FramesOfAnotherSizeStayInBounds)
