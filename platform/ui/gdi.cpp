@@ -213,10 +213,18 @@ POINT CDC::SetWindowOrg(int x, int y)
     return old;
 }
 
+QPoint CDC::ToDevice(int x, int y) const { return QPoint(DeviceX(x), DeviceY(y)); }
+
 QRect CDC::ToDevice(const RECT& r) const
 {
-    return QRect(r.left - origin_.x, r.top - origin_.y, r.right - r.left, r.bottom - r.top);
+    const int left = DeviceX(r.left), top = DeviceY(r.top);
+    return QRect(left, top, DeviceX(r.right) - left, DeviceY(r.bottom) - top);
 }
+
+// A logical coordinate on the device, kept within the coordinates Qt computes with: anything
+// beyond lies far outside every device, so what is drawn stays the same.
+int CDC::DeviceX(int x) const { return ToQtCoordinate(SatSub(x, origin_.x)); }
+int CDC::DeviceY(int y) const { return ToQtCoordinate(SatSub(y, origin_.y)); }
 
 RECT CDC::GetClipBox() const
 {

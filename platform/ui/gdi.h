@@ -219,8 +219,10 @@ public:
     COLORREF SetPixel(int x, int y, COLORREF color);
 
 private:
-    QPoint ToDevice(int x, int y) const { return QPoint(x - origin_.x, y - origin_.y); }
+    QPoint ToDevice(int x, int y) const;
     QRect ToDevice(const RECT& r) const;
+    int DeviceX(int x) const;
+    int DeviceY(int y) const;
     void FillDevice(const QRect& rect, COLORREF color);
     QFont CurrentQFont() const;
     void StrokeSegment(QPoint from, QPoint to);

@@ -88,6 +88,18 @@ TEST_F(CanvasTest, PlaceholdersAreFilledOutlinedBoxesNeverFramed)
     EXPECT_EQ(PixelAt(image, 255, 127), kBackground);
 }
 
+// A template may place a layer anywhere (x="1e300"): a selected placeholder over everything fills
+// the canvas, its outline, frame and handles lie beyond it, and nothing runs out of range.
+TEST_F(CanvasTest, ALayerFarBeyondTheCanvasDrawsWhatItCovers)
+{
+    const NormalizedRect everywhere{-1e300, -1e300, 1e301, 1e301};
+    ASSERT_TRUE(canvas->AddPlaceholderLayer(&everywhere, 0, 0));
+    canvas->SelectLayer(0);
+    const QImage image = Render();
+    for (const QPoint p : {QPoint(0, 0), QPoint(1023, 0), QPoint(512, 256), QPoint(0, 511), QPoint(1023, 511)})
+        EXPECT_EQ(PixelAt(image, p.x(), p.y()), RGB(47, 47, 47)) << p.x() << "," << p.y();
+}
+
 TEST_F(CanvasTest, SelectionFrameAndHandlesFollowTheLock)
 {
     AddImage(Qt::blue, 256, 128, 256, 128);

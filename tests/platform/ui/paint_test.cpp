@@ -179,6 +179,30 @@ TEST(DeviceContext, RectangleOutlinesWithPenAndFillsWithBrush)
     EXPECT_EQ(At(image, 7, 7), kWhite); // hollow inside
 }
 
+// A layer a template places anywhere (x="1e300") reaches the device context with edges at the
+// ends of the int range, also after the origin moved: what lies on the device is drawn, what lies
+// beyond is not, and no arithmetic runs out of range.
+TEST(DeviceContext, EdgesFarOutsideTheDeviceDrawWhatTheyCover)
+{
+    QImage image = Blank(10, 10);
+    {
+        CDC dc(&image);
+        dc.SetWindowOrg(-5, -5);
+        dc.FillSolidRect(MakeRect(INT_MIN, INT_MIN, INT_MAX, -3), kRed);           // device rows 0 and 1
+        dc.FrameRect(MakeRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), CBrush(kBlue)); // off the device
+        dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
+        dc.MoveTo(INT_MAX, 0); // device row 5, from beyond the right edge
+        dc.LineTo(INT_MIN, 0);
+        dc.SelectObject(CBrush(kBlue));
+        dc.Rectangle(INT_MIN, 2, INT_MAX, INT_MAX); // device rows 7 to 9, outline off the device
+    }
+    for (int y = 0; y < 10; ++y) {
+        const COLORREF expected = y < 2 ? kRed : (y == 5 || y >= 7) ? kBlue : kWhite;
+        EXPECT_EQ(At(image, 0, y), expected) << y;
+        EXPECT_EQ(At(image, 9, y), expected) << y;
+    }
+}
+
 TEST(DeviceContext, EdgesUseTheSystemThreeDColours)
 {
     struct Case {
