@@ -161,10 +161,16 @@ public:
 private:
     Logger() = default;
 
+    // A terminal shows the record as its text, in colour, as a console shows text of its code
+    // page; anywhere else standard output gets the file's GBK bytes.
     static void PrintToConsole(const char* record, const char* colour)
     {
-        const bool coloured = colour && ::isatty(STDOUT_FILENO);
-        std::printf(coloured ? "%s%s\033[0m\r\n" : "%s%s\r\n", coloured ? colour : "", record);
+        if (!::isatty(STDOUT_FILENO)) {
+            std::printf("%s\r\n", record);
+        } else {
+            const std::string text = GbkToUtf8(record);
+            std::printf(colour ? "%s%s\033[0m\r\n" : "%s%s\r\n", colour ? colour : "", text.c_str());
+        }
         std::fflush(stdout);
     }
 

@@ -67,17 +67,20 @@ TEST_F(Log, ExactRecordToFileAndConsole)
     const std::string percents = "100% done %n";
     const int line = __LINE__ + 1;
     WRITE_LOG(LOG_INFO, "%s", percents.c_str());
+    WriteLogUtf8("f.cpp", 9, LOG_INFO, "直播");
     const std::string console = testing::internal::GetCapturedStdout();
 
     const std::string first = Prefix("protocol\\business.cpp", 120) + "WARN:join 8800: -3";
     const std::string second = Prefix("tests\\core\\log_test.cpp", line) + "INFO:100% done %n";
-    EXPECT_EQ(ReadFile(path_), first + "\n" + second + "\n");
-    // Not a terminal: no colour escapes.
-    EXPECT_EQ(console, first + "\r\n" + second + "\r\n");
+    const std::string third = Prefix("f.cpp", 9) + "INFO:\xD6\xB1\xB2\xA5"; // 直播 in GBK
+    EXPECT_EQ(ReadFile(path_), first + "\n" + second + "\n" + third + "\n");
+    // Not a terminal: the file's bytes, without colour escapes.
+    EXPECT_EQ(console, first + "\r\n" + second + "\r\n" + third + "\r\n");
 }
 
-// On a terminal the level colours the record; the colour is reset before the line ends.
-TEST_F(Log, ColoursOnlyOnATerminal)
+// On a terminal the level colours the record, the colour is reset before the line ends, and the
+// GBK record is shown as UTF-8 text.
+TEST_F(Log, ATerminalShowsColouredText)
 {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -91,13 +94,15 @@ TEST_F(Log, ColoursOnlyOnATerminal)
     WriteLog("f.cpp", 1, LOG_INFO, "plain");
     WriteLog("f.cpp", 2, LOG_WARN, "green");
     WriteLog("f.cpp", 3, LOG_ERROR, "red");
+    WriteLogUtf8("f.cpp", 4, LOG_INFO, "直播码登录 %s", "导播 台");
     std::fflush(stdout);
     dup2(savedStdout, STDOUT_FILENO);
     close(savedStdout);
     close(slave);
 
     const std::string expected = Prefix("f.cpp", 1) + "INFO:plain\r\n" + "\033[1;32m" + Prefix("f.cpp", 2) +
-                                 "WARN:green\033[0m\r\n" + "\033[1;31m" + Prefix("f.cpp", 3) + "ERROR:red\033[0m\r\n";
+                                 "WARN:green\033[0m\r\n" + "\033[1;31m" + Prefix("f.cpp", 3) + "ERROR:red\033[0m\r\n" +
+                                 Prefix("f.cpp", 4) + "INFO:直播码登录 导播 台\r\n";
     std::string console;
     char buffer[512];
     ssize_t n;
