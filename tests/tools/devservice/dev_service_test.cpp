@@ -53,6 +53,9 @@ TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
     ASSERT_TRUE(service.Start());
     ASSERT_GT(service.port(), 0);
     httplib::Client client("127.0.0.1", service.port());
+    // One connection: its requests are answered, and logged, one after the other. On connections
+    // of their own the line of one answer may come after the next request's.
+    client.set_keep_alive(true);
 
     auto sample = client.Get("/meeting/nologin/liveCode/queryInfo/880001");
     ASSERT_TRUE(sample);
