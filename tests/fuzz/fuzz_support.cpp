@@ -40,6 +40,20 @@ net::HttpResponse FuzzedPerform(const net::HttpRequest& request)
 
 namespace fuzz {
 
+fs::path CaseFolder() { return fs::current_path() / "a" / "b" / "case"; }
+
+std::vector<Entry> EntriesAround(const fs::path& caseFolder)
+{
+    std::vector<Entry> entries;
+    const std::string way = caseFolder.string();
+    for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
+        if (way.rfind(entry.path().string(), 0) == 0)
+            continue; // a folder on the way down
+        entries.push_back({entry.path().lexically_relative(caseFolder), entry.is_symlink()});
+    }
+    return entries;
+}
+
 const std::string& EnterScratchFolder()
 {
     static const std::string folder = [] {

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -25,6 +27,21 @@ inline std::string Bytes(const std::uint8_t* data, std::size_t size)
 // Creates a private temporary folder once, makes it the current directory and drops log
 // records below FATAL. Returns the folder's path.
 const std::string& EnterScratchFolder();
+
+// The folder a case works in: three levels below the current (scratch) folder, so that a path
+// climbing out of it by up to three levels still lands where EntriesAround sees it.
+std::filesystem::path CaseFolder();
+
+// An entry of the scratch folder, named relative to the case folder.
+struct Entry {
+    std::filesystem::path relative;
+    bool link = false;
+
+    std::string Top() const { return relative.empty() ? std::string() : relative.begin()->string(); }
+};
+
+// Everything below the scratch folder except the folders on the way down to the case folder.
+std::vector<Entry> EntriesAround(const std::filesystem::path& caseFolder);
 
 // Removes everything inside the folder (not the folder itself), never following a link.
 void ClearFolder(const std::string& folder);

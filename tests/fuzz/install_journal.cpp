@@ -17,9 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Three folders deep, so that a path climbing out by up to three levels is still seen.
-    const fs::path scratch = fs::current_path();
-    const fs::path folder = scratch / "a" / "b" / "case";
+    const fs::path folder = fuzz::CaseFolder();
     const fs::path inst = folder / "inst";
     fs::create_directories(inst / "update" / ".rollback");
     fs::create_directories(inst / "sub");
@@ -37,14 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Check(tvtest::ReadFile((folder / "outside" / "precious.txt").string()) == "precious",
                 "a file outside the installation keeps its bytes");
-    for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
-        const fs::path relative = entry.path().lexically_relative(folder);
-        const std::string top = relative.empty() ? std::string() : relative.begin()->string();
-        if (folder.string().rfind(entry.path().string(), 0) == 0 || top == "inst")
-            continue; // the folders on the way down, and the installation
-        fuzz::Check(relative == "outside" || relative == "outside/precious.txt",
-                    "nothing appears outside the installation folder");
+    for (const fuzz::Entry& entry : fuzz::EntriesAround(folder)) {
+        if (entry.Top() != "inst")
+            fuzz::Check(entry.relative == "outside" || entry.relative == "outside/precious.txt",
+                        "nothing appears outside the installation folder");
     }
-    fuzz::ClearFolder(scratch.string());
+    fuzz::ClearFolder(fs::current_path().string());
     return 0;
 }

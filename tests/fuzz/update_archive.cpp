@@ -19,23 +19,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Three folders deep, so that an entry climbing out by up to three levels is still seen.
-    const fs::path scratch = fs::current_path();
-    const fs::path folder = scratch / "a" / "b" / "case";
+    const fs::path folder = fuzz::CaseFolder();
     fs::create_directories(folder / "update");
     tvtest::WriteFile((folder / "update" / "u.zip").string(), fuzz::Bytes(data, size));
     const QString install = QString::fromStdString((folder / "install").string());
     extractZips(QString::fromStdString((folder / "update").string()), install);
 
-    for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
-        if (folder.string().rfind(entry.path().string(), 0) == 0)
-            continue; // the folders on the way down
-        const fs::path relative = entry.path().lexically_relative(folder);
-        const std::string top = relative.empty() ? std::string() : relative.begin()->string();
-        fuzz::Check(!entry.is_symlink(), "no symbolic link is made");
-        fuzz::Check(top == "install" || relative == "update" || relative == "update/u.zip",
+    for (const fuzz::Entry& entry : fuzz::EntriesAround(folder)) {
+        fuzz::Check(!entry.link, "no symbolic link is made");
+        fuzz::Check(entry.Top() == "install" || entry.relative == "update" || entry.relative == "update/u.zip",
                     "nothing is written outside the installation folder");
     }
-    fuzz::ClearFolder(scratch.string());
+    fuzz::ClearFolder(fs::current_path().string());
     return 0;
 }
