@@ -98,7 +98,7 @@ private:
         if (known != files_.end()) {
             Step& step = steps[known->second];
             step.source = item.source;
-            step.mode = installedMode(item.source, S_ISREG(step.entry.mode) ? step.entry.mode : 0);
+            step.mode = installedMode(item.source, step.entry.mode);
             return true;
         }
         struct stat status { };
@@ -113,7 +113,7 @@ private:
             return refuse(item, "the installation has a folder there, or no plain folder on the way");
         }
         files_[target] = steps.size();
-        steps.push_back({entry, item.source, installedMode(item.source, S_ISREG(entry.mode) ? entry.mode : 0)});
+        steps.push_back({entry, item.source, installedMode(item.source, entry.mode)});
         return true;
     }
 

@@ -52,7 +52,7 @@ mode_t installedMode(const QString& source, mode_t replacedMode)
 {
     struct stat status { };
     const mode_t own = ::stat(localPath(source).c_str(), &status) == 0 ? status.st_mode & kPermissionBits : 0644;
-    return own | (replacedMode & kExecuteBits);
+    return own | (S_ISREG(replacedMode) ? replacedMode & kExecuteBits : 0);
 }
 
 bool placeFile(const QString& source, int parent, const std::string& leaf, std::size_t index, mode_t mode,
