@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -138,13 +137,11 @@ public:
     bool saveOldBytes()
     {
         const int root = lock_.Root();
-        const updater::UniqueFd update(
-            ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const updater::UniqueFd update = updater::OpenSubfolder(root, updater::kUpdateFolderName);
         if (!update.valid() || !updater::RemoveTree(update.get(), updater::kRollbackFolderName) ||
             ::mkdirat(update.get(), updater::kRollbackFolderName, 0700) != 0)
             return false;
-        const updater::UniqueFd rollback(
-            ::openat(update.get(), updater::kRollbackFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const updater::UniqueFd rollback = updater::OpenSubfolder(update.get(), updater::kRollbackFolderName);
         for (std::size_t i = 0; i < steps_.size() && rollback.valid(); ++i) {
             if (steps_[i].entry.kind != JournalEntry::Kind::Replaced)
                 continue;
@@ -191,8 +188,7 @@ private:
         const int root = lock_.Root();
         if (!makeFolders(root, updater::kBackupFolderName))
             return false;
-        const updater::UniqueFd backup(
-            ::openat(root, updater::kBackupFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const updater::UniqueFd backup = updater::OpenSubfolder(root, updater::kBackupFolderName);
         for (std::size_t i = 0; i < steps_.size() && backup.valid(); ++i) {
             const JournalEntry& entry = steps_[i].entry;
             if (entry.kind != JournalEntry::Kind::Replaced)
@@ -264,8 +260,7 @@ bool planInstall(int root, const QString& from, const QString& staging, const QS
 
 bool makeStaging(int root)
 {
-    const updater::UniqueFd update(
-        ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const updater::UniqueFd update = updater::OpenSubfolder(root, updater::kUpdateFolderName);
     return update.valid() && updater::RemoveTree(update.get(), updater::kStagingFolderName) &&
            ::mkdirat(update.get(), updater::kStagingFolderName, 0700) == 0;
 }

@@ -291,7 +291,7 @@ private:
 
 bool RemoveReplacerFolders(int root)
 {
-    const UniqueFd update(::openat(root, kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd update = OpenSubfolder(root, kUpdateFolderName);
     if (!update.valid())
         return errno == ENOENT;
     return RemoveTree(update.get(), kStagingFolderName) && RemoveTree(update.get(), kRollbackFolderName) &&

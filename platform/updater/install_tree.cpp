@@ -117,6 +117,11 @@ UniqueFd OpenFolder(const std::string& path)
     return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+UniqueFd OpenSubfolder(int parent, const std::string& name)
+{
+    return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::string* leaf)
 {
     if (!IsPlainRelativePath(relative)) {
@@ -127,7 +132,7 @@ bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::st
     size_t start = 0;
     for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
         const std::string part = relative.substr(start, slash - start);
-        UniqueFd next(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next = OpenSubfolder(folder.get(), part);
         if (!next.valid()) {
             const int error = errno; // ENOENT missing, ELOOP or ENOTDIR not a plain folder
             folder = UniqueFd();
@@ -209,7 +214,7 @@ bool RemoveTree(int parent, const std::string& leaf, const std::function<void()>
     if (!StatEntry(parent, leaf, &status))
         return ErrnoIsMissing();
     if (S_ISDIR(status.st_mode)) {
-        const UniqueFd folder(::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd folder = OpenSubfolder(parent, leaf);
         if (!folder.valid())
             return false;
         std::vector<std::string> names;
