@@ -34,6 +34,15 @@ bool CopyBytes(int from, int to)
     return ReadChunks(from, [to](const char* data, size_t size) { return WriteAll(to, data, size); });
 }
 
+// Writes the bytes read from `source` to the new file `name` in `parent` (which must not exist)
+// with the permission bits of `mode`, and syncs it.
+bool WriteNewFile(int parent, const std::string& name, int source, mode_t mode)
+{
+    const UniqueFd out(::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return out.valid() && CopyBytes(source, out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
+           SyncFd(out.get());
+}
+
 // A synced copy of the link `fromLeaf` (its target text, never followed).
 bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)
 {
@@ -48,11 +57,7 @@ bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const s
 bool CopyFile(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf, mode_t mode)
 {
     const UniqueFd in(::openat(fromParent, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in.valid())
-        return false;
-    const UniqueFd out(::openat(toParent, toLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return out.valid() && CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
-           SyncFd(out.get());
+    return in.valid() && WriteNewFile(toParent, toLeaf, in.get(), mode);
 }
 
 bool ErrnoIsMissing() { return errno == ENOENT; }
@@ -159,14 +164,9 @@ bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int
 {
     if (!RemoveFile(parent, temp))
         return false;
-    {
-        const UniqueFd out(::openat(parent, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid())
-            return false;
-        if (!CopyBytes(source, out.get()) || ::fchmod(out.get(), mode & kPermissionBits) != 0 || !SyncFd(out.get())) {
-            RemoveFile(parent, temp);
-            return false;
-        }
+    if (!WriteNewFile(parent, temp, source, mode)) {
+        RemoveFile(parent, temp);
+        return false;
     }
     if (written)
         written();
