@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -142,17 +143,11 @@ public:
             ::mkdirat(update.get(), updater::kRollbackFolderName, 0700) != 0)
             return false;
         const updater::UniqueFd rollback = updater::OpenSubfolder(update.get(), updater::kRollbackFolderName);
-        for (std::size_t i = 0; i < steps_.size() && rollback.valid(); ++i) {
-            if (steps_[i].entry.kind != JournalEntry::Kind::Replaced)
-                continue;
-            updater::UniqueFd parent;
-            std::string leaf;
-            if (!updater::OpenParent(root, steps_[i].entry.target, &parent, &leaf) ||
-                !updater::DuplicateEntry(parent.get(), leaf, rollback.get(), std::to_string(i)))
-                return false;
-            updater::TestCheckpoint("save " + std::to_string(i));
-        }
-        return rollback.valid() && updater::SyncFd(rollback.get()) && updater::SyncFd(update.get());
+        const auto save = [&](std::size_t i, int parent, const std::string& leaf) {
+            return updater::DuplicateEntry(parent, leaf, rollback.get(), std::to_string(i));
+        };
+        return rollback.valid() && forEachReplaced("save", save) && updater::SyncFd(rollback.get()) &&
+               updater::SyncFd(update.get());
     }
 
     // Writes the journal, the backups, every folder and file in order, then commits and
@@ -183,24 +178,33 @@ public:
     }
 
 private:
-    bool backUp()
+    // Hands every installed file the plan replaces, in plan order, to `copy` (its step, its open
+    // folder and its name), each followed by the checkpoint "<point> <step>"; false at the first
+    // that cannot be reached or copied.
+    bool forEachReplaced(const char* point, const std::function<bool(std::size_t, int, const std::string&)>& copy)
     {
-        const int root = lock_.Root();
-        if (!makeFolders(root, updater::kBackupFolderName))
-            return false;
-        const updater::UniqueFd backup = updater::OpenSubfolder(root, updater::kBackupFolderName);
-        for (std::size_t i = 0; i < steps_.size() && backup.valid(); ++i) {
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
             const JournalEntry& entry = steps_[i].entry;
             if (entry.kind != JournalEntry::Kind::Replaced)
                 continue;
             updater::UniqueFd parent;
             std::string leaf;
-            if (!updater::OpenParent(root, entry.target, &parent, &leaf) ||
-                !backupFile(parent.get(), leaf, backup.get(), entry.target, i))
+            if (!updater::OpenParent(lock_.Root(), entry.target, &parent, &leaf) || !copy(i, parent.get(), leaf))
                 return false;
-            updater::TestCheckpoint("backup " + std::to_string(i));
+            updater::TestCheckpoint(std::string(point) + " " + std::to_string(i));
         }
-        return backup.valid();
+        return true;
+    }
+
+    bool backUp()
+    {
+        if (!makeFolders(lock_.Root(), updater::kBackupFolderName))
+            return false;
+        const updater::UniqueFd backup = updater::OpenSubfolder(lock_.Root(), updater::kBackupFolderName);
+        const auto save = [&](std::size_t i, int parent, const std::string& leaf) {
+            return backupFile(parent, leaf, backup.get(), steps_[i].entry.target, i);
+        };
+        return backup.valid() && forEachReplaced("backup", save);
     }
 
     bool place(std::size_t i)
