@@ -225,19 +225,14 @@ private:
     std::vector<Step> steps_;
 };
 
-void printNotes(const updater::RecoveryReport& report)
+// Recovers an unfinished install of the locked installation (updater::RecoverInstall), and
+// writes what it did to stderr.
+updater::RecoveryReport recover(const updater::InstallLock& lock)
 {
+    updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
-}
-
-// Makes the installation one version again after a failed install and leaves the update folder
-// as it was; false when that did not fully succeed.
-bool undoFailedInstall(const updater::InstallLock& lock)
-{
-    const updater::RecoveryReport report = updater::RecoverInstall(lock);
-    printNotes(report);
-    return report.outcome != updater::RecoveryReport::Outcome::Failed && updater::RemoveReplacerFolders(lock.Root());
+    return report;
 }
 
 bool planInstall(int root, const QString& from, const QString& staging, const QStringList& archives,
@@ -282,8 +277,7 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
         std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
         return false;
     }
-    const updater::RecoveryReport recovery = updater::RecoverInstall(lock);
-    printNotes(recovery);
+    const updater::RecoveryReport recovery = recover(lock);
     if (recovery.outcome == updater::RecoveryReport::Outcome::Failed)
         return false;
     if (!QFileInfo(from).isDir()) // a finished install removed it
@@ -300,6 +294,6 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
     Installer installer(lock, std::move(steps));
     if (installer.saveOldBytes() && installer.run())
         return true;
-    undoFailedInstall(lock);
+    recover(lock); // the old version again, and the update folder as it was
     return false;
 }
