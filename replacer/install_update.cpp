@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -98,7 +98,7 @@ private:
         if (known != files_.end()) {
             Step& step = steps[known->second];
             step.source = item.source;
-            step.mode = installedMode(item.source, S_ISREG(step.entry.mode) ? step.entry.mode : 0);
+            step.mode = installedMode(item.source, step.entry.mode);
             return true;
         }
         struct stat status { };
@@ -113,7 +113,7 @@ private:
             return refuse(item, "the installation has a folder there, or no plain folder on the way");
         }
         files_[target] = steps.size();
-        steps.push_back({entry, item.source, installedMode(item.source, S_ISREG(entry.mode) ? entry.mode : 0)});
+        steps.push_back({entry, item.source, installedMode(item.source, entry.mode)});
         return true;
     }
 
@@ -138,24 +138,16 @@ public:
     bool saveOldBytes()
     {
         const int root = lock_.Root();
-        const updater::UniqueFd update(
-            ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const updater::UniqueFd update = updater::OpenSubfolder(root, updater::kUpdateFolderName);
         if (!update.valid() || !updater::RemoveTree(update.get(), updater::kRollbackFolderName) ||
             ::mkdirat(update.get(), updater::kRollbackFolderName, 0700) != 0)
             return false;
-        const updater::UniqueFd rollback(
-            ::openat(update.get(), updater::kRollbackFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        for (std::size_t i = 0; i < steps_.size() && rollback.valid(); ++i) {
-            if (steps_[i].entry.kind != JournalEntry::Kind::Replaced)
-                continue;
-            updater::UniqueFd parent;
-            std::string leaf;
-            if (!updater::OpenParent(root, steps_[i].entry.target, &parent, &leaf) ||
-                !updater::DuplicateEntry(parent.get(), leaf, rollback.get(), std::to_string(i)))
-                return false;
-            updater::TestCheckpoint("save " + std::to_string(i));
-        }
-        return rollback.valid() && updater::SyncFd(rollback.get()) && updater::SyncFd(update.get());
+        const updater::UniqueFd rollback = updater::OpenSubfolder(update.get(), updater::kRollbackFolderName);
+        const auto save = [&](std::size_t i, int parent, const std::string& leaf) {
+            return updater::DuplicateEntry(parent, leaf, rollback.get(), std::to_string(i));
+        };
+        return rollback.valid() && forEachReplaced("save", save) && updater::SyncFd(rollback.get()) &&
+               updater::SyncFd(update.get());
     }
 
     // Writes the journal, the backups, every folder and file in order, then commits and
@@ -186,25 +178,33 @@ public:
     }
 
 private:
-    bool backUp()
+    // Hands every installed file the plan replaces, in plan order, to `copy` (its step, its open
+    // folder and its name), each followed by the checkpoint "<point> <step>"; false at the first
+    // that cannot be reached or copied.
+    bool forEachReplaced(const char* point, const std::function<bool(std::size_t, int, const std::string&)>& copy)
     {
-        const int root = lock_.Root();
-        if (!makeFolders(root, updater::kBackupFolderName))
-            return false;
-        const updater::UniqueFd backup(
-            ::openat(root, updater::kBackupFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        for (std::size_t i = 0; i < steps_.size() && backup.valid(); ++i) {
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
             const JournalEntry& entry = steps_[i].entry;
             if (entry.kind != JournalEntry::Kind::Replaced)
                 continue;
             updater::UniqueFd parent;
             std::string leaf;
-            if (!updater::OpenParent(root, entry.target, &parent, &leaf) ||
-                !backupFile(parent.get(), leaf, backup.get(), entry.target, i))
+            if (!updater::OpenParent(lock_.Root(), entry.target, &parent, &leaf) || !copy(i, parent.get(), leaf))
                 return false;
-            updater::TestCheckpoint("backup " + std::to_string(i));
+            updater::TestCheckpoint(std::string(point) + " " + std::to_string(i));
         }
-        return backup.valid();
+        return true;
+    }
+
+    bool backUp()
+    {
+        if (!makeFolders(lock_.Root(), updater::kBackupFolderName))
+            return false;
+        const updater::UniqueFd backup = updater::OpenSubfolder(lock_.Root(), updater::kBackupFolderName);
+        const auto save = [&](std::size_t i, int parent, const std::string& leaf) {
+            return backupFile(parent, leaf, backup.get(), steps_[i].entry.target, i);
+        };
+        return backup.valid() && forEachReplaced("backup", save);
     }
 
     bool place(std::size_t i)
@@ -225,19 +225,14 @@ private:
     std::vector<Step> steps_;
 };
 
-void printNotes(const updater::RecoveryReport& report)
+// Recovers an unfinished install of the locked installation (updater::RecoverInstall), and
+// writes what it did to stderr.
+updater::RecoveryReport recover(const updater::InstallLock& lock)
 {
+    updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
-}
-
-// Makes the installation one version again after a failed install and leaves the update folder
-// as it was; false when that did not fully succeed.
-bool undoFailedInstall(const updater::InstallLock& lock)
-{
-    const updater::RecoveryReport report = updater::RecoverInstall(lock);
-    printNotes(report);
-    return report.outcome != updater::RecoveryReport::Outcome::Failed && updater::RemoveReplacerFolders(lock.Root());
+    return report;
 }
 
 bool planInstall(int root, const QString& from, const QString& staging, const QStringList& archives,
@@ -264,8 +259,7 @@ bool planInstall(int root, const QString& from, const QString& staging, const QS
 
 bool makeStaging(int root)
 {
-    const updater::UniqueFd update(
-        ::openat(root, updater::kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const updater::UniqueFd update = updater::OpenSubfolder(root, updater::kUpdateFolderName);
     return update.valid() && updater::RemoveTree(update.get(), updater::kStagingFolderName) &&
            ::mkdirat(update.get(), updater::kStagingFolderName, 0700) == 0;
 }
@@ -283,8 +277,7 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
         std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
         return false;
     }
-    const updater::RecoveryReport recovery = updater::RecoverInstall(lock);
-    printNotes(recovery);
+    const updater::RecoveryReport recovery = recover(lock);
     if (recovery.outcome == updater::RecoveryReport::Outcome::Failed)
         return false;
     if (!QFileInfo(from).isDir()) // a finished install removed it
@@ -301,6 +294,6 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
     Installer installer(lock, std::move(steps));
     if (installer.saveOldBytes() && installer.run())
         return true;
-    undoFailedInstall(lock);
+    recover(lock); // the old version again, and the update folder as it was
     return false;
 }

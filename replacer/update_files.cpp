@@ -179,7 +179,7 @@ bool copyDirectory(const QString& source, const QString& destination, const QStr
             return false;
         if (exists && (!backupRoot.valid() || !backupFile(parent.get(), leaf, backupRoot.get(), relative, i)))
             return false;
-        const mode_t replaced = exists && S_ISREG(installed.st_mode) ? installed.st_mode : 0;
+        const mode_t replaced = exists ? installed.st_mode : 0;
         if (!placeFile(entries[i].source, parent.get(), leaf, i, installedMode(entries[i].source, replaced)))
             return false;
     }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -52,7 +53,7 @@ mode_t installedMode(const QString& source, mode_t replacedMode)
 {
     struct stat status { };
     const mode_t own = ::stat(localPath(source).c_str(), &status) == 0 ? status.st_mode & kPermissionBits : 0644;
-    return own | (replacedMode & kExecuteBits);
+    return own | (S_ISREG(replacedMode) ? replacedMode & kExecuteBits : 0);
 }
 
 bool placeFile(const QString& source, int parent, const std::string& leaf, std::size_t index, mode_t mode,
@@ -67,18 +68,17 @@ bool makeFolders(int root, const std::string& relative)
     if (!updater::IsPlainRelativePath(relative))
         return false;
     updater::UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-    for (const QString& part : QString::fromStdString(relative).split('/')) {
-        const QByteArray name = part.toUtf8();
+    std::istringstream parts(relative);
+    for (std::string name; std::getline(parts, name, '/');) {
         if (!folder.valid())
             return false;
-        if (::mkdirat(folder.get(), name.constData(), 0777) == 0) {
+        if (::mkdirat(folder.get(), name.c_str(), 0777) == 0) {
             if (!updater::SyncFd(folder.get()))
                 return false;
         } else if (errno != EEXIST) {
             return false;
         }
-        folder = updater::UniqueFd(
-            ::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder = updater::OpenSubfolder(folder.get(), name);
     }
     return folder.valid();
 }

@@ -32,8 +32,9 @@ std::vector<UpdateTreeEntry> listUpdateTree(const QString& folder, const QString
 std::string localPath(const QString& path);
 
 // The mode of a file installed from `source`: the source's permission bits, and the execute
-// bits of `replacedMode` (the installed file it replaces; 0 for none), so that a file that
-// replaces an executable stays executable (archives made on Windows carry no mode).
+// bits of `replacedMode` when that is a regular file's (the entry it replaces; 0 for none), so
+// that a file that replaces an executable stays executable (archives made on Windows carry no
+// mode).
 mode_t installedMode(const QString& source, mode_t replacedMode);
 
 // Places a copy of `source` as `leaf` in `parent`, durably, through the temporary name of

@@ -1,5 +1,7 @@
 #include "platform/updater/install_journal.h"
 
+#include "platform/os/files.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -291,7 +292,7 @@ private:
 
 bool RemoveReplacerFolders(int root)
 {
-    const UniqueFd update(::openat(root, kUpdateFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd update = OpenSubfolder(root, kUpdateFolderName);
     if (!update.valid())
         return errno == ENOENT;
     return RemoveTree(update.get(), kStagingFolderName) && RemoveTree(update.get(), kRollbackFolderName) &&
@@ -516,9 +517,7 @@ RecoveryReport RecoverInstall(const InstallLock& lock)
 
 std::string RunningProgramPath()
 {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string path = os::GetExecutablePath();
     const std::string replaced = " (deleted)";
     struct stat status { };
     if (::stat(path.c_str(), &status) != 0 && path.size() > replaced.size() &&

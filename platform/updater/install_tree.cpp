@@ -34,6 +34,15 @@ bool CopyBytes(int from, int to)
     return ReadChunks(from, [to](const char* data, size_t size) { return WriteAll(to, data, size); });
 }
 
+// Writes the bytes read from `source` to the new file `name` in `parent` (which must not exist)
+// with the permission bits of `mode`, and syncs it.
+bool WriteNewFile(int parent, const std::string& name, int source, mode_t mode)
+{
+    const UniqueFd out(::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return out.valid() && CopyBytes(source, out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
+           SyncFd(out.get());
+}
+
 // A synced copy of the link `fromLeaf` (its target text, never followed).
 bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)
 {
@@ -48,11 +57,7 @@ bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const s
 bool CopyFile(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf, mode_t mode)
 {
     const UniqueFd in(::openat(fromParent, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in.valid())
-        return false;
-    const UniqueFd out(::openat(toParent, toLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return out.valid() && CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
-           SyncFd(out.get());
+    return in.valid() && WriteNewFile(toParent, toLeaf, in.get(), mode);
 }
 
 bool ErrnoIsMissing() { return errno == ENOENT; }
@@ -117,6 +122,11 @@ UniqueFd OpenFolder(const std::string& path)
     return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+UniqueFd OpenSubfolder(int parent, const std::string& name)
+{
+    return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::string* leaf)
 {
     if (!IsPlainRelativePath(relative)) {
@@ -127,7 +137,7 @@ bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::st
     size_t start = 0;
     for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
         const std::string part = relative.substr(start, slash - start);
-        UniqueFd next(::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next = OpenSubfolder(folder.get(), part);
         if (!next.valid()) {
             const int error = errno; // ENOENT missing, ELOOP or ENOTDIR not a plain folder
             folder = UniqueFd();
@@ -154,14 +164,9 @@ bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int
 {
     if (!RemoveFile(parent, temp))
         return false;
-    {
-        const UniqueFd out(::openat(parent, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid())
-            return false;
-        if (!CopyBytes(source, out.get()) || ::fchmod(out.get(), mode & kPermissionBits) != 0 || !SyncFd(out.get())) {
-            RemoveFile(parent, temp);
-            return false;
-        }
+    if (!WriteNewFile(parent, temp, source, mode)) {
+        RemoveFile(parent, temp);
+        return false;
     }
     if (written)
         written();
@@ -209,7 +214,7 @@ bool RemoveTree(int parent, const std::string& leaf, const std::function<void()>
     if (!StatEntry(parent, leaf, &status))
         return ErrnoIsMissing();
     if (S_ISDIR(status.st_mode)) {
-        const UniqueFd folder(::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd folder = OpenSubfolder(parent, leaf);
         if (!folder.valid())
             return false;
         std::vector<std::string> names;

@@ -43,6 +43,10 @@ bool IsPlainRelativePath(const std::string& path);
 // Opens a folder by its path (the root of a tree).
 UniqueFd OpenFolder(const std::string& path);
 
+// Opens the folder `name` directly in `parent` without following a link; invalid when it is
+// missing (errno ENOENT), a link (ELOOP) or no folder (ENOTDIR).
+UniqueFd OpenSubfolder(int parent, const std::string& name);
+
 // The folder that holds `relative` inside the tree `root`, opened without following a link at
 // any component, and the name of the last component. False when the path is not plain
 // (errno EINVAL) or a folder on the way is missing (ENOENT), a link (ELOOP) or no folder.

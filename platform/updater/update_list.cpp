@@ -1,6 +1,7 @@
 #include "platform/updater/update_list.h"
 
 #include "platform/updater/ed25519.h"
+#include "platform/updater/install_tree.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -168,19 +169,7 @@ int CompareVersions(const std::string& a, const std::string& b, bool& valid)
 
 bool IsSafeRelativePath(const std::string& name)
 {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = name.find('/', start);
-        const std::string segment = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (segment.empty() || segment == "." || segment == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
+    return name.find('\\') == std::string::npos && IsPlainRelativePath(name);
 }
 
 std::string Sha256Hex(const std::string& bytes)

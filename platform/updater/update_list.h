@@ -61,7 +61,8 @@ bool ReadSignedUpdateList(const std::string& envelope, const std::string& public
 // False in `valid` when either is not such a version.
 int CompareVersions(const std::string& a, const std::string& b, bool& valid);
 
-// A list file name that stays inside the update folder.
+// A list file name that stays inside the update folder: a plain relative path (install_tree.h)
+// without a backslash.
 bool IsSafeRelativePath(const std::string& name);
 
 std::string Sha256Hex(const std::string& bytes);
