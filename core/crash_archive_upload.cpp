@@ -6,10 +6,8 @@
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -65,27 +63,20 @@ UINT UploadCrashArchivesProc(const std::atomic<bool>* stop)
     return 0;
 }
 
-// What the window and the worker's thread share; the thread keeps its own reference, so the
-// record outlives a window that stopped waiting.
-struct CrashArchiveWorker::Run {
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false; // under mutex
-};
-
 CrashArchiveWorker::~CrashArchiveWorker() { Stop(); }
 
 void CrashArchiveWorker::Start()
 {
-    if (run_)
+    if (stop_)
         return;
-    run_ = std::make_shared<Run>();
-    thread_ = std::thread([run = run_] {
-        UploadCrashArchivesProc(&run->stop);
-        std::lock_guard<std::mutex> lock(run->mutex);
-        run->done = true;
-        run->ended.notify_all();
+    // The thread keeps its own references: the flag and the promise outlive a worker that
+    // stopped waiting.
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::thread([stop = stop_, ended = std::move(ended)]() mutable {
+        UploadCrashArchivesProc(stop.get());
+        ended.set_value();
     });
 }
 
@@ -93,12 +84,8 @@ bool CrashArchiveWorker::Stop(std::chrono::milliseconds wait)
 {
     if (!thread_.joinable())
         return true;
-    run_->stop = true;
-    bool done = false;
-    {
-        std::unique_lock<std::mutex> lock(run_->mutex);
-        done = run_->ended.wait_for(lock, wait, [this] { return run_->done; });
-    }
+    *stop_ = true;
+    const bool done = ended_.wait_for(wait) == std::future_status::ready;
     if (done)
         thread_.join();
     else

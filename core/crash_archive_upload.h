@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -25,8 +26,9 @@ UINT UploadCrashArchivesProc(const std::atomic<bool>* stop = nullptr);
 // Threads: Start and Stop are called on one thread (the UI thread). When Stop stops waiting
 // before the worker ended, the thread goes on alone until its abandoned upload returns (within
 // 50 ms of the stop as a rule; at most the upload's time limit). What it touches meanwhile is
-// either its own (the shared run record below, its uploader) or never destroyed (the logger,
-// libcurl's global state), so it meets neither a destroyed window nor static destruction.
+// either its own (the stop flag and the promise it shares with the worker, its uploader) or
+// never destroyed (the logger, libcurl's global state), so it meets neither a destroyed window
+// nor static destruction.
 class CrashArchiveWorker {
 public:
     static constexpr std::chrono::milliseconds kStopWait{1000};
@@ -45,7 +47,7 @@ public:
     bool Stop(std::chrono::milliseconds wait = kStopWait);
 
 private:
-    struct Run;
-    std::shared_ptr<Run> run_;
+    std::shared_ptr<std::atomic<bool>> stop_; // null until started
+    std::future<void> ended_;                 // ready once the run returned
     std::thread thread_;
 };

@@ -138,22 +138,27 @@ bool EnableDebugPrivilege() { return false; }
 
 namespace {
 
-std::optional<std::string> RefusedUnlessNarrowed(std::optional<std::string> narrow, const std::string& shown,
-                                                 const char* use)
+// shown: the path as the log shows it, with a '?' where the code page lacks a character.
+void LogRefusedPath(const char* use, const std::string& shown)
 {
-    if (!narrow)
-        WRITE_LOG(LOG_ERROR, "%s refused: the path %s cannot be written in code page 936", use, shown.c_str());
-    return narrow;
+    WRITE_LOG(LOG_ERROR, "%s refused: the path %s cannot be written in code page 936", use, shown.c_str());
 }
 
 } // namespace
 
+// The shown form is made only for a refusal: a narrowed path needs one conversion.
 std::optional<std::string> NarrowPath(const std::wstring& path, const char* use)
 {
-    return RefusedUnlessNarrowed(os::PathWideToAnsi(path), os::WideToAnsi(path), use);
+    std::optional<std::string> narrow = os::PathWideToAnsi(path);
+    if (!narrow)
+        LogRefusedPath(use, os::WideToAnsi(path));
+    return narrow;
 }
 
 std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* use)
 {
-    return RefusedUnlessNarrowed(os::PathUtf8ToAnsi(utf8Path), Utf8ToGbk(utf8Path), use);
+    std::optional<std::string> narrow = os::PathUtf8ToAnsi(utf8Path);
+    if (!narrow)
+        LogRefusedPath(use, Utf8ToGbk(utf8Path));
+    return narrow;
 }

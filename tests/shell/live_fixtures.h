@@ -1,6 +1,7 @@
 #pragma once
-// Shared steps of the live-session suites: the deployment, the settings a host's sign-in leaves,
-// the engine's events handed to the window, and the engine set back for the next suite.
+// Shared steps of the live-session suites: the service's keys, the deployment, the settings a
+// host's sign-in leaves, the engine's events handed to the window, and the engine set back for
+// the next suite.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,17 @@
 #include "tools/devservice/dev_service.h"
 
 namespace livetest {
+
+// The service of a suite: storage keys "<name>-ak" and "<name>-sk", and the cloud-player API's
+// credential.
+inline devservice::Options ServiceOptions(const std::string& name, const std::string& credential)
+{
+    devservice::Options options;
+    options.accessKey = name + "-ak";
+    options.secretKey = name + "-sk";
+    options.cloudPlayerCredential = credential;
+    return options;
+}
 
 // Writes the deploy.ini at path for the service (the cloud-player API and storage with its own
 // keys and credential), the App ID and the [Simulator] lines, and makes it the one read.

@@ -37,17 +37,6 @@ using livetest::WaitForPushAnswer;
 namespace {
 
 const std::string kCalls = "/meeting/nologin/liveCode/";
-const char kCredential[] = "bGl2ZTpsaXZl";
-
-devservice::Options ServiceOptions()
-{
-    devservice::Options options;
-    options.accessKey = "live-ak";
-    options.secretKey = "live-sk";
-    options.cloudPlayerCredential = kCredential;
-    return options;
-}
-
 // The service's answer to a live-code call it refuses with message.
 devservice::ScriptedReply Refusal(const std::string& message)
 {
@@ -114,7 +103,7 @@ protected:
 
     tvtest::WorkingFolder folder;
     tvtest::ScriptedPrompts prompts;
-    devservice::DevService service{ServiceOptions()};
+    devservice::DevService service{livetest::ServiceOptions("live", "bGl2ZTpsaXZl")};
 };
 
 TEST_F(LiveSessionTest, StopWhileNotJoinedOnlyHidesTheGuestButton)

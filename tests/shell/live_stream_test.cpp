@@ -35,17 +35,6 @@ namespace {
 const QColor kPictureColour(250, 140, 20); // the scene's image, as the stream must show it
 constexpr int kStreamWaitMs = 30000;
 
-const char kCredential[] = "c3RyZWFtOnN0cmVhbQ==";
-
-devservice::Options ServiceOptions()
-{
-    devservice::Options options;
-    options.accessKey = "stream-ak";
-    options.secretKey = "stream-sk";
-    options.cloudPlayerCredential = kCredential;
-    return options;
-}
-
 bool Near(QRgb pixel, const QColor& colour)
 {
     constexpr int kCodecTolerance = 40; // H.264 at the scene's bitrate, scaled down twice
@@ -155,7 +144,7 @@ protected:
     tvtest::ScriptedPrompts prompts;
     duitest::ModalScript script;
     tvtest::RtmpRelay relay;
-    devservice::DevService service{ServiceOptions()};
+    devservice::DevService service{livetest::ServiceOptions("stream", "c3RyZWFtOnN0cmVhbQ==")};
 };
 
 TEST_F(LiveStreamTest, EveryGoLiveAndStopGivesItsMemoryBackAndLeavesTheLiveWindowBlack)
