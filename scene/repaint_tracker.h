@@ -2,17 +2,18 @@
 // Which part of the preview's kept back buffer a paint has to draw again.
 //
 // Each paint pass describes the scene before it draws: its look (everything the picture depends
-// on but the users' frames: the canvas size, the selection, every layer record and what its
-// kind's look adds, scene/layer_kinds.h) and each layer's frame serial. While the look is the
-// one of the last pass, the buffer still holds that pass's picture, and the only change is new
-// frames; so only where the layers with a new frame were drawn needs drawing again. The pass
-// then draws all layers there, bottom up as always, clipped to one rectangle at a time, and
-// leaves the rest of the buffer alone: the pixels come out as a full pass would draw them.
+// on but the buffer's size and the users' frames: the selection, every layer record and what its
+// kind's look adds, scene/layer_kinds.h) and each layer's frame serial. While the buffer's size
+// and the look are those of the last pass, the buffer still holds that pass's picture, and the
+// only change is new frames; so only where the layers with a new frame were drawn needs drawing
+// again. The pass then draws all layers there, bottom up as always, clipped to one rectangle at
+// a time, and leaves the rest of the buffer alone: the pixels come out as a full pass would draw
+// them.
 //
-// A full pass is planned for the first paint, for any other change of the look and when a layer
-// that would be drawn again scales its picture while drawing (such a drawing is placed by its
-// clip, so a clipped one might differ). Rectangles clip pixel by pixel exactly as the full
-// canvas does; overlapping areas are merged into one rectangle.
+// A full pass is planned for the first paint, for a new buffer size, for any other change of the
+// look and when a layer that would be drawn again scales its picture while drawing (such a
+// drawing is placed by its clip, so a clipped one might differ). Rectangles clip pixel by pixel
+// exactly as the full canvas does; overlapping areas are merged into one rectangle.
 //
 // UI thread only, like the canvas that owns it.
 #include <QRect>

@@ -95,12 +95,10 @@ private:
             context_.cache->EndPass();
     }
 
-    // What the picture depends on besides the users' frames (the look), and each layer's frame
-    // serial.
+    // What the picture depends on besides its size (which the tracker compares itself) and the
+    // users' frames: the look; and each layer's frame serial.
     void Describe(LookWords& look, std::vector<std::uint64_t>& frames) const
     {
-        look.push_back(static_cast<std::uint64_t>(RectWidth(context_.canvas)) << 32 |
-                       static_cast<std::uint32_t>(RectHeight(context_.canvas)));
         look.push_back(static_cast<std::uint32_t>(wnd_.GetSelectedLayer()));
         look.push_back(wnd_.GetSceneFlag());
         look.push_back(context_.ownUid);

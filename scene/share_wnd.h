@@ -155,9 +155,9 @@ private:
     int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override;
     HWND ParentHwnd() const;
 
-    // Editing (share_wnd_editing.cpp). The mouse messages the canvas handles; false for the
-    // others.
-    bool OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Editing (share_wnd_editing.cpp). A mouse message; the canvas ignores those it does not
+    // handle.
+    void OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnLButtonDown(POINT p);
     void OnLButtonUp(POINT p, bool shift);
     void OnMouseMove(POINT p, bool shift);

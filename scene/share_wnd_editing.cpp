@@ -66,25 +66,25 @@ bool CShareWnd::event(QEvent* event)
 // selection and so ends the drag it just began. The second press of a double click
 // (WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK) takes the default handling, which does nothing: a double
 // click steps a slideshow, selects or opens the menu once, as one click does.
-bool CShareWnd::OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+void CShareWnd::OnMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const bool shift = (wParam & MK_SHIFT) != 0;
     switch (msg) {
     case WM_LBUTTONDOWN:
         OnLButtonDown(p);
-        return true;
+        break;
     case WM_MOUSEMOVE:
         OnMouseMove(p, shift);
-        return true;
+        break;
     case WM_LBUTTONUP:
         OnLButtonUp(p, shift);
-        return true;
+        break;
     case WM_RBUTTONDOWN:
         OnRButtonDown(p);
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
 }
 
