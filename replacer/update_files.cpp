@@ -1,53 +1,35 @@
 #include "replacer/update_files.h"
 
+#include "platform/os/durable_file.h"
 #include "platform/updater/install_journal.h"
 #include "platform/updater/install_tree.h"
 #include "replacer/update_tree.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
-#include <cstdio>
-
 namespace {
 
 const qint64 kCopyChunk = 64 * 1024;
-bool copyStream(QIODevice& in, QIODevice& out)
-{
-    char buffer[kCopyChunk];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.write(buffer, n) != n)
-            return false;
-    }
-}
 
-// Writes `in` into a hidden temporary file beside `target` and renames it over `target`, so
-// the target is never missing or half written.
-bool writeFileAtomically(QIODevice& in, const QString& target, QFile::Permissions permissions)
+// Writes what is left to read of `in` into a new file.
+os::FileFiller copyStream(QIODevice& in)
 {
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + "/.halvorin-XXXXXX");
-    if (!temp.open() || !copyStream(in, temp) || !temp.flush())
-        return false;
-    if (!temp.setPermissions(permissions))
-        return false;
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        return false;
-    temp.setAutoRemove(false);
-    return true;
+    return [&in](int fd) {
+        char buffer[kCopyChunk];
+        for (;;) {
+            const qint64 n = in.read(buffer, sizeof buffer);
+            if (n <= 0)
+                return n == 0;
+            if (!os::WriteAll(fd, buffer, static_cast<std::size_t>(n)))
+                return false;
+        }
+    };
 }
 
 // The entry name as a path relative to the extraction folder (empty for the folder itself);
@@ -69,14 +51,15 @@ bool safeRelativePath(QString name, QString* relative)
     return true;
 }
 
-QFile::Permissions entryPermissions(const QuaZipFileInfo64& info)
+// The mode an entry is unpacked with: the one stored by an archiver on Unix, always readable and
+// writable by its owner; else (or when none is stored) 0644.
+mode_t entryMode(const QuaZipFileInfo64& info)
 {
-    const QFile::Permissions readWrite =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
     const bool madeOnUnix = (info.versionCreated >> 8) == 3;
+    const mode_t stored = static_cast<mode_t>(info.externalAttr >> 16) & 0777;
     if (!madeOnUnix || (info.externalAttr >> 16) == 0)
-        return readWrite;
-    return info.getPermissions() | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        return 0644;
+    return stored | 0600;
 }
 
 enum class ArchiveResult { NotAnArchive, Extracted, Failed };
@@ -86,7 +69,7 @@ bool extractEntry(QuaZip& zip, const QuaZipFileInfo64& info, const QString& path
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
         return false;
-    const bool written = writeFileAtomically(entry, path, entryPermissions(info));
+    const bool written = os::ReplaceFile(localPath(path), copyStream(entry), os::FileMode::Exactly(entryMode(info)));
     entry.close(); // checks the CRC
     return written && entry.getZipError() == UNZ_OK;
 }

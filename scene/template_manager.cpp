@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/os/codepage.h"
+#include "platform/os/durable_file.h"
 #include "platform/ui/colors.h"
 #include "scene/layer_kinds.h"
 #include "scene/layer_sources.h"
@@ -72,20 +73,21 @@ bool LoadDocument(pugi::xml_document& document, const char* path, pugi::xml_pars
     return static_cast<bool>(parsed);
 }
 
-// Writes the document to a temporary file beside path and renames it over path, so a failed
-// write never leaves a half-written file.
+// Collects a document's bytes as pugixml writes them.
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+    std::string bytes;
+};
+
+// Replaces the file whole and durably, so a failed write or a power cut never leaves a
+// half-written file. A new file gets the mode any new file of the process gets; an existing
+// one keeps its mode.
 bool SaveDocument(const pugi::xml_document& document, const char* path)
 {
-    const std::string temporary = std::string(path) + ".tmp";
-    if (!document.save_file(temporary.c_str(), "\t", pugi::format_default, pugi::encoding_auto)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    StringWriter writer;
+    document.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
+    return os::ReplaceFile(path, os::FillWith(writer.bytes), os::FileMode::KeepOld(0666));
 }
 
 bool PathExists(const char* path)

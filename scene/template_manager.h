@@ -2,7 +2,8 @@
 // The template store: scenes kept in two XML files of the current directory, "template.xml"
 // (the director's named templates) and "cache_template.xml" (the automatic copy of the scenes
 // in use, restored at start). Every operation loads the whole file anew; those that change it
-// rewrite the whole file through a temporary file and a rename. UI thread only.
+// replace the whole file durably (os::ReplaceFile: a power cut leaves the old or the new file).
+// UI thread only.
 //
 // Names and texts are stored as UTF-8 of the whole wide text, so any name the director can type
 // is found again by that name.

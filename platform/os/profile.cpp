@@ -2,14 +2,11 @@
 
 #include "platform/os/ascii.h"
 #include "platform/os/codepage.h"
+#include "platform/os/durable_file.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -223,38 +220,6 @@ private:
     bool bom_ = false;
 };
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file in one step: the new text goes to a temporary file beside it, which is then
-// renamed over the old one. A new file gets mode 0600; an existing file keeps its mode.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat old { };
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    const bool written = WriteAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The decimal number at the start of the text, with an optional sign; digits beyond the range
 // wrap around as the 32-bit arithmetic of the original interface does.
 UINT LeadingDecimal(const std::wstring& text)
@@ -330,5 +295,7 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
         doc.RemoveKey(section, key);
     else
         doc.Set(section, key, line);
-    return ReplaceFile(path, doc.Serialize()) ? TRUE : FALSE;
+    // A new file gets mode 0600; an existing file keeps its mode.
+    const std::string bytes = doc.Serialize();
+    return os::ReplaceFile(path, os::FillWith(bytes), os::FileMode::KeepOld(0600)) ? TRUE : FALSE;
 }

@@ -2,8 +2,9 @@
 // Private-profile (ini) access with the Windows semantics the settings store relies on:
 // section and key names match without regard to case, a present empty string value reads ""
 // while an absent one reads the default, integers are the decimal number at the start of the
-// value. Every write rewrites the whole file through a temporary file and rename under one
-// process-wide lock (a concurrent reader never sees a torn file); a new file gets mode 0600.
+// value. Every write replaces the whole file durably (os::ReplaceFile) under one process-wide
+// lock (a concurrent reader never sees a torn file, a power cut leaves the old or the new
+// file); a new file gets mode 0600, an existing one keeps its mode.
 // Files are UTF-8 text; file names are wide text converted to UTF-8 for the file system.
 #include "platform/os/types.h"
 

@@ -1,15 +1,16 @@
 #include "platform/qrgenerator/qr_generator.h"
 
 #include "platform/os/codepage.h"
+#include "platform/os/durable_file.h"
 
 #include <qrencode.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,6 +20,10 @@ constexpr int kMinSize = 21;
 constexpr int kMaxSize = 4096;
 
 constexpr unsigned kUtf8Eci = 26; // the ECI designator of UTF-8
+
+// The code holds what it is given, the preview's address with its live code: readable by its
+// owner only.
+constexpr mode_t kBitmapMode = 0600;
 
 struct CodeDeleter {
     void operator()(QRcode* code) const { QRcode_free(code); }
@@ -81,21 +86,6 @@ std::vector<std::uint8_t> MakeBitmap(int size, Dark dark)
     return out;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int QRGenerate(const char* text, const char* bmpPath, int size)
@@ -118,5 +108,7 @@ int QRGenerate(const char* text, const char* bmpPath, int size)
             return false;
         return (code->data[my * code->width + mx] & 1) != 0;
     };
-    return WriteWhole(*path, MakeBitmap(size, dark)) ? 0 : -3;
+    const std::vector<std::uint8_t> bitmap = MakeBitmap(size, dark);
+    const std::string_view bytes(reinterpret_cast<const char*>(bitmap.data()), bitmap.size());
+    return os::ReplaceFile(*path, os::FillWith(bytes), os::FileMode::Exactly(kBitmapMode)) ? 0 : -3;
 }

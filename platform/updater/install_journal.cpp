@@ -442,14 +442,10 @@ InstallLock::InstallLock(const std::string& installation) : root_(OpenFolder(ins
 bool JournalWriter::Start(const std::vector<JournalEntry>& entries)
 {
     const std::string bytes = EncodeJournalStart(entries);
-    {
-        const UniqueFd temp(
-            ::openat(root_, kJournalTempName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!temp.valid() || ::write(temp.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            !SyncFd(temp.get()))
-            return false;
-    }
-    if (::renameat(root_, kJournalTempName, root_, kJournalName) != 0 || !SyncFd(root_))
+    os::ReplaceOptions options;
+    options.mode = os::FileMode::KeepOld(0644);
+    options.temp = kJournalTempName;
+    if (!os::ReplaceFileAt(root_, kJournalName, os::FillWith(bytes), options))
         return false;
     file_ = UniqueFd(::openat(root_, kJournalName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     return file_.valid();
@@ -458,14 +454,13 @@ bool JournalWriter::Start(const std::vector<JournalEntry>& entries)
 bool JournalWriter::Placed(std::uint32_t index)
 {
     const std::string record = EncodePlacedRecord(index);
-    return ::write(file_.get(), record.data(), record.size()) == static_cast<ssize_t>(record.size());
+    return os::WriteAll(file_.get(), record.data(), record.size());
 }
 
 bool JournalWriter::Commit()
 {
     const std::string record = EncodeCommitRecord();
-    return ::write(file_.get(), record.data(), record.size()) == static_cast<ssize_t>(record.size()) &&
-           SyncFd(file_.get());
+    return os::WriteAll(file_.get(), record.data(), record.size()) && SyncFd(file_.get());
 }
 
 bool FinishCommittedInstall(const InstallLock& lock, const std::function<void()>& removed)

@@ -12,35 +12,14 @@ namespace updater {
 
 namespace {
 
-const size_t kCopyChunk = 64 * 1024;
 const mode_t kPermissionBits = 0777;
 
-bool WriteAll(int fd, const char* data, size_t size)
+// Writes the bytes read from `from` to `to`.
+os::FileFiller CopyFrom(int from)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool CopyBytes(int from, int to)
-{
-    return ReadChunks(from, [to](const char* data, size_t size) { return WriteAll(to, data, size); });
-}
-
-// Writes the bytes read from `source` to the new file `name` in `parent` (which must not exist)
-// with the permission bits of `mode`, and syncs it.
-bool WriteNewFile(int parent, const std::string& name, int source, mode_t mode)
-{
-    const UniqueFd out(::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return out.valid() && CopyBytes(source, out.get()) && ::fchmod(out.get(), mode & kPermissionBits) == 0 &&
-           SyncFd(out.get());
+    return [from](int to) {
+        return ReadChunks(from, [to](const char* data, size_t size) { return os::WriteAll(to, data, size); });
+    };
 }
 
 // A synced copy of the link `fromLeaf` (its target text, never followed).
@@ -57,49 +36,13 @@ bool CopyLink(int fromParent, const std::string& fromLeaf, int toParent, const s
 bool CopyFile(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf, mode_t mode)
 {
     const UniqueFd in(::openat(fromParent, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return in.valid() && WriteNewFile(toParent, toLeaf, in.get(), mode);
+    return in.valid() &&
+           os::WriteNewFileAt(toParent, toLeaf, CopyFrom(in.get()), os::FileMode::Exactly(mode & kPermissionBits));
 }
 
 bool ErrnoIsMissing() { return errno == ENOENT; }
 
 } // namespace
-
-bool ReadChunks(int fd, const std::function<bool(const char*, size_t)>& chunk)
-{
-    std::vector<char> buffer(kCopyChunk);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        if (!chunk(buffer.data(), static_cast<size_t>(n)))
-            return false;
-    }
-}
-
-UniqueFd::~UniqueFd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
 
 bool IsPlainRelativePath(const std::string& path)
 {
@@ -157,26 +100,15 @@ bool StatEntry(int parent, const std::string& leaf, struct stat* status)
     return ::fstatat(parent, leaf.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool SyncFd(int fd) { return ::fsync(fd) == 0; }
-
 bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int source, mode_t mode, bool replace,
                const std::function<void()>& written)
 {
-    if (!RemoveFile(parent, temp))
-        return false;
-    if (!WriteNewFile(parent, temp, source, mode)) {
-        RemoveFile(parent, temp);
-        return false;
-    }
-    if (written)
-        written();
-    const int renamed = ::renameat2(parent, temp.c_str(), parent, leaf.c_str(), replace ? 0 : RENAME_NOREPLACE);
-    if (renamed != 0) {
-        const bool kept = !replace && errno == EEXIST;
-        RemoveFile(parent, temp);
-        return kept;
-    }
-    return SyncFd(parent);
+    os::ReplaceOptions options;
+    options.mode = os::FileMode::Exactly(mode & kPermissionBits);
+    options.temp = temp;
+    options.replace = replace;
+    options.written = written;
+    return os::ReplaceFileAt(parent, leaf, CopyFrom(source), options);
 }
 
 bool DuplicateEntry(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)

@@ -7,9 +7,11 @@
 // folder on the way that is a link or no folder are refused. So nothing outside the tree is
 // reached, whatever the path says.
 //
-// Files are placed durably: their bytes go to a temporary name beside the target, are synced,
-// renamed over the target, and the folder is synced after the rename; a power cut then leaves
-// the old file or the complete new one, never an empty one.
+// Files are placed durably (os::ReplaceFileAt): their bytes go to a temporary name beside the
+// target, are synced, renamed over the target, and the folder is synced after the rename; a
+// power cut then leaves the old file or the complete new one, never an empty one.
+#include "platform/os/durable_file.h"
+
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -17,24 +19,10 @@
 
 namespace updater {
 
-// An owned file descriptor, closed on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) { }
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) { }
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release();
-
-private:
-    int fd_ = -1;
-};
+// The descriptor and sync helpers of platform/os, by the names the install code uses.
+using os::ReadChunks;
+using os::SyncFd;
+using os::UniqueFd;
 
 // A relative path of plain names joined by single '/': not empty, not absolute, no empty, "."
 // or ".." component, no NUL byte.
@@ -54,12 +42,6 @@ bool OpenParent(int root, const std::string& relative, UniqueFd* parent, std::st
 
 // lstat of `leaf` in `parent`; false when it does not exist (or cannot be read).
 bool StatEntry(int parent, const std::string& leaf, struct stat* status);
-
-bool SyncFd(int fd);
-
-// Reads `fd` to its end, handing each chunk read to `chunk`; false on a read error or when
-// `chunk` returns false.
-bool ReadChunks(int fd, const std::function<bool(const char*, size_t)>& chunk);
 
 // Writes the bytes read from `source` to `temp` in `parent` with the permission bits of `mode`
 // (0777 at most), syncs it and renames it to `leaf`, then syncs `parent`. With `replace` off an
