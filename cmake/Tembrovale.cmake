@@ -85,3 +85,11 @@ function(tv_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
+
+# tv_fs_trace(<test target>)
+# Links the recorder of file-system calls (tests/fixtures/fs_trace.h) into a suite.
+function(tv_fs_trace target)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE tv_test_fs_trace)
+  endif()
+endfunction()

@@ -2,8 +2,10 @@
 
 #include "platform/os/deploy.h"
 #include "tests/fixtures/civil_time.h"
+#include "tests/fixtures/fs_trace.h"
 #include "tests/fixtures/temp_dir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -164,6 +166,28 @@ TEST_F(Setting, DerivedUserIds)
     s.SetString(L"Common", L"UserId", L"wxyz");
     UseClock(23, 59, 59); // n = 3599
     EXPECT_EQ(s.GetTimedUserId(), L"03599wxyz");
+}
+
+// A power cut after a setter leaves the old file or the new one, never an empty one: each
+// write is a new file, synced, renamed over the old one, its folder synced.
+TEST_F(Setting, EveryWriteIsDurable)
+{
+    s.SetServer(L"api.example");
+    std::vector<tvtest::FsCall> calls;
+    {
+        const tvtest::FsTrace trace;
+        s.SetLoginCode(L"880001");
+        s.SetMeetingID(L"8800");
+        calls = trace.Calls();
+    }
+    const std::string path = tvtest::KernelPath(dir_.file("Tembrovale.ini"));
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [&](const tvtest::FsCall& call) {
+                                return call.kind == tvtest::FsCall::Kind::Rename && call.to == path;
+                            }),
+              2);
+    EXPECT_TRUE(tvtest::ReplacedDurably(calls, path));
+    EXPECT_EQ(s.GetLoginCode(), L"880001");
 }
 
 // The monitor thread reads while the UI thread writes: every read sees one whole file.

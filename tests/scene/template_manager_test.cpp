@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
 
 #include "platform/os/codepage.h"
 #include "platform/ui/window.h"
 #include "scene/layer_sources.h"
 #include "tests/fixtures/civil_time.h"
+#include "tests/fixtures/fs_trace.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace {
@@ -400,6 +404,44 @@ TEST_F(TemplateManagerTest, ReplaceLeavesOneEntryOrTheFileAsItWas)
     EXPECT_EQ(Read("template.xml.bad-20270102030405"), "<Template><Scene name=\"T\">");
     EXPECT_EQ(store.List(false).size(), 1u);
     EXPECT_EQ(store.List(true).size(), 1u);
+}
+
+// A power cut during a change leaves the old file or the new one: every change of either file
+// writes a new file of its own (never one of a fixed name two saves could share), syncs it,
+// renames it over the old one and syncs the folder. An existing file keeps its mode.
+TEST_F(TemplateManagerTest, EveryChangeIsDurable)
+{
+    model.AddRemoteUserLayer(1);
+    ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
+    ASSERT_EQ(::chmod("template.xml", 0640), 0);
+    std::vector<tvtest::FsCall> calls;
+    {
+        const tvtest::FsTrace trace;
+        ASSERT_TRUE(store.Save(L"场景-1", L"U", false));
+        ASSERT_TRUE(store.Save(L"场景-1", L"T", true));
+        ASSERT_TRUE(store.Rename(L"U", L"新名"));
+        ASSERT_TRUE(store.Replace(L"场景-1", L"T", true));
+        ASSERT_TRUE(store.Delete(L"新名", false));
+        calls = trace.Calls();
+    }
+    const std::string templates = tvtest::KernelPath(dir.file("template.xml"));
+    const std::string cache = tvtest::KernelPath(dir.file("cache_template.xml"));
+    std::map<std::string, int> renamedOnto;
+    std::set<std::string> temporaries;
+    for (const tvtest::FsCall& call : calls) {
+        if (call.kind == tvtest::FsCall::Kind::Rename) {
+            ++renamedOnto[call.to];
+            temporaries.insert(call.path);
+        }
+    }
+    EXPECT_EQ(renamedOnto, (std::map<std::string, int>{{templates, 3}, {cache, 2}}));
+    EXPECT_EQ(temporaries.size(), 5u);
+    EXPECT_TRUE(tvtest::ReplacedDurably(calls, templates));
+    EXPECT_TRUE(tvtest::ReplacedDurably(calls, cache));
+    struct stat status { };
+    ASSERT_EQ(::stat("template.xml", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(store.List(false).size(), 1u);
 }
 
 TEST_F(TemplateManagerTest, Renames)

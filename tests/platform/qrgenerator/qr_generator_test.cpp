@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
+#include "tests/fixtures/fs_trace.h"
 #include "tests/fixtures/qr_decode.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -38,6 +40,28 @@ TEST_F(QrGeneratorTest, WritesABitmapThatDecodesToTheText)
     EXPECT_EQ(image.size(), QSize(200, 200));
     EXPECT_EQ(image.depth(), 32); // Qt widens the 24-bit file
     EXPECT_EQ(tvtest::DecodeQrCode(path), text);
+}
+
+// The code holds the preview's address with its live code: the bitmap is its owner's only,
+// also where an older one was readable by everyone, and a power cut leaves a whole picture.
+TEST_F(QrGeneratorTest, TheBitmapIsItsOwnersOnlyAndWrittenDurably)
+{
+    ASSERT_NE(generate, nullptr);
+    const std::string path = dir.file("qr_preview.bmp");
+    tvtest::WriteFile(path, "an older picture");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    std::vector<tvtest::FsCall> calls;
+    {
+        const tvtest::FsTrace trace;
+        ASSERT_EQ(generate("rtmp://127.0.0.1/preview/880001", path.c_str(), 100), 0);
+        calls = trace.Calls();
+    }
+    struct stat status { };
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_TRUE(tvtest::ReplacedDurably(calls, tvtest::KernelPath(path)));
+    EXPECT_EQ(tvtest::DecodeQrCode(path), "rtmp://127.0.0.1/preview/880001");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(QrGeneratorTest, FinderPatternsSitInsideTheQuietZone)
