@@ -136,7 +136,7 @@ std::string CheckMeeting(const CallOutcome& outcome, std::string (&fields)[5])
         if (!outcome.DataField(names[i], fields[i]))
             return Gbk("获取直播码信息失败");
     }
-    if (protocol::LeadingDecimal(fields[3]) != 1)
+    if (protocol::LeadingDecimal(fields[3]) != kLiveCodeHostRole)
         return Gbk("晴川台镜不支持嘉宾登录，请使用岚桥会客登录嘉宾");
     if (fields[4] == "9")
         return Gbk("当前直播已经结束");

@@ -60,7 +60,7 @@ void CTembrovaleDlg::UpdateScene()
 {
     if (!AcceptSceneUpdate(s_nLastUpdateTick, TickCount()))
         return;
-    if (!m_bPublishReady && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole)
+    if (!m_bPublishReady && CSetting::GetInstance().HasLiveCodeHostRole())
         return; // a push request still waits for the engine's answer
     WRITE_LOG(LOG_DEBUG, "Enter UpdateScene");
     RtcEngineParameters parameters(CAGEngineObject::GetEngine());
@@ -79,7 +79,7 @@ void CTembrovaleDlg::UpdateScene()
 void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
 {
     const bool requestsPush = !m_wndShare.IsPublishing();
-    if (requestsPush && pushUrl.empty() && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole) {
+    if (requestsPush && pushUrl.empty() && CSetting::GetInstance().HasLiveCodeHostRole()) {
         WRITE_LOG(LOG_ERROR, "no push address to publish to");
         OnPushFailed(kInvalidPushArgument);
         return;
@@ -169,7 +169,7 @@ void CTembrovaleDlg::OnPushFailed(int error)
 
 bool CTembrovaleDlg::SetLiveStatus()
 {
-    if (!IsLiveCodeHost() || m_bPreviewPush)
+    if (!CSetting::GetInstance().IsLiveCodeHost() || m_bPreviewPush)
         return true;
     acl::string error;
     if (!business().live_code_start_meeting(LiveCodeForServer().c_str(), error)) {
@@ -300,7 +300,7 @@ void CTembrovaleDlg::OnBnClickedBtnStopLive()
 void CTembrovaleDlg::ReportLeave()
 {
     CSetting& settings = CSetting::GetInstance();
-    if (settings.GetLoginType() != kLiveCodeUserType || settings.GetLiveCodeRole() != kLiveCodeHostRole)
+    if (settings.GetLoginType() != kLiveCodeUserType || !settings.HasLiveCodeHostRole())
         return;
     acl::string error;
     if (!business().live_code_leave_meeting(LiveCodeForServer().c_str(), error))
