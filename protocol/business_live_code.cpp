@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "protocol/reply_integer.h"
 #include "protocol/server_call.h"
@@ -13,12 +14,12 @@
 #include <cstdint>
 #include <functional>
 
+using net::kLiveCodePath;
 using protocol::CallOutcome;
 using protocol::CallStep;
 using protocol::CallWords;
 using protocol::Gbk;
 using protocol::IsMissing;
-using protocol::kLiveCodePath;
 using protocol::Segment;
 using protocol::ServerCall;
 using protocol::Text;
@@ -122,7 +123,7 @@ std::string PushReplyForLog(const CallOutcome& outcome)
     if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
         for (auto& [key, value] : reply["data"].items()) {
             if (value.is_string())
-                value = MaskPushAddress(value.get<std::string>());
+                value = net::MaskPushAddress(value.get<std::string>());
         }
     }
     return Utf8ToGbk(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -10,6 +10,7 @@
 #include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "protocol/business.h"
@@ -122,7 +123,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
     const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
     const std::string url = record != nullptr && record->url ? record->url.get() : "";
     if (!url.empty() && url != m_strPushAddress) {
-        WRITE_LOG(LOG_INFO, "an answer for a push that is not ours: %s", MaskPushAddress(url).c_str());
+        WRITE_LOG(LOG_INFO, "an answer for a push that is not ours: %s", net::MaskPushAddress(url).c_str());
         return 0;
     }
     m_bPublishReady = true;
@@ -138,7 +139,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
 void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
 {
     m_strPushAddress = url;
-    const std::string masked = MaskPushAddress(url);
+    const std::string masked = net::MaskPushAddress(url);
     if (os::AnsiToWide(url) == m_strPreviewPushUrl) {
         WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"预览地址推流成功:").c_str(), masked.c_str());
     } else {
@@ -187,7 +188,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
     const std::string url = record != nullptr && record->url ? record->url.get() : "";
     if (!url.empty() && !m_strPushAddress.empty() && url != m_strPushAddress) {
-        WRITE_LOG(LOG_INFO, "a push that is not ours ended: %s", MaskPushAddress(url).c_str());
+        WRITE_LOG(LOG_INFO, "a push that is not ours ended: %s", net::MaskPushAddress(url).c_str());
         return 0;
     }
     m_strPushAddress.clear();

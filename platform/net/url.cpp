@@ -210,4 +210,12 @@ std::string MaskPushAddress(const std::string& address)
            "***";
 }
 
+std::string MaskLiveCodePath(const std::string& path)
+{
+    if (path.compare(0, kLiveCodePath.size(), kLiveCodePath) != 0)
+        return path;
+    const size_t afterName = path.find_first_of("/?", kLiveCodePath.size());
+    return afterName == std::string::npos ? path : path.substr(0, afterName + 1) + "***";
+}
+
 } // namespace net

@@ -1,6 +1,7 @@
 #pragma once
-// URL building blocks: percent-encoding of path segments and query values, and the parts of
-// an absolute http:// URL.
+// URL building blocks: percent-encoding of path segments and query values, the parts of an
+// absolute http:// URL and of a server address, and what a log may show of an address or a
+// request path (the masks: the one place that knows what in them signs someone in).
 #include <cstddef>
 #include <string>
 
@@ -42,5 +43,13 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out);
 // read the same way from its start ("h/app/key" gives "h/app/***"); without a '/' either, all
 // of it becomes "***".
 std::string MaskPushAddress(const std::string& address);
+
+// The folder of the live-code calls on the service's REST server.
+inline const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
+
+// A request path as the log may show it: under the live-code folder, everything after the
+// call's name (the live code, the query) becomes "***", since the code signs the director in.
+// Any other path is returned as it is.
+std::string MaskLiveCodePath(const std::string& path);
 
 } // namespace net

@@ -137,4 +137,22 @@ TEST(ConvertToUtf8, ConvertsNamedCharsetsAndKeepsTheRest)
     EXPECT_EQ(net::ConvertToUtf8(std::string("\x00\x41\x76\xF4", 4), "UTF-16BE"), u8"A直");
 }
 
+// The live code signs the director in: under the live-code folder nothing after the call's
+// name reaches a log; every other path stays as it is.
+TEST(MaskLiveCodePath, HidesWhatFollowsTheCallName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/meeting/nologin/liveCode/joinMeeting/880001", "/meeting/nologin/liveCode/joinMeeting/***"},
+        {"/meeting/nologin/liveCode/pauseMeeting/880001/1", "/meeting/nologin/liveCode/pauseMeeting/***"},
+        {"/meeting/nologin/liveCode/queryMeetingData/880001?sid=s", "/meeting/nologin/liveCode/queryMeetingData/***"},
+        {"/meeting/nologin/liveCode/reportLogger?code=880001", "/meeting/nologin/liveCode/reportLogger?***"},
+        {"/meeting/nologin/liveCode/collectDpiGrade", "/meeting/nologin/liveCode/collectDpiGrade"},
+        {"/meeting/nologin/upgrade/file/list", "/meeting/nologin/upgrade/file/list"},
+        {"/x/meeting/nologin/liveCode/joinMeeting/880001", "/x/meeting/nologin/liveCode/joinMeeting/880001"},
+        {"", ""},
+    };
+    for (const auto& [path, masked] : cases)
+        EXPECT_EQ(net::MaskLiveCodePath(path), masked) << path;
+}
+
 } // namespace
