@@ -148,4 +148,10 @@ std::wstring CSetting::GetTimedUserId()
 
 int CSetting::GetEnableShowRemoteUser() { return 1; }
 
+bool CSetting::IsLiveCodeSignIn() { return GetUserType() == kLiveCodeUserType; }
+
+bool CSetting::HasLiveCodeHostRole() { return GetLiveCodeRole() == kLiveCodeHostRole; }
+
+bool CSetting::IsLiveCodeHost() { return IsLiveCodeSignIn() && HasLiveCodeHostRole(); }
+
 void CSetting::SetLocalClockForTesting(LocalClock clock) { clock_ = std::move(clock); }

@@ -5,6 +5,11 @@
 #include <functional>
 #include <string>
 
+// [Common] UserType after a sign-in with a live code.
+inline constexpr int kLiveCodeUserType = 11;
+// [Common] LiveCodeRole of the live code's host.
+inline constexpr int kLiveCodeHostRole = 1;
+
 class CSetting {
 public:
     static CSetting& GetInstance();
@@ -55,6 +60,13 @@ public:
     std::wstring GetFullUserId();
     std::wstring GetTimedUserId();
     int GetEnableShowRemoteUser();
+
+    // The live code's roles, the one reading of them: a sign-in with a live code
+    // ([Common] UserType 11); the host's role ([Common] LiveCodeRole 1), whatever the sign-in;
+    // the live code's host, both at once.
+    bool IsLiveCodeSignIn();
+    bool HasLiveCodeHostRole();
+    bool IsLiveCodeHost();
 
     // The local time GetTimedUserId reads; tests fix it.
     using LocalClock = std::function<std::tm()>;

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "protocol/server_call.h"
 
@@ -14,16 +15,12 @@ constexpr char kClientVersion[] = "1.08.1227";
 
 bool business::create_http_client(std::unique_ptr<http_client_proxy>& client)
 {
-    const std::wstring server = CSetting::GetInstance().GetServer();
-    std::wstring host = server;
-    long long port = 80;
-    if (const auto colon = server.find(L':'); colon != std::wstring::npos) {
-        host = server.substr(0, colon);
-        port = protocol::LeadingDecimal(os::WideToAnsi(server.substr(colon + 1)));
-    }
+    // The code page never makes a ':' of another character, so the narrow text splits as the wide one.
+    const net::HostPort server = net::SplitHostPort(os::WideToAnsi(CSetting::GetInstance().GetServer()));
+    const long long port = server.port ? protocol::LeadingDecimal(*server.port) : 80;
     // Out of range stays out of range (the kit refuses it) instead of wrapping into a valid port.
     const int narrowPort = static_cast<int>(std::clamp(port, -1LL, 65536LL));
-    client.reset(new (std::nothrow) http_client_proxy(os::WideToAnsi(host), narrowPort));
+    client.reset(new (std::nothrow) http_client_proxy(server.host, narrowPort));
     return client != nullptr;
 }
 

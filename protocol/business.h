@@ -11,7 +11,6 @@
 //   Host        host[:port] of the vendor's cloud-player REST endpoint
 //   Credential  the HTTP Basic credential (Base64 of "user:password")
 #include "platform/net/acl.h"
-#include "platform/net/url.h"
 #include "protocol/http_client_proxy.h"
 
 #include <memory>
@@ -61,6 +60,3 @@ public:
     // The id of the first player when there is one, else empty.
     std::string query_cloud_player(const char* app_id);
 };
-
-// The push address with its stream key and query replaced by "***", for logs.
-using net::MaskPushAddress;

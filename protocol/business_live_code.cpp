@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "protocol/reply_integer.h"
 #include "protocol/server_call.h"
@@ -13,12 +14,12 @@
 #include <cstdint>
 #include <functional>
 
+using net::kLiveCodePath;
 using protocol::CallOutcome;
 using protocol::CallStep;
 using protocol::CallWords;
 using protocol::Gbk;
 using protocol::IsMissing;
-using protocol::kLiveCodePath;
 using protocol::Segment;
 using protocol::ServerCall;
 using protocol::Text;
@@ -122,7 +123,7 @@ std::string PushReplyForLog(const CallOutcome& outcome)
     if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) {
         for (auto& [key, value] : reply["data"].items()) {
             if (value.is_string())
-                value = MaskPushAddress(value.get<std::string>());
+                value = net::MaskPushAddress(value.get<std::string>());
         }
     }
     return Utf8ToGbk(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -136,7 +137,7 @@ std::string CheckMeeting(const CallOutcome& outcome, std::string (&fields)[5])
         if (!outcome.DataField(names[i], fields[i]))
             return Gbk("获取直播码信息失败");
     }
-    if (protocol::LeadingDecimal(fields[3]) != 1)
+    if (protocol::LeadingDecimal(fields[3]) != kLiveCodeHostRole)
         return Gbk("晴川台镜不支持嘉宾登录，请使用岚桥会客登录嘉宾");
     if (fields[4] == "9")
         return Gbk("当前直播已经结束");

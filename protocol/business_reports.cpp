@@ -7,6 +7,7 @@
 #include "platform/net/http_base_api.h"
 #include "platform/net/http_client.h"
 #include "platform/net/transport.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "protocol/reply_integer.h"
@@ -16,7 +17,7 @@
 
 #include <iostream>
 
-using protocol::kLiveCodePath;
+using net::kLiveCodePath;
 using protocol::Segment;
 using protocol::Text;
 

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "platform/net/charset.h"
-#include "protocol/server_call.h"
+#include "platform/net/url.h"
 
 namespace {
 constexpr int kInitialTimeoutSeconds = 60;
@@ -39,8 +39,7 @@ bool http_client_proxy::request()
     const bool ok = request_->request(body_.empty() ? nullptr : body_.data(), body_.size());
     if (!ok)
         WRITE_LOG(LOG_WARN, "request to %s failed: %s",
-                  protocol::MaskLiveCodePath(request_->request_header().path()).c_str(),
-                  request_->last_error().c_str());
+                  net::MaskLiveCodePath(request_->request_header().path()).c_str(), request_->last_error().c_str());
     return ok;
 }
 

@@ -78,14 +78,6 @@ std::string SharedStepError(const CallOutcome& outcome, const CallWords& words)
     return {};
 }
 
-std::string MaskLiveCodePath(const std::string& path)
-{
-    if (path.compare(0, kLiveCodePath.size(), kLiveCodePath) != 0)
-        return path;
-    const size_t afterName = path.find_first_of("/?", kLiveCodePath.size());
-    return afterName == std::string::npos ? path : path.substr(0, afterName + 1) + "***";
-}
-
 CallOutcome RunServerCall(business& client, const ServerCall& call)
 {
     CallOutcome outcome;
@@ -97,7 +89,7 @@ CallOutcome RunServerCall(business& client, const ServerCall& call)
     for (const auto& value : call.values) {
         if (net::HasLineBreak(value)) {
             WRITE_LOG(LOG_WARN, "refused a request to %s: a value holds a line break",
-                      MaskLiveCodePath(call.path).c_str());
+                      net::MaskLiveCodePath(call.path).c_str());
             return outcome;
         }
     }

@@ -13,13 +13,6 @@ class business;
 
 namespace protocol {
 
-// The folder of the live-code calls on the service's REST server.
-inline const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
-
-// A request path as the log may show it: under the live-code folder, everything after the
-// call's name (the live code, the query) becomes "***", since the code signs the director in.
-std::string MaskLiveCodePath(const std::string& path);
-
 struct ServerCall {
     std::string path;                                        // path with its values already encoded
     std::vector<std::string> values;                         // the raw values in path and query

@@ -151,7 +151,7 @@ void CShareWnd::UploadBackground()
 
 int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
 {
-    if (CSetting::GetInstance().GetLiveCodeRole() != 1)
+    if (!CSetting::GetInstance().HasLiveCodeHostRole())
         return 0;
     UploadBackground();
 

@@ -11,6 +11,7 @@ extern "C" {
 #include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 #include "platform/os/process.h"
@@ -19,7 +20,6 @@ extern "C" {
 #include "platform/updater/program_names.h"
 #include "platform/updater/updater.h"
 #include "shell/app_version.h"
-#include "shell/dialogs/environment_dialog.h"
 #include "shell/dialogs/login_dialog.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/slider_ex_ui.h"
@@ -158,7 +158,7 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
 {
     const std::wstring server = CSetting::GetInstance().GetServer();
-    if (!IsValidServerAddress(server)) {
+    if (!net::IsValidServerAddress(os::WideToUtf8(server))) {
         WRITE_LOG(LOG_WARN, "no update check: the Server setting is not a host[:port]");
         return false;
     }

@@ -267,7 +267,7 @@ void CTembrovaleDlg::LoadQrLibrary()
 
 void CTembrovaleDlg::FetchPushAddresses()
 {
-    if (!IsLiveCodeSignIn())
+    if (!CSetting::GetInstance().IsLiveCodeSignIn())
         return;
     CSetting& settings = CSetting::GetInstance();
     business server;

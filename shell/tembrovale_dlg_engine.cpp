@@ -7,7 +7,6 @@
 #include "rtc/ag_engine_object.h"
 #include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
-#include "shell/dialogs/live_code.h"
 #include "shell/tembrovale_dlg.h"
 
 namespace {
@@ -95,7 +94,7 @@ LRESULT CTembrovaleDlg::OnEIDFirstRemoteFrameDecoded(WPARAM wParam, LPARAM)
     WRITE_LOG(LOG_INFO, "OnEIDFirstRemoteFrameDecoded uid %u, width %d, height %d", event->uid, event->width,
               event->height);
     m_frameObserver.AddUser(event->uid, event->width, event->height);
-    if (IsLiveCodeSignIn())
+    if (CSetting::GetInstance().IsLiveCodeSignIn())
         MuteRemoteAudio(event->uid, true);
     ShowPanelGuestButton(true);
     return 0;

@@ -11,7 +11,6 @@
 #include "platform/ui/sysmetrics.h"
 #include "shell/app_version.h"
 #include "shell/dialogs/controler_panel.h"
-#include "shell/dialogs/live_code.h"
 #include "shell/dialogs/save_as_window.h"
 #include "shell/tembrovale_dlg.h"
 #include "widgets/ui_font.h"
@@ -43,8 +42,8 @@ std::wstring MeetingLine()
 {
     CSetting& settings = CSetting::GetInstance();
     std::wstring line = L"直播主题:" + settings.GetMeetingDesc() + L"  房间号:" + settings.GetMeetingID();
-    if (IsLiveCodeSignIn())
-        line += settings.GetLiveCodeRole() == kLiveCodeHostRole ? L" 角色类型:主播" : L" 角色类型:嘉宾";
+    if (settings.IsLiveCodeSignIn())
+        line += settings.HasLiveCodeHostRole() ? L" 角色类型:主播" : L" 角色类型:嘉宾";
     return line;
 }
 
@@ -62,7 +61,7 @@ void TextInFont(CDC& dc, int height, int weight, int x, int y, const std::wstrin
 MainLayoutState CTembrovaleDlg::CurrentLayoutState() const
 {
     MainLayoutState state;
-    state.liveCodeSignIn = IsLiveCodeSignIn();
+    state.liveCodeSignIn = CSetting::GetInstance().IsLiveCodeSignIn();
     state.joinState = m_nJoinState;
     state.previewPush = m_bPreviewPush;
     state.publishActive = m_bPublishActive;

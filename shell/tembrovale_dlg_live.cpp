@@ -10,6 +10,7 @@
 #include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "protocol/business.h"
@@ -60,7 +61,7 @@ void CTembrovaleDlg::UpdateScene()
 {
     if (!AcceptSceneUpdate(s_nLastUpdateTick, TickCount()))
         return;
-    if (!m_bPublishReady && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole)
+    if (!m_bPublishReady && CSetting::GetInstance().HasLiveCodeHostRole())
         return; // a push request still waits for the engine's answer
     WRITE_LOG(LOG_DEBUG, "Enter UpdateScene");
     RtcEngineParameters parameters(CAGEngineObject::GetEngine());
@@ -79,7 +80,7 @@ void CTembrovaleDlg::UpdateScene()
 void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
 {
     const bool requestsPush = !m_wndShare.IsPublishing();
-    if (requestsPush && pushUrl.empty() && CSetting::GetInstance().GetLiveCodeRole() == kLiveCodeHostRole) {
+    if (requestsPush && pushUrl.empty() && CSetting::GetInstance().HasLiveCodeHostRole()) {
         WRITE_LOG(LOG_ERROR, "no push address to publish to");
         OnPushFailed(kInvalidPushArgument);
         return;
@@ -122,7 +123,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
     const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
     const std::string url = record != nullptr && record->url ? record->url.get() : "";
     if (!url.empty() && url != m_strPushAddress) {
-        WRITE_LOG(LOG_INFO, "an answer for a push that is not ours: %s", MaskPushAddress(url).c_str());
+        WRITE_LOG(LOG_INFO, "an answer for a push that is not ours: %s", net::MaskPushAddress(url).c_str());
         return 0;
     }
     m_bPublishReady = true;
@@ -138,7 +139,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamPublished(WPARAM wParam, LPARAM lParam)
 void CTembrovaleDlg::OnPushSucceeded(const std::string& url)
 {
     m_strPushAddress = url;
-    const std::string masked = MaskPushAddress(url);
+    const std::string masked = net::MaskPushAddress(url);
     if (os::AnsiToWide(url) == m_strPreviewPushUrl) {
         WRITE_LOG(LOG_INFO, "%s%s", os::WideToAnsi(L"预览地址推流成功:").c_str(), masked.c_str());
     } else {
@@ -169,7 +170,7 @@ void CTembrovaleDlg::OnPushFailed(int error)
 
 bool CTembrovaleDlg::SetLiveStatus()
 {
-    if (!IsLiveCodeHost() || m_bPreviewPush)
+    if (!CSetting::GetInstance().IsLiveCodeHost() || m_bPreviewPush)
         return true;
     acl::string error;
     if (!business().live_code_start_meeting(LiveCodeForServer().c_str(), error)) {
@@ -187,7 +188,7 @@ LRESULT CTembrovaleDlg::OnEIDStreamUnpublished(WPARAM wParam, LPARAM)
     const auto* record = reinterpret_cast<const StreamPublishEvent*>(wParam);
     const std::string url = record != nullptr && record->url ? record->url.get() : "";
     if (!url.empty() && !m_strPushAddress.empty() && url != m_strPushAddress) {
-        WRITE_LOG(LOG_INFO, "a push that is not ours ended: %s", MaskPushAddress(url).c_str());
+        WRITE_LOG(LOG_INFO, "a push that is not ours ended: %s", net::MaskPushAddress(url).c_str());
         return 0;
     }
     m_strPushAddress.clear();
@@ -300,7 +301,7 @@ void CTembrovaleDlg::OnBnClickedBtnStopLive()
 void CTembrovaleDlg::ReportLeave()
 {
     CSetting& settings = CSetting::GetInstance();
-    if (settings.GetLoginType() != kLiveCodeUserType || settings.GetLiveCodeRole() != kLiveCodeHostRole)
+    if (settings.GetLoginType() != kLiveCodeUserType || !settings.HasLiveCodeHostRole())
         return;
     acl::string error;
     if (!business().live_code_leave_meeting(LiveCodeForServer().c_str(), error))

@@ -136,19 +136,33 @@ bool IsValidHostName(const std::string& host)
     return std::all_of(labels.begin(), labels.end(), IsHostLabel);
 }
 
+HostPort SplitHostPort(const std::string& address)
+{
+    const size_t colon = address.find(':');
+    if (colon == std::string::npos)
+        return {address, std::nullopt};
+    return {address.substr(0, colon), address.substr(colon + 1)};
+}
+
 bool SplitServerAddress(const std::string& server, std::string& host, int& port)
 {
-    const size_t colon = server.find(':');
-    const std::string name = server.substr(0, colon);
+    const HostPort parts = SplitHostPort(server);
     int number = 0;
-    if (colon != std::string::npos && !ParsePort(server.substr(colon + 1), number))
+    if (parts.port && !ParsePort(*parts.port, number))
         return false;
-    const size_t withPort = colon == std::string::npos ? server.size() + 3 : server.size(); // ":80"
-    if (!IsValidHostName(name) || withPort > kMaxServerAddressLength)
+    const size_t withPort = parts.port ? server.size() : server.size() + 3; // ":80"
+    if (!IsValidHostName(parts.host) || withPort > kMaxServerAddressLength)
         return false;
-    host = name;
+    host = parts.host;
     port = number;
     return true;
+}
+
+bool IsValidServerAddress(const std::string& server)
+{
+    std::string host;
+    int port = 0;
+    return SplitServerAddress(server, host, port);
 }
 
 bool ParseHttpUrl(const std::string& url, HttpUrl& out)
@@ -165,15 +179,11 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
         return false;
     const auto authorityStart = schemeEnd + 3;
     const auto authorityEnd = url.find_first_of("/?#", authorityStart);
-    const std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
-    std::string host = authority;
+    const HostPort authority = SplitHostPort(url.substr(authorityStart, authorityEnd - authorityStart));
     int port = 0;
-    if (const auto colon = authority.find(':'); colon != std::string::npos) {
-        host = authority.substr(0, colon);
-        if (!ParsePort(authority.substr(colon + 1), port))
-            return false;
-    }
-    if (!IsValidHostName(host))
+    if (authority.port && !ParsePort(*authority.port, port))
+        return false;
+    if (!IsValidHostName(authority.host))
         return false;
     std::string target = authorityEnd == std::string::npos ? "/" : url.substr(authorityEnd);
     if (target.empty() || target[0] == '#')
@@ -182,7 +192,7 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
         target = "/" + target;
     if (const auto hash = target.find('#'); hash != std::string::npos)
         target.erase(hash);
-    out = HttpUrl{scheme, host, port, target};
+    out = HttpUrl{scheme, authority.host, port, target};
     return true;
 }
 
@@ -208,6 +218,14 @@ std::string MaskPushAddress(const std::string& address)
     const std::size_t pathEnd = rest.find_first_of("?#");
     return masked + rest.substr(0, rest.rfind('/', pathEnd == std::string::npos ? std::string::npos : pathEnd) + 1) +
            "***";
+}
+
+std::string MaskLiveCodePath(const std::string& path)
+{
+    if (path.compare(0, kLiveCodePath.size(), kLiveCodePath) != 0)
+        return path;
+    const size_t afterName = path.find_first_of("/?", kLiveCodePath.size());
+    return afterName == std::string::npos ? path : path.substr(0, afterName + 1) + "***";
 }
 
 } // namespace net

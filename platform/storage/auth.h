@@ -4,7 +4,7 @@
 //   encoded policy, where the encoded policy is UrlSafeBase64 of the put policy's JSON;
 // - management request: "QBox " access key ":" UrlSafeBase64(HMAC-SHA1(secret key,
 //   path-and-query "\n" body)), the body only for form-encoded requests.
-// The service verifies both with the same functions.
+// The service verifies both with the same functions; the URL-safe Base64 is os::UrlSafeBase64Encode.
 #include <cstdint>
 #include <string>
 
@@ -15,9 +15,6 @@ struct Credentials {
     std::string secretKey;
 };
 
-std::string UrlSafeBase64Encode(const std::string& bytes);
-// False for text that is not URL-safe Base64 (padding optional).
-bool UrlSafeBase64Decode(const std::string& text, std::string& bytes);
 std::string HmacSha1(const std::string& key, const std::string& data);
 
 // access key ":" UrlSafeBase64(HMAC-SHA1(secret key, data))

@@ -1,5 +1,6 @@
 #include "platform/updater/update_list.h"
 
+#include "platform/os/base64.h"
 #include "platform/updater/ed25519.h"
 #include "platform/updater/install_tree.h"
 
@@ -132,7 +133,7 @@ bool ReadSignedUpdateList(const std::string& envelope, const std::string& public
                           std::string& error)
 {
     std::string publicKey;
-    if (!Base64Decode(publicKeyBase64, publicKey) || publicKey.size() != kEd25519KeySize) {
+    if (!os::Base64Decode(publicKeyBase64, publicKey) || publicKey.size() != kEd25519KeySize) {
         error = "no valid update signing key";
         return false;
     }
@@ -140,8 +141,8 @@ bool ReadSignedUpdateList(const std::string& envelope, const std::string& public
     std::string listBytes, signature;
     if (!outer.is_object() || !outer.value("list", nlohmann::json()).is_string() ||
         !outer.value("signature", nlohmann::json()).is_string() ||
-        !Base64Decode(outer["list"].get<std::string>(), listBytes) ||
-        !Base64Decode(outer["signature"].get<std::string>(), signature)) {
+        !os::Base64Decode(outer["list"].get<std::string>(), listBytes) ||
+        !os::Base64Decode(outer["signature"].get<std::string>(), signature)) {
         error = "the reply is not a signed update list";
         return false;
     }
@@ -184,32 +185,6 @@ std::string Sha256Hex(const std::string& bytes)
         hex += kHex[digest[i] & 15];
     }
     return hex;
-}
-
-std::string Base64Encode(const std::string& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
-bool Base64Decode(const std::string& text, std::string& bytes)
-{
-    if (text.empty() || text.size() % 4 != 0)
-        return false;
-    bytes.assign(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0)
-        return false;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    size_t padding = 0;
-    for (size_t i = text.size(); i > 0 && text[i - 1] == '=' && padding < 2; --i)
-        ++padding;
-    bytes.resize(static_cast<size_t>(n) - padding);
-    return true;
 }
 
 } // namespace updater

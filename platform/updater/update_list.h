@@ -67,7 +67,4 @@ bool IsSafeRelativePath(const std::string& name);
 
 std::string Sha256Hex(const std::string& bytes);
 
-std::string Base64Encode(const std::string& bytes);
-bool Base64Decode(const std::string& text, std::string& bytes);
-
 } // namespace updater

@@ -1,5 +1,6 @@
 #include "shell/dialogs/confirm_quit_dialog.h"
 
+#include "core/setting.h"
 #include "protocol/business.h"
 #include "shell/dialogs/live_code.h"
 
@@ -41,7 +42,7 @@ void CDuiConfirmQuitDialog::OnOk()
     const bool finish = IsSelected(m_pFinishLiveBtn);
     if (!finish && !IsSelected(m_pLeaveLiveBtn))
         return;
-    if (IsLiveCodeSignIn()) {
+    if (CSetting::GetInstance().IsLiveCodeSignIn()) {
         const std::string code = LiveCodeForServer();
         business server;
         acl::string error;

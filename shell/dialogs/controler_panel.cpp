@@ -1,6 +1,6 @@
 #include "shell/dialogs/controler_panel.h"
 
-#include "shell/dialogs/live_code.h"
+#include "core/setting.h"
 
 using namespace DuiLib;
 
@@ -51,7 +51,7 @@ void CDuiControlerPanel::InitWindow()
     Show(m_pConsoleBtn, false);
     Show(m_pPublishStreamBtn, false);
     Show(m_pQrcodeBtn, false);
-    Show(m_pPreviewBtn, IsLiveCodeHost());
+    Show(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
 }
 
 void CDuiControlerPanel::Notify(TNotifyUI& msg)
@@ -144,12 +144,12 @@ void CDuiControlerPanel::SetIdleState()
     Show(m_pCutPoint, false);
     Show(m_pPublishStreamBtn, false);
     Show(m_pQrcodeBtn, false);
-    Show(m_pPreviewBtn, IsLiveCodeHost());
+    Show(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
 }
 
 void CDuiControlerPanel::SetPreviewState()
 {
-    const bool host = IsLiveCodeHost();
+    const bool host = CSetting::GetInstance().IsLiveCodeHost();
     Show(m_pStatLiveBtn, false);
     Show(m_pUpdateSceneBtn, true);
     Show(m_pPublishStreamBtn, false);

@@ -16,13 +16,6 @@ const wchar_t* const kServerKeys[] = {L"ProductionHost", L"TestHost", L"PreRelea
 
 } // namespace
 
-bool IsValidServerAddress(const std::wstring& server)
-{
-    std::string host;
-    int port = 0;
-    return net::SplitServerAddress(os::WideToUtf8(server), host, port);
-}
-
 CDuiEnvironmentDialog::CDuiEnvironmentDialog(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiEnvironmentDialog::~CDuiEnvironmentDialog() = default;
@@ -38,7 +31,8 @@ void CDuiEnvironmentDialog::InitWindow()
     CControlUI* const configured[] = {m_pReleaseBtn, m_pDebugBtn, m_pReleaseDebugBtn};
     for (size_t i = 0; i < std::size(configured); ++i) {
         if (configured[i] != nullptr)
-            configured[i]->SetEnabled(IsValidServerAddress(os::ReadDeployString(L"Server", kServerKeys[i])));
+            configured[i]->SetEnabled(
+                net::IsValidServerAddress(os::WideToUtf8(os::ReadDeployString(L"Server", kServerKeys[i]))));
     }
 }
 
@@ -68,7 +62,7 @@ void CDuiEnvironmentDialog::Notify(TNotifyUI& msg)
 void CDuiEnvironmentDialog::ChooseConfigured(const wchar_t* deployKey)
 {
     const std::wstring server = os::ReadDeployString(L"Server", deployKey);
-    if (!IsValidServerAddress(server))
+    if (!net::IsValidServerAddress(os::WideToUtf8(server)))
         return; // its button is disabled
     CSetting::GetInstance().SetServer(server);
     Close(IDOK);
@@ -81,7 +75,7 @@ void CDuiEnvironmentDialog::ChooseTyped()
     const CDuiString host = m_pIpEdit->GetText();
     if (host.empty())
         return;
-    if (!IsValidServerAddress(host)) {
+    if (!net::IsValidServerAddress(os::WideToUtf8(host))) {
         CDuiMessageBox::Run(GetHWND(), L"提示", L"服务器地址格式不正确", 0, 320, 200);
         return;
     }

@@ -2,7 +2,7 @@
 // The environment dialog: chooses the server every later REST call goes to, one of the three
 // configured servers or a typed host. The configured ones come from deploy.ini:
 //   [Server] ProductionHost, TestHost, PreReleaseHost   ("host" or "host:port")
-// Only a server the transport takes is ever stored (net::SplitServerAddress): the button of a
+// Only a server the transport takes is ever stored (net::IsValidServerAddress): the button of a
 // server that is not configured is disabled, and a typed one it refuses gets a notice.
 #include <string>
 
@@ -26,7 +26,3 @@ private:
     DuiLib::CControlUI* m_pInputIpButton = nullptr;
     DuiLib::CEditUI* m_pIpEdit = nullptr;
 };
-
-// True for a server address, as [Common] Server keeps it, that the transport takes: its one
-// check (net::SplitServerAddress) on wide text.
-bool IsValidServerAddress(const std::wstring& server);

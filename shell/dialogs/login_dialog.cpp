@@ -7,7 +7,6 @@
 #include "protocol/business.h"
 #include "shell/dialogs/dui_message_box.h"
 #include "shell/dialogs/environment_dialog.h"
-#include "shell/dialogs/live_code.h"
 
 using namespace DuiLib;
 

@@ -106,6 +106,33 @@ TEST_F(Setting, SettersWriteTheDocumentedKeys)
     EXPECT_EQ(s.GetString(L"Faq", L"FaqID"), L"");
 }
 
+TEST_F(Setting, LiveCodeRolesReadUserTypeAndRole)
+{
+    const struct {
+        const char* userType; // nullptr: the key is absent
+        const char* role;
+        bool signIn;
+        bool hostRole;
+        bool host;
+    } cases[] = {
+        {nullptr, nullptr, false, false, false}, {"11", "1", true, true, true},       {"11", "2", true, false, false},
+        {"11", "0", true, false, false},         {"11", nullptr, true, false, false}, {"3", "1", false, true, false},
+        {nullptr, "1", false, true, false},      {"12", "1", false, true, false},     {"11", "11", true, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string common = "[Common]\n";
+        if (c.userType)
+            common += std::string("UserType=") + c.userType + "\n";
+        if (c.role)
+            common += std::string("LiveCodeRole=") + c.role + "\n";
+        tvtest::WriteFile(dir_.file("Tembrovale.ini"), common);
+        SCOPED_TRACE(common);
+        EXPECT_EQ(s.IsLiveCodeSignIn(), c.signIn);
+        EXPECT_EQ(s.HasLiveCodeHostRole(), c.hostRole);
+        EXPECT_EQ(s.IsLiveCodeHost(), c.host);
+    }
+}
+
 TEST_F(Setting, LongValueReadsItsFirst255Characters)
 {
     const std::wstring value = std::wstring(299, L'x') + L"直";

@@ -1,6 +1,6 @@
 #include "tools/devservice/dev_service.h"
 
-#include "protocol/server_call.h"
+#include "platform/net/url.h"
 #include "tools/devservice/route_groups.h"
 
 #include <strings.h>
@@ -30,8 +30,8 @@ std::string FirstOf(const std::vector<std::pair<std::string, std::string>>& pair
 // in the application's own log; object keys carry it too, so they go whole.
 std::string PathForLog(const std::string& path)
 {
-    if (path.rfind(protocol::kLiveCodePath, 0) == 0)
-        return protocol::MaskLiveCodePath(path);
+    if (path.rfind(net::kLiveCodePath, 0) == 0)
+        return net::MaskLiveCodePath(path);
     for (const std::string folder : {"/public/", "/deleteAfterDays/"}) {
         if (path.rfind(folder, 0) == 0)
             return folder + "***";

@@ -5,6 +5,7 @@
 #include "tools/devservice/route_groups.h"
 
 #include "platform/net/url.h"
+#include "platform/os/base64.h"
 #include "platform/storage/auth.h"
 
 #include <nlohmann/json.hpp>
@@ -40,7 +41,7 @@ std::string CheckUploadToken(const DevService& service, const std::string& token
     if (token.substr(0, last) != storage::Sign(credentials, encodedPolicy))
         return "bad token";
     std::string policyText;
-    if (!storage::UrlSafeBase64Decode(encodedPolicy, policyText))
+    if (!os::UrlSafeBase64Decode(encodedPolicy, policyText))
         return "bad token";
     const auto policy = nlohmann::json::parse(policyText, nullptr, false);
     if (!policy.is_object() || !policy.contains("scope") || !policy["scope"].is_string() ||
@@ -95,7 +96,7 @@ void DeleteAfterDays(DevService& service, const httplib::Request& request, httpl
     if (credentials.accessKey.empty() || request.get_header_value("Authorization") != expected)
         return ReplyJson(response, 401, R"({"error":"bad token"})");
     std::string entry;
-    if (!storage::UrlSafeBase64Decode(request.matches[1], entry))
+    if (!os::UrlSafeBase64Decode(request.matches[1], entry))
         return ReplyJson(response, 400, R"({"error":"invalid entry"})");
     const int days = std::stoi(request.matches[2]);
     std::lock_guard<std::mutex> lock(service.stateMutex());

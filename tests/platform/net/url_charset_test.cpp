@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -80,6 +81,67 @@ TEST(ParseHttpUrl, SplitsGoodUrlsAndRefusesTheRest)
     }
 }
 
+// The port text is what follows the first ':', even when empty or not a number: its reader
+// decides what it means.
+TEST(SplitHostPort, SplitsAtTheFirstColon)
+{
+    const struct {
+        std::string address;
+        std::string host;
+        std::optional<std::string> port;
+    } cases[] = {
+        {"h", "h", std::nullopt}, {"h:80", "h", "80"},    {"h:", "h", ""},           {":80", "", "80"},
+        {"h:1:2", "h", "1:2"},    {"", "", std::nullopt}, {"h: +80x", "h", " +80x"},
+    };
+    for (const auto& c : cases) {
+        const net::HostPort parts = net::SplitHostPort(c.address);
+        EXPECT_EQ(parts.host, c.host) << c.address;
+        EXPECT_EQ(parts.port, c.port) << c.address;
+    }
+}
+
+// What the settings may keep as the server and the transport takes: a host and a port number.
+TEST(SplitServerAddress, TakesAHostWithAnOptionalPort)
+{
+    const struct {
+        std::string server;
+        bool ok;
+        std::string host;
+        int port;
+    } cases[] = {
+        {"10.0.0.5:8080", true, "10.0.0.5", 8080},
+        {"media-01.example.com", true, "media-01.example.com", 0},
+        {"localhost:65535", true, "localhost", 65535},
+        {"x.com:00080", true, "x.com", 80},
+        {std::string(60, 'a'), true, std::string(60, 'a'), 0}, // "host:80" is 63 characters
+        {std::string(58, 'a') + ":8080", true, std::string(58, 'a'), 8080},
+        {std::string(61, 'a'), false, "", 0}, // one more than the transport takes
+        {std::string(59, 'a') + ":8080", false, "", 0},
+        {"", false, "", 0},
+        {"bad host", false, "", 0},
+        {"http://x.com", false, "", 0},
+        {"x.com:0", false, "", 0},
+        {"x.com:65536", false, "", 0},
+        {"x.com:", false, "", 0},
+        {"x.com: 80", false, "", 0},
+        {"x.com:+80", false, "", 0},
+        {"x.com:80x", false, "", 0},
+        {"x.com:000080", false, "", 0},
+        {"1.2.3.999", false, "", 0},
+        {"x.com:8080/path", false, "", 0},
+        {"-x.com", false, "", 0},
+        {"a..b", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host = "before";
+        int port = -1;
+        EXPECT_EQ(net::SplitServerAddress(c.server, host, port), c.ok) << c.server;
+        EXPECT_EQ(net::IsValidServerAddress(c.server), c.ok) << c.server;
+        EXPECT_EQ(host, c.ok ? c.host : "before") << c.server;
+        EXPECT_EQ(port, c.ok ? c.port : -1) << c.server;
+    }
+}
+
 // Nothing that signs a push in may reach a log: user information, stream key, query.
 TEST(MaskPushAddress, HidesUserInformationStreamKeyAndQuery)
 {
@@ -135,6 +197,24 @@ TEST(ConvertToUtf8, ConvertsNamedCharsetsAndKeepsTheRest)
               "a?b");
     EXPECT_EQ(net::ConvertToUtf8("ok\xD6", "gb2312"), "ok?");
     EXPECT_EQ(net::ConvertToUtf8(std::string("\x00\x41\x76\xF4", 4), "UTF-16BE"), u8"A直");
+}
+
+// The live code signs the director in: under the live-code folder nothing after the call's
+// name reaches a log; every other path stays as it is.
+TEST(MaskLiveCodePath, HidesWhatFollowsTheCallName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/meeting/nologin/liveCode/joinMeeting/880001", "/meeting/nologin/liveCode/joinMeeting/***"},
+        {"/meeting/nologin/liveCode/pauseMeeting/880001/1", "/meeting/nologin/liveCode/pauseMeeting/***"},
+        {"/meeting/nologin/liveCode/queryMeetingData/880001?sid=s", "/meeting/nologin/liveCode/queryMeetingData/***"},
+        {"/meeting/nologin/liveCode/reportLogger?code=880001", "/meeting/nologin/liveCode/reportLogger?***"},
+        {"/meeting/nologin/liveCode/collectDpiGrade", "/meeting/nologin/liveCode/collectDpiGrade"},
+        {"/meeting/nologin/upgrade/file/list", "/meeting/nologin/upgrade/file/list"},
+        {"/x/meeting/nologin/liveCode/joinMeeting/880001", "/x/meeting/nologin/liveCode/joinMeeting/880001"},
+        {"", ""},
+    };
+    for (const auto& [path, masked] : cases)
+        EXPECT_EQ(net::MaskLiveCodePath(path), masked) << path;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/storage/auth.h"
 #include "platform/storage/client.h"
 
+#include "platform/os/base64.h"
 #include "platform/os/deploy.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
@@ -22,21 +23,10 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-TEST(StorageAuth, HmacAndUrlSafeBase64)
+TEST(StorageAuth, HmacSha1)
 {
     EXPECT_EQ(Hex(storage::HmacSha1("Jefe", "what do ya want for nothing?")),
               "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xfb\xff", "-_8="}, {"\xfb\xef\xbf", "---_"}};
-    for (const auto& [raw, encoded] : cases) {
-        EXPECT_EQ(storage::UrlSafeBase64Encode(raw), encoded);
-        std::string decoded;
-        EXPECT_TRUE(storage::UrlSafeBase64Decode(encoded, decoded));
-        EXPECT_EQ(decoded, raw);
-    }
-    std::string ignored;
-    EXPECT_FALSE(storage::UrlSafeBase64Decode("a+b/", ignored));
-    EXPECT_FALSE(storage::UrlSafeBase64Decode("Z", ignored));
 }
 
 TEST(StorageAuth, UploadTokenCarriesTheSignedPolicy)
@@ -45,11 +35,10 @@ TEST(StorageAuth, UploadTokenCarriesTheSignedPolicy)
     const std::string policy = storage::PutPolicyJson("crash-logs:a/b.zip", 1700000000);
     EXPECT_EQ(policy, R"({"scope":"crash-logs:a/b.zip","deadline":1700000000})");
     const std::string token = storage::UploadToken(keys, policy);
-    const std::string encodedPolicy = storage::UrlSafeBase64Encode(policy);
-    EXPECT_EQ(token,
-              "ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", encodedPolicy)) + ":" + encodedPolicy);
+    const std::string encodedPolicy = os::UrlSafeBase64Encode(policy);
+    EXPECT_EQ(token, "ak:" + os::UrlSafeBase64Encode(storage::HmacSha1("sk", encodedPolicy)) + ":" + encodedPolicy);
     EXPECT_EQ(storage::ManagementAuthorization(keys, "/deleteAfterDays/x/3", ""),
-              "QBox ak:" + storage::UrlSafeBase64Encode(storage::HmacSha1("sk", "/deleteAfterDays/x/3\n")));
+              "QBox ak:" + os::UrlSafeBase64Encode(storage::HmacSha1("sk", "/deleteAfterDays/x/3\n")));
 }
 
 class StorageClientTest : public ::testing::Test {

@@ -1,6 +1,7 @@
-// The signed update list: versions, names, Base64, and what a signature check refuses. The
+// The signed update list: versions, names, and what a signature check refuses. The
 // OpenSSL command-line recipe of update_list.h is run once, so the documented way of signing
 // a release is known to produce what the updater accepts.
+#include "platform/os/base64.h"
 #include "platform/updater/update_list.h"
 #include "platform/updater/update_signing.h"
 #include "tests/fixtures/temp_dir.h"
@@ -54,20 +55,6 @@ TEST(UpdateList, NamesStayInsideTheUpdateFolder)
         EXPECT_FALSE(updater::IsSafeRelativePath(bad)) << bad;
 }
 
-TEST(UpdateList, Base64RoundTripsEveryPadding)
-{
-    for (const std::string& bytes :
-         {std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10\x80", 4)}) {
-        std::string decoded;
-        ASSERT_TRUE(updater::Base64Decode(updater::Base64Encode(bytes), decoded));
-        EXPECT_EQ(decoded, bytes);
-    }
-    std::string out;
-    EXPECT_FALSE(updater::Base64Decode("abc", out));
-    EXPECT_FALSE(updater::Base64Decode("ab!d", out));
-    EXPECT_FALSE(updater::Base64Decode("", out));
-}
-
 TEST(UpdateList, ASignedListIsReadBack)
 {
     const updater::SigningKey key = updater::GenerateSigningKey();
@@ -97,7 +84,7 @@ TEST(UpdateList, RefusesWhatIsNotSignedByTheKey)
     otherSignature["signature"] =
         nlohmann::json::parse(updater::SignUpdateList(R"({"app":"live","version":"9"})", key.privateKey))["signature"];
     nlohmann::json changedList = signedList;
-    changedList["list"] = updater::Base64Encode(std::string(kList).replace(33, 1, "9"));
+    changedList["list"] = os::Base64Encode(std::string(kList).replace(33, 1, "9"));
 
     const struct {
         const char* what;
@@ -106,7 +93,7 @@ TEST(UpdateList, RefusesWhatIsNotSignedByTheKey)
     } cases[] = {
         {"other key", envelope, other.publicKey},
         {"no key", envelope, ""},
-        {"short key", envelope, updater::Base64Encode("0123456789")},
+        {"short key", envelope, os::Base64Encode("0123456789")},
         {"signature of another list", otherSignature.dump(), key.publicKey},
         {"changed list", changedList.dump(), key.publicKey},
         {"not an envelope", kList, key.publicKey},

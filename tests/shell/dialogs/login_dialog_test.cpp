@@ -8,7 +8,6 @@
 
 #include "core/log.h"
 #include "core/setting.h"
-#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "shell/dialogs/dui_message_box.h"
@@ -264,23 +263,15 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
         bool stored;
         bool refused; // the format notice is shown
     };
+    // The address rule itself has its table beside the check (net::SplitServerAddress); these
+    // rows show the dialog stores what it takes, unchanged, and says when it refuses.
     const std::vector<Case> cases = {
         {L"10.0.0.5:8080", true, false},
         {L"media-01.example.com", true, false},
-        {L"localhost:65535", true, false},
         {L"", false, false},
         {L"bad host", false, true},
-        {L"http://x.com", false, true},
         {L"x.com:0", false, true},
-        {L"x.com:65536", false, true},
-        {L"1.2.3.999", false, true},
-        {L"x.com:8080/path", false, true},
-        {L"-x.com", false, true},
-        {L"a..b", false, true},
-        {std::wstring(60, L'a'), true, false}, // "host:80" is 63 characters
         {std::wstring(61, L'a'), false, true}, // one more than the transport takes
-        {std::wstring(59, L'a') + L":8080", false, true},
-        {std::wstring(58, L'a') + L":8080", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(os::WideToUtf8(c.typed));
@@ -298,9 +289,6 @@ TEST_F(LoginTest, TypedServerIsStoredOnlyWhenItIsAHostWithAnOptionalPort)
         EXPECT_EQ(settings().GetServer(), c.stored ? c.typed : L"before");
         EXPECT_EQ(boxes,
                   c.refused ? std::vector<std::wstring>{L"提示|服务器地址格式不正确"} : std::vector<std::wstring>{});
-        std::string host;
-        int port = 0;
-        EXPECT_EQ(net::SplitServerAddress(os::WideToUtf8(c.typed), host, port), c.stored);
     }
 }
 
