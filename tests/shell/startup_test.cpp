@@ -24,6 +24,10 @@
 
 namespace {
 
+// The application's log beside the executable (GetExeDirectory names the folder in the code
+// page, not as the file system does).
+std::string AppLog() { return tvtest::ReadFile(os::GetExecutableDirectory() + "/Tembrovale.log"); }
+
 class ScriptedApp : public CTembrovaleApp {
 public:
     bool updateReady = false;
@@ -171,7 +175,7 @@ TEST_F(StartupTest, ReplacerGetsTheDocumentedArgumentsForAFolderWithSpacesAndCjk
                              "\" -backup \"" + cwd + "/backup\" -host \"" + host + "\" -pid " +
                              std::to_string(getpid()) + " -type live";
     EXPECT_EQ(ReplacerCommandLine(app.startedProgram, app.startedArguments), line);
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(line), std::string::npos);
+    EXPECT_NE(AppLog().find(line), std::string::npos);
 }
 
 // An installation folder the code page cannot name is never handed over: the replacer would be
@@ -189,7 +193,7 @@ TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
     EXPECT_FALSE(tvtest::FileExists(own.file("Halvorin_updating")));
     EXPECT_EQ(app.logins, 1);
     const std::string record = "ERROR:update hand-off refused: the path " + Utf8ToGbk(own.path()); // '?' for the emoji
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(record), std::string::npos);
+    EXPECT_NE(AppLog().find(record), std::string::npos);
 }
 
 TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
@@ -214,7 +218,6 @@ TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
 
 TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
 {
-    const std::string log = GetExeDirectory() + "/Tembrovale.log";
     struct Case {
         const wchar_t* setting;
         bool infoKept;
@@ -229,7 +232,7 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
         const std::string marker = "level-marker-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         WRITE_LOG(LOG_INFO, "%s info", marker.c_str());
         WRITE_LOG(LOG_DEBUG, "%s debug", marker.c_str());
-        const std::string text = tvtest::ReadFile(log);
+        const std::string text = AppLog();
         EXPECT_EQ(text.find(marker + " info") != std::string::npos, c.infoKept) << os::WideToUtf8(c.setting);
         EXPECT_EQ(text.find(marker + " debug") != std::string::npos, c.debugKept) << os::WideToUtf8(c.setting);
     }
@@ -339,9 +342,7 @@ TEST_F(StartupTest, AnUpdateCutShortIsUndoneBeforeTheUpdateCheck)
     EXPECT_EQ(app.updateChecks, 1);
     EXPECT_TRUE(app.startedInstalled.empty()) << "the running program is the installed one";
     EXPECT_EQ(app.logins, 1);
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log")
-                  .find("update recovery: the old version is installed again"),
-              std::string::npos);
+    EXPECT_NE(AppLog().find("update recovery: the old version is installed again"), std::string::npos);
 }
 
 TEST_F(StartupTest, ACommittedUpdateIsFinished)
