@@ -166,10 +166,12 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
     layout.audioSampleRate = 48000;
     layout.audioChannels = 2;
 
-    const std::string backgroundUrl = os::WideToAnsi(backgroundUrl_);
+    // A picture address the code page cannot hold is left out rather than sent changed.
+    const std::optional<std::string> backgroundUrl =
+        backgroundUrl_.empty() ? std::nullopt : NarrowAddress(backgroundUrl_, "background picture of the layout");
     agora::rtc::RtcImage background;
-    if (!backgroundUrl_.empty()) {
-        background.url = backgroundUrl.c_str();
+    if (backgroundUrl) {
+        background.url = backgroundUrl->c_str();
         background.width = kLiveWidth;
         background.height = kLiveHeight;
         layout.backgroundImage = &background;
@@ -212,7 +214,11 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
     engine->setLiveTranscoding(layout);
     if (IsPublishing())
         return 0;
-    return engine->addPublishStreamUrl(os::WideToAnsi(pushUrl).c_str(), true);
+    // Refused at once, as the engine refuses an unusable address: never a push to another one.
+    const std::optional<std::string> address = NarrowAddress(pushUrl, "push request");
+    if (!address)
+        return -agora::rtc::ERR_INVALID_ARGUMENT;
+    return engine->addPublishStreamUrl(address->c_str(), true);
 }
 
 int FindEncoderClsid(const std::wstring& mimeType, std::string* format)

@@ -29,8 +29,9 @@
 // picture, writes it as BMP and PNG under ./tempimage, uploads the PNG and hands the
 // transcoding layout (and, while nothing is published, the push address) to the engine. Only
 // the host of the live code ([Common] LiveCodeRole 1) composes. It returns the engine's
-// immediate answer to the push request (negative: refused, and no published event follows),
-// 0 when no push was requested.
+// immediate answer to the push request (negative: refused, and no published event follows;
+// -ERR_INVALID_ARGUMENT, with an ERROR record, for an address the code page cannot hold), 0 when
+// no push was requested. A background address the code page cannot hold is left out of the layout.
 //
 // Threads: UI thread only. The engine's render thread writes each user's picture under the
 // entry's lock; the canvas holds that lock while it reads the picture and never holds two.

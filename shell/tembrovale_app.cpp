@@ -168,9 +168,10 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
     const std::optional<std::string> narrowExecutable = NarrowPath(os::GetExecutablePath(), "update hand-off");
     if (!narrowCwd || !narrowExecutable)
         return false;
-    const std::wstring address = L"http://" + server + L"/meeting/nologin/upgrade/file/list";
+    const std::optional<std::string> address =
+        NarrowAddress(L"http://" + server + L"/meeting/nologin/upgrade/file/list", "update check");
     bool forced = false;
-    if (!CheckUpdate(os::WideToAnsi(address), forced))
+    if (!address || !CheckUpdate(*address, forced))
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;
