@@ -147,11 +147,14 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
 {
     const std::string program = updater::RunningProgramPath();
     WRITE_LOG_UTF8(LOG_INFO, "the installed program is another version now; starting it: %s", program.c_str());
-    instance.reset(); // the installed program takes the single-instance lock
-    if (StartInstalledProgram(program))
-        return true;
+    // A program is started by its name in the code page, as the replacer is.
+    if (const std::optional<std::string> narrowProgram = NarrowPath(program, "start of the installed program")) {
+        instance.reset(); // the installed program takes the single-instance lock
+        if (StartInstalledProgram(*narrowProgram))
+            return true;
+        instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    }
     WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
-    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
     return false;
 }
 

@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "platform/updater/install_journal.h"
 #include "shell/tembrovale_app.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
+#include "tests/fixtures/qt_wait.h"
 #include "tests/shell/shell_fixtures.h"
 
 namespace {
@@ -42,19 +45,13 @@ public:
     int logins = 0;
     int mainWindows = 0;
 
-    bool anotherVersionInstalled = false;
     std::string startedInstalled;
-    bool lockFreeForInstalled = false;
 
 protected:
-    bool IsInstalledProgram(const std::string& program) override
-    {
-        return !anotherVersionInstalled && CTembrovaleApp::IsInstalledProgram(program);
-    }
+    // The running test program is the installed one: nothing is ever handed over to it.
     bool StartInstalledProgram(const std::string& program) override
     {
         startedInstalled = program;
-        lockFreeForInstalled = !os::NamedMutex(kSingleInstanceName).AlreadyExists();
         return true;
     }
     bool CheckUpdate(const std::string& address, bool& isForced) override
@@ -359,17 +356,65 @@ TEST_F(StartupTest, ACommittedUpdateIsFinished)
     EXPECT_EQ(app.logins, 1);
 }
 
-TEST_F(StartupTest, WhenAnotherVersionIsInstalledNowItIsStartedInstead)
+// A version of the application: a copy of the start-up probe with the version's name after its
+// last newline; the copy that reaches the login writes its name into the file TV_PROBE_RAN.
+void InstallVersion(const std::string& path, const std::string& name)
 {
-    CutShortInstall(folder, false);
-    app.anotherVersionInstalled = true;
-    EXPECT_EQ(app.InitInstance(), FALSE);
+    tvtest::WriteFile(path, tvtest::ReadFile(TV_STARTUP_PROBE) + "\n" + name);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
 
-    EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "old a");
-    EXPECT_EQ(app.startedInstalled, os::GetExecutablePath());
-    EXPECT_TRUE(app.lockFreeForInstalled) << "the started program must get the single-instance lock";
-    EXPECT_EQ(app.updateChecks, 0);
-    EXPECT_EQ(app.logins, 0);
+// An update cut short just after it replaced the program, in a folder named in Chinese with a
+// space: the program at the path is the new version. Started there, it puts the old one back,
+// hands over to it through the real start of a program and ends; the old version, the one
+// installed, is what runs (it alone reaches the login, so it got the single-instance lock).
+TEST_F(StartupTest, AfterRecoveryTheInstalledVersionRunsInAFolderNamedInChinese)
+{
+    tvtest::TempDir root;
+    const std::string app = root.file("交接 测试/app");
+    const std::string program = app + "/Tembrovale";
+    ASSERT_TRUE(std::filesystem::create_directories(app + "/update/.rollback"));
+    InstallVersion(program, "old");
+    InstallVersion(app + "/update/Tembrovale", "new");
+    ASSERT_EQ(::link(program.c_str(), (app + "/update/.rollback/0").c_str()), 0);
+    {
+        const updater::InstallLock lock(app);
+        ASSERT_TRUE(lock.Held());
+        updater::JournalWriter journal(lock);
+        ASSERT_TRUE(
+            journal.Start({{updater::JournalEntry::Kind::Replaced, 0100755, "Tembrovale", "update/.rollback/0"}}));
+        InstallVersion(program + ".new", "new");
+        ASSERT_EQ(std::rename((program + ".new").c_str(), program.c_str()), 0);
+        ASSERT_TRUE(journal.Placed(0));
+    }
+
+    const std::string runtime = root.file("runtime");
+    ASSERT_TRUE(os::CreateDirectory(runtime));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    QProcess started;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("TV_PROBE_RAN", QString::fromStdString(root.file("ran")));
+    started.setProcessEnvironment(env);
+    started.setWorkingDirectory(QString::fromStdString(app));
+    // Files, not pipes: the program it starts keeps writing to them after it has ended.
+    started.setStandardOutputFile(QString::fromStdString(root.file("out")));
+    started.setStandardErrorFile(QString::fromStdString(root.file("err")));
+    started.start(QString::fromStdString(program), QStringList());
+    ASSERT_TRUE(started.waitForFinished(60000));
+    EXPECT_EQ(started.exitCode(), 0) << tvtest::ReadFile(root.file("err"));
+    // The old version runs on its own; it says so when it reaches the login.
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return !tvtest::ReadFile(root.file("ran")).empty(); }, 60000))
+        << "the installed version never ran; the log (GBK):\n"
+        << tvtest::ReadFile(app + "/Tembrovale.log");
+    EXPECT_EQ(tvtest::ReadFile(root.file("ran")), "old\n") << "only the installed version goes on to the login";
+    const std::string installed = tvtest::ReadFile(program);
+    EXPECT_EQ(installed.substr(installed.rfind('\n')), "\nold");
+    EXPECT_FALSE(tvtest::FileExists(app + "/" + updater::kJournalName));
+    EXPECT_NE(tvtest::ReadFile(app + "/Tembrovale.log")
+                  .find("the installed program is another version now; starting it: " + Utf8ToGbk(program)),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, NoUpdateCheckWhileAnInstallRunsOrCannotBeUndone)
