@@ -123,7 +123,9 @@ public:
     // Builds the layout and hands it to the engine (with pushUrl while not publishing).
     int UpdateTranscoding(const std::wstring& pushUrl);
     // Renders, writes the BMP and the PNG, uploads the PNG; a failed upload keeps the previous
-    // background address and shows "上传图片%s失败，原因:%s".
+    // background address and shows "上传图片%s失败，原因:%s" with a Chinese reason and the storage's
+    // code (its own words go to the log). A working folder the code page cannot name uploads
+    // nothing and shows nothing (an ERROR record; the start told the director).
     void UploadBackground();
     // Writes bitmap as an uncompressed BMP with its rows top to bottom (54-byte header, 24 bits
     // per pixel); false when the file cannot be written.

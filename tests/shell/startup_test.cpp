@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
@@ -176,7 +177,8 @@ TEST_F(StartupTest, ReplacerGetsTheDocumentedArgumentsForAFolderWithSpacesAndCjk
 }
 
 // An installation folder the code page cannot name is never handed over: the replacer would be
-// sent to another folder. The application starts as it is.
+// sent to another folder. The application starts as it is, after telling the director once, in
+// Chinese, to move it.
 TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
 {
     tvtest::WorkingFolder own("导播 台 \xF0\x9F\x98\x80"); // an emoji
@@ -191,6 +193,11 @@ TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
     EXPECT_EQ(app.logins, 1);
     const std::string record = "ERROR:update hand-off refused: the path " + Utf8ToGbk(own.path()); // '?' for the emoji
     EXPECT_NE(AppLog().find(record), std::string::npos);
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text,
+              L"安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹");
+    EXPECT_EQ(prompts.prompts[0].caption, std::wstring(kProductName));
+    EXPECT_EQ(prompts.prompts[0].type, static_cast<UINT>(MB_OK));
 }
 
 TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
