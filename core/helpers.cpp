@@ -1,6 +1,7 @@
 #include "core/helpers.h"
 
 #include "core/log.h"
+#include "platform/net/url.h"
 #include "platform/os/ascii.h"
 
 #include <algorithm>
@@ -138,10 +139,11 @@ bool EnableDebugPrivilege() { return false; }
 
 namespace {
 
-// shown: the path as the log shows it, with a '?' where the code page lacks a character.
-void LogRefusedPath(const char* use, const std::string& shown)
+// what: "path" or "address"; shown: the text as the log shows it, with a '?' where the code page
+// lacks a character.
+void LogRefused(const char* use, const char* what, const std::string& shown)
 {
-    WRITE_LOG(LOG_ERROR, "%s refused: the path %s cannot be written in code page 936", use, shown.c_str());
+    WRITE_LOG(LOG_ERROR, "%s refused: the %s %s cannot be written in code page 936", use, what, shown.c_str());
 }
 
 } // namespace
@@ -151,7 +153,7 @@ std::optional<std::string> NarrowPath(const std::wstring& path, const char* use)
 {
     std::optional<std::string> narrow = os::PathWideToAnsi(path);
     if (!narrow)
-        LogRefusedPath(use, os::WideToAnsi(path));
+        LogRefused(use, "path", os::WideToAnsi(path));
     return narrow;
 }
 
@@ -159,6 +161,14 @@ std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* u
 {
     std::optional<std::string> narrow = os::PathUtf8ToAnsi(utf8Path);
     if (!narrow)
-        LogRefusedPath(use, Utf8ToGbk(utf8Path));
+        LogRefused(use, "path", Utf8ToGbk(utf8Path));
+    return narrow;
+}
+
+std::optional<std::string> NarrowAddress(const std::wstring& address, const char* use)
+{
+    std::optional<std::string> narrow = os::PathWideToAnsi(address);
+    if (!narrow)
+        LogRefused(use, "address", net::MaskPushAddress(os::WideToAnsi(address)));
     return narrow;
 }

@@ -14,6 +14,11 @@
 // character the code page lacks (or is not UTF-8): a '?' in its place would name another file.
 std::optional<std::string> NarrowPath(const std::wstring& path, const char* use);
 std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* use);
+// The same rule for an address handed on as narrow text (a push or stream address to the engine
+// or the cloud-player API, the background picture's address, the update list's address): a '?'
+// in place of a character would send the request to another address. The ERROR record shows the
+// address as logs may (net::MaskPushAddress: no user information, stream key or query).
+std::optional<std::string> NarrowAddress(const std::wstring& address, const char* use);
 
 std::string GetOsName();
 // The name for a reported (major, minor) version.

@@ -150,7 +150,7 @@ int UidFromText(const std::string& text)
 {
     const long long value = protocol::LeadingDecimal(text);
     if (value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
-        WRITE_LOG(LOG_WARN, "live_code_get_agora_user_id: uid %s out of range", text.c_str());
+        WRITE_LOG_UTF8(LOG_WARN, "live_code_get_agora_user_id: uid %s out of range", text.c_str());
         return 0;
     }
     return static_cast<int>(static_cast<std::uint32_t>(value));
@@ -394,7 +394,7 @@ std::string business::live_code_get_agora_user_id(const char* live_code)
             error = Utf8ToGbk(reply.at("resultMsg").get<std::string>());
         }
     } catch (const std::exception& e) {
-        WRITE_LOG(LOG_WARN, "live_code_get_agora_user_id: unusable reply: %s", e.what());
+        WRITE_LOG_UTF8(LOG_WARN, "live_code_get_agora_user_id: unusable reply: %s", e.what());
         settings.SetAgoraUserID(0);
     }
     return error;

@@ -48,6 +48,15 @@ std::int32_t TickCount()
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
 
+// Why an upload failed, as the director reads it: in Chinese, with the storage's code ("code:%d,
+// reason:%s"); the storage's own words, in English, are in the log.
+std::wstring UploadFailureReason(const std::string& error)
+{
+    int code = 0;
+    std::sscanf(error.c_str(), "code:%d", &code);
+    return L"存储服务出错（错误码 " + std::to_wstring(code) + L"），详情见日志";
+}
+
 // A setting of [PushStream], with its default written back when it is 0.
 int PushStreamValue(const wchar_t* key, int fallback)
 {
@@ -137,15 +146,18 @@ void CShareWnd::UploadBackground()
     if (!WritePngFile(picture, pngPath) || !uploader_)
         return;
 
-    // The client takes the path in the code page; a working folder it cannot name is not uploaded.
+    // The client takes the path in the code page; a working folder it cannot name is not uploaded
+    // (an ERROR record; the director was told at start to move the program).
     const std::optional<std::string> ansiPath = NarrowPath(pngPath, "background picture upload");
-    const std::string error = ansiPath ? uploader_->Upload(key.c_str(), ansiPath->c_str(), 0) : kUploadPathRefused;
+    if (!ansiPath)
+        return;
+    const std::string error = uploader_->Upload(key.c_str(), ansiPath->c_str(), 0);
     if (error.empty()) {
         backgroundUrl_ = os::Utf8ToWide(ReadQiniuDeploySettings().publicBase + "/" + key);
         uploader_->DeleteAfterDays(key.c_str(), kExpiryDays);
         return;
     }
-    const std::wstring text = L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + os::AnsiToWide(error);
+    const std::wstring text = L"上传图片" + os::Utf8ToWide(pngPath) + L"失败，原因:" + UploadFailureReason(error);
     ui::GetDialogService().MessageBox(GetSafeHwnd(), text, kProductName, MB_OK);
 }
 
@@ -166,10 +178,12 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
     layout.audioSampleRate = 48000;
     layout.audioChannels = 2;
 
-    const std::string backgroundUrl = os::WideToAnsi(backgroundUrl_);
+    // A picture address the code page cannot hold is left out rather than sent changed.
+    const std::optional<std::string> backgroundUrl =
+        backgroundUrl_.empty() ? std::nullopt : NarrowAddress(backgroundUrl_, "background picture of the layout");
     agora::rtc::RtcImage background;
-    if (!backgroundUrl_.empty()) {
-        background.url = backgroundUrl.c_str();
+    if (backgroundUrl) {
+        background.url = backgroundUrl->c_str();
         background.width = kLiveWidth;
         background.height = kLiveHeight;
         layout.backgroundImage = &background;
@@ -212,7 +226,11 @@ int CShareWnd::UpdateTranscoding(const std::wstring& pushUrl)
     engine->setLiveTranscoding(layout);
     if (IsPublishing())
         return 0;
-    return engine->addPublishStreamUrl(os::WideToAnsi(pushUrl).c_str(), true);
+    // Refused at once, as the engine refuses an unusable address: never a push to another one.
+    const std::optional<std::string> address = NarrowAddress(pushUrl, "push request");
+    if (!address)
+        return -agora::rtc::ERR_INVALID_ARGUMENT;
+    return engine->addPublishStreamUrl(address->c_str(), true);
 }
 
 int FindEncoderClsid(const std::wstring& mimeType, std::string* format)

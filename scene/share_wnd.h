@@ -29,8 +29,9 @@
 // picture, writes it as BMP and PNG under ./tempimage, uploads the PNG and hands the
 // transcoding layout (and, while nothing is published, the push address) to the engine. Only
 // the host of the live code ([Common] LiveCodeRole 1) composes. It returns the engine's
-// immediate answer to the push request (negative: refused, and no published event follows),
-// 0 when no push was requested.
+// immediate answer to the push request (negative: refused, and no published event follows;
+// -ERR_INVALID_ARGUMENT, with an ERROR record, for an address the code page cannot hold), 0 when
+// no push was requested. A background address the code page cannot hold is left out of the layout.
 //
 // Threads: UI thread only. The engine's render thread writes each user's picture under the
 // entry's lock; the canvas holds that lock while it reads the picture and never holds two.
@@ -122,7 +123,9 @@ public:
     // Builds the layout and hands it to the engine (with pushUrl while not publishing).
     int UpdateTranscoding(const std::wstring& pushUrl);
     // Renders, writes the BMP and the PNG, uploads the PNG; a failed upload keeps the previous
-    // background address and shows "上传图片%s失败，原因:%s".
+    // background address and shows "上传图片%s失败，原因:%s" with a Chinese reason and the storage's
+    // code (its own words go to the log). A working folder the code page cannot name uploads
+    // nothing and shows nothing (an ERROR record; the start told the director).
     void UploadBackground();
     // Writes bitmap as an uncompressed BMP with its rows top to bottom (54-byte header, 24 bits
     // per pixel); false when the file cannot be written.

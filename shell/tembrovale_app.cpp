@@ -30,11 +30,21 @@ constexpr wchar_t kSecondInstanceText[] = L"检测到晴川台镜(青禾)正在�
 constexpr wchar_t kUpdateQuestion[] = L"晴川台镜(青禾)发现新版本可用，是否升级";
 constexpr wchar_t kUpdateCaption[] = L"升级提示";
 constexpr wchar_t kReplacerBusyText[] = L"更新程序被占用，更新失败";
+constexpr wchar_t kUnnameableFolderText[] =
+    L"安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹";
 
 // The application's own message box (OK only), captioned with its name.
 void AppMessageBox(const std::wstring& text) { ui::GetDialogService().MessageBox(nullptr, text, kProductName, MB_OK); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Whether code page 936 names the installation: the executable's folder (log, skin, QR library)
+// and the working folder (pictures to upload, the update hand-off). Where it does not, those
+// refuse their work rather than use another name.
+bool CodePageNamesInstallation(const std::string& cwd)
+{
+    return os::PathUtf8ToAnsi(os::GetExecutableDirectory()) && os::PathUtf8ToAnsi(cwd);
+}
 
 } // namespace
 
@@ -75,6 +85,11 @@ BOOL CTembrovaleApp::InitInstance()
     WRITE_LOG(LOG_INFO, "Tembrovale begin version : %s ", os::WideToAnsi(kAppVersion).c_str());
     if (!translated)
         WRITE_LOG(LOG_WARN, "Qt's Chinese translations are missing: the standard dialogs stay English");
+    if (!CodePageNamesInstallation(cwd)) {
+        WRITE_LOG(LOG_ERROR, "the installation's folders cannot be named in code page 936; the director is asked to "
+                             "move the program");
+        AppMessageBox(kUnnameableFolderText);
+    }
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
@@ -147,11 +162,14 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
 {
     const std::string program = updater::RunningProgramPath();
     WRITE_LOG_UTF8(LOG_INFO, "the installed program is another version now; starting it: %s", program.c_str());
-    instance.reset(); // the installed program takes the single-instance lock
-    if (StartInstalledProgram(program))
-        return true;
+    // A program is started by its name in the code page, as the replacer is.
+    if (const std::optional<std::string> narrowProgram = NarrowPath(program, "start of the installed program")) {
+        instance.reset(); // the installed program takes the single-instance lock
+        if (StartInstalledProgram(*narrowProgram))
+            return true;
+        instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    }
     WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
-    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
     return false;
 }
 
@@ -168,9 +186,10 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
     const std::optional<std::string> narrowExecutable = NarrowPath(os::GetExecutablePath(), "update hand-off");
     if (!narrowCwd || !narrowExecutable)
         return false;
-    const std::wstring address = L"http://" + server + L"/meeting/nologin/upgrade/file/list";
+    const std::optional<std::string> address =
+        NarrowAddress(L"http://" + server + L"/meeting/nologin/upgrade/file/list", "update check");
     bool forced = false;
-    if (!CheckUpdate(os::WideToAnsi(address), forced))
+    if (!address || !CheckUpdate(*address, forced))
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;

@@ -43,7 +43,8 @@ protected:
     virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments);
     // Whether the file at `program` is the running program itself (not a file that replaced it).
     virtual bool IsInstalledProgram(const std::string& program);
-    // Starts the installed program, with no arguments, in the working folder.
+    // Starts the installed program, with no arguments, in the working folder; the path is narrow
+    // text of the code page (os::StartProcess).
     virtual bool StartInstalledProgram(const std::string& program);
     // The login dialog run modally; 2 means cancelled.
     virtual UINT RunLogin();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <dlfcn.h>
 
+#include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
@@ -391,8 +392,8 @@ void CTembrovaleDlg::OnBnClickedButtonClose()
         if (m_bLiveStarted && !ConfirmQuit())
             return;
         if (m_bPublishActive) {
-            const std::string url = os::WideToAnsi(m_strLivePushUrl);
-            CAGEngineObject::GetEngine()->removePublishStreamUrl(url.c_str());
+            if (const auto url = NarrowAddress(m_strLivePushUrl, "end of the live push"))
+                CAGEngineObject::GetEngine()->removePublishStreamUrl(url->c_str());
             RemoveFirstCloudPlayer();
             m_bPublishActive = false;
         }

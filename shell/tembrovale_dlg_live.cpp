@@ -87,7 +87,7 @@ void CTembrovaleDlg::RequestTranscoding(const std::wstring& pushUrl)
     }
     if (requestsPush) {
         m_bPublishReady = false;
-        m_strPushAddress = os::WideToAnsi(pushUrl);
+        m_strPushAddress = os::PathWideToAnsi(pushUrl).value_or(std::string()); // else refused below
     }
     // A request the engine refuses at once is never answered: it ends here as an argument
     // error would, so the next update is not held back.
@@ -205,7 +205,7 @@ bool CTembrovaleDlg::PlayPushedStream()
 {
     m_pPlayer->Release();
     const std::optional<std::string> address =
-        NarrowPath(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"), "playback of the pushed stream");
+        NarrowAddress(Flow(m_bPreviewPush ? L"testRtmpPlayUrl" : L"rtmpPlayUrl"), "playback of the pushed stream");
     return address && m_pPlayer->Play(address->c_str(), GetWindowHandle(m_pLiveWnd), true);
 }
 
@@ -220,16 +220,19 @@ void CTembrovaleDlg::StartLiveCode()
         MuteOwnVideo();
         RequestTranscoding(Flow(L"testRtmpPublishUrl"));
         // An address the code page cannot hold gets no code rather than the code of another one.
-        GeneratePreviewQrCode(NarrowPath(Flow(L"testRtmpPlayUrl"), "QR code").value_or(std::string()), kPreviewQrSize);
+        GeneratePreviewQrCode(NarrowAddress(Flow(L"testRtmpPlayUrl"), "QR code").value_or(std::string()),
+                              kPreviewQrSize);
         ShowQrCode();
     } else {
         m_bPreviewPush = false;
         if (m_pControlerPanel)
             m_pControlerPanel->SetIdleState();
-        const std::string previewUrl = os::WideToAnsi(Flow(L"testRtmpPublishUrl"));
-        WithdrawPush(previewUrl);
-        if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
-            engine->removePublishStreamUrl(previewUrl.c_str());
+        // An address the code page cannot hold was never pushed to: nothing to withdraw.
+        if (const auto previewUrl = NarrowAddress(Flow(L"testRtmpPublishUrl"), "end of the preview push")) {
+            WithdrawPush(*previewUrl);
+            if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
+                engine->removePublishStreamUrl(previewUrl->c_str());
+        }
         RemoveFirstCloudPlayer();
         m_pPlayer->Release();
     }
@@ -280,8 +283,9 @@ void CTembrovaleDlg::OnBnClickedBtnStopLive()
         return;
     }
     if (m_bPublishActive) {
-        if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine())
-            engine->removePublishStreamUrl(os::WideToAnsi(m_strLivePushUrl).c_str());
+        const std::optional<std::string> liveUrl = NarrowAddress(m_strLivePushUrl, "end of the live push");
+        if (agora::rtc::IRtcEngine* engine = CAGEngineObject::GetEngine(); engine && liveUrl)
+            engine->removePublishStreamUrl(liveUrl->c_str());
         RemoveFirstCloudPlayer();
     }
     m_bPublishActive = false;
@@ -312,6 +316,10 @@ void CTembrovaleDlg::ReportLeave()
 
 void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
 {
+    // An address the code page cannot hold gets no cloud player, rather than one for another address.
+    const std::optional<std::string> address = NarrowAddress(streamAddress, "rebroadcast");
+    if (!address)
+        return;
     CSetting& settings = CSetting::GetInstance();
     const std::string appId = os::WideToAnsi(settings.GetAppId());
     const std::string server = os::WideToAnsi(settings.GetServer());
@@ -321,11 +329,10 @@ void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
     business client;
     const std::string uid = client.http_get_agora_user_id(server.c_str(), code.c_str());
     settings.SetCloudPlayerUID(static_cast<int>(LeadingUid(uid)));
-    const std::string address = os::WideToAnsi(streamAddress);
-    client.create_cloud_player(appId.c_str(), address.c_str(), channel.c_str(), "", uid.c_str());
+    client.create_cloud_player(appId.c_str(), address->c_str(), channel.c_str(), "", uid.c_str());
     if (m_pControlerPanel) {
         m_pControlerPanel->SetRebroadcastSelected(false);
-        m_pControlerPanel->SetRebroadcastUrl(address.c_str());
+        m_pControlerPanel->SetRebroadcastUrl(address->c_str());
     }
 }
 

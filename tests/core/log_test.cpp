@@ -294,10 +294,11 @@ TEST(LogClock, WallClockIsLocalTime)
     EXPECT_NEAR(seconds - static_cast<double>(utc), 8 * 3600, 1.5);
 }
 
+// The folder as narrow text of the code page (the file system's name is UTF-8).
 TEST(LogExeDirectory, IsTheExecutablesFolder)
 {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(GetExeDirectory(), exe.substr(0, exe.rfind('/')));
+    EXPECT_EQ(GetExeDirectory(), Utf8ToGbk(exe.substr(0, exe.rfind('/'))));
 }
 
 } // namespace

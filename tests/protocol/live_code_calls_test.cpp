@@ -1,5 +1,6 @@
 #include "protocol/business.h"
 
+#include "tests/fixtures/strict_gbk.h"
 #include "tests/protocol/server_fixture.h"
 #include "tools/devservice/sample_data.h"
 
@@ -166,6 +167,8 @@ TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)
         {"no digits", {200, "application/json", R"({"resultCode":1,"data":"abc"})", {}, false}, "", 0},
         {"null data", {200, "application/json", R"({"resultCode":1,"data":null})", {}, false}, "", 99},
         {"numeric data", {200, "application/json", R"({"resultCode":1,"data":123456})", {}, false}, "", 0},
+        // The server's words in the warning reach the log as GBK.
+        {"beyond 32 bits", {200, "application/json", u8R"({"resultCode":1,"data":"99999999999号"})", {}, false}, "", 0},
         // A resultCode that is no integer in range is an unusable reply, never a cast.
         {"huge resultCode", {200, "application/json", R"({"resultCode":1e20,"data":"1"})", {}, false}, "", 0},
         {"resultCode past int", {200, "application/json", R"({"resultCode":4294967297,"data":"7"})", {}, false}, "", 0},
@@ -185,7 +188,9 @@ TEST_F(ServerTest, OwnUidLookupStoresTheUidOrItsFailureValues)
         EXPECT_EQ(business().live_code_get_agora_user_id("880001"), c.error);
         EXPECT_EQ(settings().GetAgoraUserID(), c.uid);
     }
-    EXPECT_NE(LogText().find("live_code_get_agora_user_id"), std::string::npos);
+    const tvtest::GbkReading log = tvtest::ReadStrictGbk(LogText());
+    ASSERT_TRUE(log.ok) << log.BadLine(LogText());
+    EXPECT_NE(log.utf8.find(u8"live_code_get_agora_user_id: uid 99999999999号 out of range"), std::string::npos);
 }
 
 TEST_F(ServerTest, MeetingIdLookupSendsTheTokenAndReadsTheFirstId)

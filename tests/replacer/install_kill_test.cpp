@@ -1,14 +1,19 @@
 // An install cut short for real: the built replacer, started as the application starts it,
 // installs an update of a few hundred files and is killed with SIGKILL at many points (it
 // stops itself at a numbered or named point of the install, see TestCheckpoint, and the test
-// kills it there). Then the recovery runs, and the installation must be exactly the old or the
-// new one, file by file and mode by mode, never a mix, with no journal and no temporary file
-// left, backup/ kept and the update folder as it was (old) or gone (new). The same for a
-// recovery that is itself killed, and for a journal cut short at every record boundary.
+// kills it there). Then the director starts the program installed there, whose start-up
+// recovers: the installation must be exactly the old or the new one, file by file and mode by
+// mode, never a mix, with no journal and no temporary file left, backup/ kept and the update
+// folder as it was (old) or gone (new), and the version that runs must be the one installed.
+// The same for a recovery that is itself killed; a journal cut short at every record boundary
+// is recovered directly.
 //
-// All runs of a phase go at once (each replacer waits its four seconds first), each in its own
-// installation and TMPDIR. The installations are made in /dev/shm where there is one: what a
-// kill leaves does not depend on the file system, and there the many syncs cost nothing.
+// The installations lie in a folder named in Chinese with a space, 交接 测试. The application's
+// versions are copies of the start-up probe (tests/shell/installed_app/startup_probe.cpp), each
+// named by its last line. All runs of a phase go at once (each replacer waits its four seconds
+// first), each in its own installation and TMPDIR. The installations are made in /dev/shm where
+// there is one: what a kill leaves does not depend on the file system, and there the many syncs
+// cost nothing.
 #include "platform/updater/install_journal.h"
 #include "platform/updater/program_names.h"
 #include "tests/fixtures/qt_wait.h"
@@ -26,6 +31,7 @@
 #include <QSharedMemory>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -37,6 +43,21 @@ using tvtest::FileTree;
 namespace {
 
 const int kRunWaitMs = 60000; // a sanitizer build among many suites may take long; a pass does not wait
+
+// What the application's start-up writes into its installation (beside the executable and in
+// its working folder), left out where an installation is compared after it ran.
+const QStringList kStartUpFiles = {"crash", "tempimage", "Tembrovale.log"};
+
+// A version of the application: the start-up probe with the version's name as its last line.
+QByteArray programVersion(const QByteArray& name)
+{
+    QFile probe(TV_STARTUP_PROBE);
+    probe.open(QIODevice::ReadOnly);
+    return probe.readAll() + '\n' + name;
+}
+
+// The name of the version a program file is.
+QByteArray versionOf(const QByteArray& program) { return program.mid(program.lastIndexOf('\n') + 1); }
 
 // Every file and folder below a root (hidden ones included) with its mode and a digest of its
 // bytes; the top-level names in `skipped` are left out (by default the folders that differ by
@@ -105,9 +126,9 @@ struct Release {
 Release bigRelease()
 {
     Release r;
-    r.installed = {{"Tembrovale", "old program"}, {"Halvorin", "old replacer"}, {"cfg.ini", "mine"}};
+    r.installed = {{"Tembrovale", programVersion("old program")}, {"Halvorin", "old replacer"}, {"cfg.ini", "mine"}};
     r.modes = {{"Tembrovale", 0755}, {"Halvorin", 0755}};
-    r.update = {{"Tembrovale", "new program"},
+    r.update = {{"Tembrovale", programVersion("new program")},
                 {"Halvorin", "new replacer"},
                 {"cfg.ini", "theirs"},
                 {"update.json", "{}"},
@@ -258,6 +279,63 @@ void runPhase(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
         run->kill();
 }
 
+// The director starts the program installed in an installation, with the installation as its
+// working folder. Its output goes to files, which a program it hands over to keeps writing to.
+class AppRun {
+public:
+    explicit AppRun(const Installation& installation) : i(installation)
+    {
+        QDir().mkpath(runtime());
+        setMode(runtime(), 0700);
+        QFile::remove(ran());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", i.tmp);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime());
+        env.insert("TV_PROBE_RAN", ran());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(i.to);
+        process.setStandardOutputFile(i.tmp + "/app-out");
+        process.setStandardErrorFile(i.tmp + "/app-err");
+        process.start(i.to + "/Tembrovale", QStringList());
+    }
+
+    // Waits for the program and for the version that reached the login, the started one or the
+    // one it handed over to; what each version that got there wrote ("<name>\n" each).
+    QByteArray versionsRun()
+    {
+        process.waitForFinished(kRunWaitMs);
+        tvtest::WaitUntil([&] { return !read(ran()).isEmpty(); }, kRunWaitMs);
+        return read(ran());
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString runtime() const { return i.tmp + "/runtime"; }
+    QString ran() const { return i.tmp + "/ran"; }
+
+    Installation i;
+    QProcess process;
+};
+
+// Starts the program of every installation, a few at a time, and returns what ran in each.
+std::vector<QByteArray> startInstalledPrograms(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
+{
+    const std::size_t atOnce = 6;
+    std::vector<QByteArray> ran;
+    for (std::size_t first = 0; first < runs.size(); first += atOnce) {
+        std::vector<std::unique_ptr<AppRun>> apps;
+        for (std::size_t n = first; n < std::min(runs.size(), first + atOnce); ++n)
+            apps.push_back(std::make_unique<AppRun>(runs[n]->i));
+        for (const auto& app : apps)
+            ran.push_back(app->versionsRun());
+    }
+    return ran;
+}
+
 updater::RecoveryReport recover(const QString& installation)
 {
     const updater::InstallLock lock(QFile::encodeName(installation).toStdString());
@@ -269,7 +347,8 @@ class InstallKillTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = QString::fromStdString(tmp.path());
+        root = QString::fromStdString(tmp.path()) + "/交接 测试";
+        ASSERT_TRUE(QDir().mkpath(root));
         program = root + "/Halvorin";
         ASSERT_TRUE(QFile::copy(HALVORIN_PATH, program));
     }
@@ -293,10 +372,12 @@ protected:
     QString root, program;
 };
 
-// The installation is exactly `expected`, old or new, with what goes with each.
-void expectVersion(const Installation& i, const Snapshot& expected, bool isNew)
+// The installation is exactly `expected`, old or new, with what goes with each; `started`: the
+// application's start-up ran in it.
+void expectVersion(const Installation& i, const Snapshot& expected, bool isNew, bool started = false)
 {
-    const Snapshot actual = snapshotOf(i.to);
+    const Snapshot actual = snapshotOf(i.to, QStringList{"backup", "update", updater::kReplacerCopyProgram} +
+                                                 (started ? kStartUpFiles : QStringList()));
     EXPECT_TRUE(actual == expected) << (isNew ? "not the new version:" : "not the old version:")
                                     << difference(actual, expected);
     if (isNew) {
@@ -324,7 +405,7 @@ TEST_F(InstallKillTest, KilledAnywhereTheInstallationIsTheOldOrTheNewOne)
     ASSERT_TRUE(first[0]->finished());
     const Snapshot newVersion = snapshotOf(first[0]->i.to);
     ASSERT_NE(newVersion, oldVersion);
-    EXPECT_EQ(tvtest::ReadTree(first[0]->i.to)["Tembrovale"], "new program");
+    EXPECT_EQ(versionOf(tvtest::ReadTree(first[0]->i.to)["Tembrovale"]).toStdString(), "new program");
     EXPECT_EQ(newVersion.at("Tembrovale").mode, 0755u) << "a download replacing an executable stays executable";
     EXPECT_EQ(tvtest::ReadTree(first[0]->i.to)["cfg.ini"], "mine");
 
@@ -368,33 +449,46 @@ TEST_F(InstallKillTest, KilledAnywhereTheInstallationIsTheOldOrTheNewOne)
     second.push_back(std::make_unique<ReplacerRun>(first[3]->i, QString("undone")));   // killed once undone
     runPhase(second);
 
+    // Then the director starts the program installed in each: its start-up recovers, and the
+    // version that runs is the one installed (the other, when it was started, hands over).
+    const std::vector<QByteArray> ran = startInstalledPrograms(second);
+    const auto expectInstalledRuns = [&](std::size_t n, bool isNew) {
+        const Installation& i = second[n]->i;
+        EXPECT_EQ(ran[n].toStdString(), isNew ? "new program\n" : "old program\n")
+            << "the log (GBK):\n"
+            << AppRun::read(i.to + "/Tembrovale.log").toStdString();
+        EXPECT_EQ((versionOf(tvtest::ReadTree(i.to)["Tembrovale"]) + '\n').toStdString(), ran[n].toStdString())
+            << "not the installed version";
+    };
     const int committed = firstStep("committed");
     std::size_t n = 0;
     for (const auto& [step, name] : points) {
         SCOPED_TRACE(name.toStdString() + " (point " + std::to_string(step) + ": " + steps[step - 1].toStdString() +
                      ")");
-        const Installation& i = second[n++]->i;
-        const updater::RecoveryReport report = recover(i.to);
+        const Installation& i = second[n]->i;
         const bool isNew = step >= committed;
-        expectVersion(i, isNew ? newVersion : oldVersion, isNew);
+        expectVersion(i, isNew ? newVersion : oldVersion, isNew, true);
+        expectInstalledRuns(n++, isNew);
         if (step > lastStep("backup ")) {
-            EXPECT_EQ(tvtest::ReadTree(i.to + "/backup")["Tembrovale"], "old program") << "backups are kept";
+            EXPECT_EQ(versionOf(tvtest::ReadTree(i.to + "/backup")["Tembrovale"]).toStdString(), "old program")
+                << "backups are kept";
         }
         if (step >= firstStep("journal written") && step <= lastStep("removing update")) {
-            EXPECT_NE(report.outcome, updater::RecoveryReport::Outcome::NoJournal);
+            EXPECT_TRUE(AppRun::read(i.to + "/Tembrovale.log").contains("update recovery: "));
         }
     }
     {
         SCOPED_TRACE("a second replacer recovers, then installs");
         const Installation& i = second[points.size()]->i;
         EXPECT_TRUE(second[points.size()]->steps().contains("undone"));
-        expectVersion(i, newVersion, true);
+        expectVersion(i, newVersion, true, true);
+        expectInstalledRuns(points.size(), true);
     }
     for (n = points.size() + 1; n < second.size(); ++n) {
         const Installation& i = second[n]->i;
         SCOPED_TRACE("recovery killed at " + second[n]->steps().last().toStdString());
-        recover(i.to);
-        expectVersion(i, oldVersion, false);
+        expectVersion(i, oldVersion, false, true);
+        expectInstalledRuns(n, false);
     }
 }
 

@@ -263,7 +263,8 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     ASSERT_FALSE(first.empty());
 
     // The storage refuses the next upload as it refuses a bad token: the message names the file
-    // and the reason, the layout keeps the earlier picture.
+    // and the reason in Chinese with the storage's code (its English words go to the log), the
+    // layout keeps the earlier picture.
     service->Script("POST", "/", {401, "application/json", R"({"error":"bad token"})", {}, false});
     canvas->UpdateTranscoding(os::Utf8ToWide(kPushUrl));
     EXPECT_EQ(canvas->GetBackgroundUrl(), first);
@@ -272,7 +273,7 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     ASSERT_EQ(failed.size(), 1u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
-              L"上传图片" + os::Utf8ToWide(failed[0].string()) + L"失败，原因:code:401,reason:bad token");
+              L"上传图片" + os::Utf8ToWide(failed[0].string()) + L"失败，原因:存储服务出错（错误码 401），详情见日志");
     EXPECT_EQ(dialogs.shown[0].type, MB_OK);
     EXPECT_EQ(dialogs.shown[0].caption, kProductName);
     service->ClearScripts();
@@ -287,7 +288,7 @@ TEST_F(LiveTest, ARefusedUploadKeepsThePreviousAddressAndSaysWhy)
     EXPECT_TRUE(refused->GetBackgroundUrl().empty());
     EXPECT_FALSE(simulator->Transcoding().hasBackground);
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_NE(dialogs.shown[1].text.find(L"失败，原因:code:401,reason:bad token"), std::wstring::npos);
+    EXPECT_NE(dialogs.shown[1].text.find(L"失败，原因:存储服务出错（错误码 401），详情见日志"), std::wstring::npos);
     EXPECT_EQ(NotUploaded(TempImages(), *service).size(), 2u);
     delete refused;
 }

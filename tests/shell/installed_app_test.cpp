@@ -3,16 +3,21 @@
 // simulated engine: signed in with 880001, it starts the preview push, and the QR code it writes
 // into its skin folder decodes to the preview's play address. Installed into a folder whose name
 // code page 936 cannot hold (an emoji), it still signs in and pushes but refuses what would pass
-// through the code page under another name: no log file, no QR code, no file named with a '?'.
+// through the code page under another name: no log file, no QR code, no file named with a '?';
+// at its start it tells the director once, in Chinese, to move it. No box ever shows English.
 //
 // The program run is tv_installed_app_driver (the application's start-up with the director's
 // clicks scripted), copied beside the installed programs.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/codepage.h"
 #include "platform/os/profile.h"
@@ -107,6 +112,19 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // The texts of the message boxes the driver answered, in order.
+    std::vector<std::string> Boxes() const
+    {
+        const std::string prefix = "driver: message box \"";
+        std::vector<std::string> boxes;
+        std::istringstream lines(errors);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == '"')
+                boxes.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+        }
+        return boxes;
+    }
+
     std::string Flow(const wchar_t* key) const
     {
         return os::WideToUtf8(os::ReadProfileValue(app + "/Tembrovale.ini", L"Flow", key).value_or(L""));
@@ -125,8 +143,13 @@ TEST_P(InstalledApplicationTest, SignsInAndShowsThePreviewQrCode)
     EXPECT_EQ(service->RequestsTo("/meeting/nologin/liveCode/queryInfo/880001").size(), 1u);
     EXPECT_EQ(service->RequestsTo("/meeting/nologin/liveCode/startPushflow/880001").size(), 1u);
     EXPECT_EQ(Flow(L"testRtmpPlayUrl"), "rtmp://127.0.0.1/preview/880001");
+    const std::vector<std::string> boxes = Boxes();
+    for (const std::string& box : boxes)
+        EXPECT_FALSE(
+            std::any_of(box.begin(), box.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            << "English in a box: " << box;
     if (GetParam().narrowable) {
-        EXPECT_EQ(errors.find("message box"), std::string::npos) << errors;
+        EXPECT_TRUE(boxes.empty()) << errors;
         EXPECT_EQ(tvtest::DecodeQrCode(app + "/skin/qr_preview.bmp"), Flow(L"testRtmpPlayUrl"));
         const std::string log = tvtest::ReadFile(app + "/Tembrovale.log");
         EXPECT_NE(log.find("Tembrovale begin version : 1.08.1227"), std::string::npos);
@@ -137,8 +160,11 @@ TEST_P(InstalledApplicationTest, SignsInAndShowsThePreviewQrCode)
         EXPECT_NE(console.find("ERROR:no log file: the executable's folder"), std::string::npos) << console;
         EXPECT_NE(console.find("ERROR:QR code bitmap refused: the path"), std::string::npos) << console;
         // The background picture of the push is not uploaded from a folder the client cannot name.
-        EXPECT_NE(errors.find("code:-1,reason:the key or the path cannot be written in code page 936"),
-                  std::string::npos)
+        EXPECT_NE(console.find("ERROR:background picture upload refused: the path"), std::string::npos) << console;
+        // Told once, at the start, what is wrong and what to do; every refusal after it is silent.
+        EXPECT_EQ(boxes,
+                  std::vector<std::string>{
+                      "安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹"})
             << errors;
     }
     for (const auto& entry : fs::recursive_directory_iterator(root.path()))

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -445,6 +446,85 @@ TEST_F(LiveSessionTest, APushTheEngineRefusesAtOnceEndsTheRequest)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Param("reportType"), "pushflow_fail");
     EXPECT_TRUE(engine->PublishedUrls().empty());
+}
+
+// An address the code page cannot hold (here with an emoji, which GBK lacks) is refused whole,
+// with an ERROR record that shows it masked, and goes the way of a refused request: never is it
+// sent with a '?' in place of the character, which would name another stream.
+TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentChanged)
+{
+    std::filesystem::create_directories(folder.file("tempimage")); // the background is uploaded
+    CTembrovaleDlg dlg;
+    Start(dlg);
+    rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
+    CSetting& settings = CSetting::GetInstance();
+    const std::wstring livePush = settings.GetString(L"Flow", L"rtmpPublishUrl");
+    const std::wstring previewPush = settings.GetString(L"Flow", L"testRtmpPublishUrl");
+    const std::wstring unholdable = L"\U0001F389";
+    const std::string pushFailed = "推流失败，推流参数错误";
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string record; // the start of the ERROR record
+        std::string box;    // the one message box, or ""
+        bool layoutPicture; // whether the last layout has a background picture
+    };
+    const Case cases[] = {
+        {"live push",
+         [&] {
+             settings.SetString(L"Flow", L"rtmpPublishUrl", livePush + unholdable);
+             CTembrovaleDlg::s_nLastUpdateTick = 0;
+             dlg.UpdateScene();
+         },
+         "ERROR:push request refused: the address " + MaskPushAddress(os::WideToUtf8(livePush)), pushFailed, true},
+        {"preview push, started and stopped",
+         [&] {
+             settings.SetString(L"Flow", L"testRtmpPublishUrl", previewPush + unholdable);
+             duitest::ModalScript closesTheQrPreview;
+             dlg.StartLiveCode();
+             dlg.StartLiveCode();
+         },
+         "ERROR:end of the preview push refused: the address " + MaskPushAddress(os::WideToUtf8(previewPush)),
+         pushFailed, true},
+        {"rebroadcast", [&] { dlg.StartRebroadcast(L"rtmp://media.example/live/" + unholdable); },
+         "ERROR:rebroadcast refused: the address rtmp://media.example/live/***", "", true},
+        {"background picture of the layout",
+         [&] {
+             const std::string deploy = tvtest::ReadFile(folder.file("deploy.ini"));
+             const std::string base = "PublicBase=http://" + service.HostPort() + "/public";
+             ASSERT_NE(deploy.find(base), std::string::npos);
+             tvtest::WriteFile(folder.file("deploy.ini"), deploy.substr(0, deploy.find(base)) + base +
+                                                              os::WideToUtf8(unholdable) +
+                                                              deploy.substr(deploy.find(base) + base.size()));
+             CTembrovaleDlg::s_nLastUpdateTick = 0;
+             dlg.UpdateScene();
+         },
+         // The '?' shown for the emoji starts what the mask takes for the query.
+         "ERROR:background picture of the layout refused: the address http://" + service.HostPort() + "/***", "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.SetString(L"Flow", L"rtmpPublishUrl", livePush);
+        settings.SetString(L"Flow", L"testRtmpPublishUrl", previewPush);
+        prompts.prompts.clear();
+        TakePaths();
+        c.act();
+        ASSERT_TRUE(WaitForPushAnswer(dlg));
+        const std::string log = tvtest::ReadFile(folder.file("live.log"));
+        EXPECT_NE(log.find(c.record), std::string::npos) << c.record;
+        for (const std::string& url : engine->PublishedUrls())
+            EXPECT_TRUE(url == os::WideToUtf8(livePush) || url == os::WideToUtf8(previewPush)) << url;
+        ASSERT_EQ(prompts.prompts.size(), c.box.empty() ? 0u : 1u);
+        if (!c.box.empty()) {
+            EXPECT_EQ(os::WideToUtf8(prompts.prompts[0].text), c.box);
+        }
+        for (const std::string& path : TakePaths())
+            EXPECT_FALSE(path.rfind("POST ", 0) == 0 && path.find("cloud-player") != std::string::npos) << path;
+        EXPECT_EQ(engine->Transcoding().hasBackground, c.layoutPicture);
+    }
+    // Only the layout with a usable picture address went out with the live push.
+    EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{os::WideToUtf8(livePush)});
 }
 
 TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)

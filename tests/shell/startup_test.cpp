@@ -6,13 +6,16 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
@@ -20,9 +23,14 @@
 #include "platform/updater/install_journal.h"
 #include "shell/tembrovale_app.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
+#include "tests/fixtures/qt_wait.h"
 #include "tests/shell/shell_fixtures.h"
 
 namespace {
+
+// The application's log beside the executable (GetExeDirectory names the folder in the code
+// page, not as the file system does).
+std::string AppLog() { return tvtest::ReadFile(os::GetExecutableDirectory() + "/Tembrovale.log"); }
 
 class ScriptedApp : public CTembrovaleApp {
 public:
@@ -38,19 +46,13 @@ public:
     int logins = 0;
     int mainWindows = 0;
 
-    bool anotherVersionInstalled = false;
     std::string startedInstalled;
-    bool lockFreeForInstalled = false;
 
 protected:
-    bool IsInstalledProgram(const std::string& program) override
-    {
-        return !anotherVersionInstalled && CTembrovaleApp::IsInstalledProgram(program);
-    }
+    // The running test program is the installed one: nothing is ever handed over to it.
     bool StartInstalledProgram(const std::string& program) override
     {
         startedInstalled = program;
-        lockFreeForInstalled = !os::NamedMutex(kSingleInstanceName).AlreadyExists();
         return true;
     }
     bool CheckUpdate(const std::string& address, bool& isForced) override
@@ -171,11 +173,12 @@ TEST_F(StartupTest, ReplacerGetsTheDocumentedArgumentsForAFolderWithSpacesAndCjk
                              "\" -backup \"" + cwd + "/backup\" -host \"" + host + "\" -pid " +
                              std::to_string(getpid()) + " -type live";
     EXPECT_EQ(ReplacerCommandLine(app.startedProgram, app.startedArguments), line);
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(line), std::string::npos);
+    EXPECT_NE(AppLog().find(line), std::string::npos);
 }
 
 // An installation folder the code page cannot name is never handed over: the replacer would be
-// sent to another folder. The application starts as it is.
+// sent to another folder. The application starts as it is, after telling the director once, in
+// Chinese, to move it.
 TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
 {
     tvtest::WorkingFolder own("导播 台 \xF0\x9F\x98\x80"); // an emoji
@@ -189,7 +192,12 @@ TEST_F(StartupTest, InstallationTheCodePageCannotNameIsNotHandedOver)
     EXPECT_FALSE(tvtest::FileExists(own.file("Halvorin_updating")));
     EXPECT_EQ(app.logins, 1);
     const std::string record = "ERROR:update hand-off refused: the path " + Utf8ToGbk(own.path()); // '?' for the emoji
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log").find(record), std::string::npos);
+    EXPECT_NE(AppLog().find(record), std::string::npos);
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text,
+              L"安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹");
+    EXPECT_EQ(prompts.prompts[0].caption, std::wstring(kProductName));
+    EXPECT_EQ(prompts.prompts[0].type, static_cast<UINT>(MB_OK));
 }
 
 TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
@@ -214,7 +222,6 @@ TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
 
 TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
 {
-    const std::string log = GetExeDirectory() + "/Tembrovale.log";
     struct Case {
         const wchar_t* setting;
         bool infoKept;
@@ -229,7 +236,7 @@ TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
         const std::string marker = "level-marker-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         WRITE_LOG(LOG_INFO, "%s info", marker.c_str());
         WRITE_LOG(LOG_DEBUG, "%s debug", marker.c_str());
-        const std::string text = tvtest::ReadFile(log);
+        const std::string text = AppLog();
         EXPECT_EQ(text.find(marker + " info") != std::string::npos, c.infoKept) << os::WideToUtf8(c.setting);
         EXPECT_EQ(text.find(marker + " debug") != std::string::npos, c.debugKept) << os::WideToUtf8(c.setting);
     }
@@ -339,9 +346,7 @@ TEST_F(StartupTest, AnUpdateCutShortIsUndoneBeforeTheUpdateCheck)
     EXPECT_EQ(app.updateChecks, 1);
     EXPECT_TRUE(app.startedInstalled.empty()) << "the running program is the installed one";
     EXPECT_EQ(app.logins, 1);
-    EXPECT_NE(tvtest::ReadFile(GetExeDirectory() + "/Tembrovale.log")
-                  .find("update recovery: the old version is installed again"),
-              std::string::npos);
+    EXPECT_NE(AppLog().find("update recovery: the old version is installed again"), std::string::npos);
 }
 
 TEST_F(StartupTest, ACommittedUpdateIsFinished)
@@ -358,17 +363,65 @@ TEST_F(StartupTest, ACommittedUpdateIsFinished)
     EXPECT_EQ(app.logins, 1);
 }
 
-TEST_F(StartupTest, WhenAnotherVersionIsInstalledNowItIsStartedInstead)
+// A version of the application: a copy of the start-up probe with the version's name after its
+// last newline; the copy that reaches the login writes its name into the file TV_PROBE_RAN.
+void InstallVersion(const std::string& path, const std::string& name)
 {
-    CutShortInstall(folder, false);
-    app.anotherVersionInstalled = true;
-    EXPECT_EQ(app.InitInstance(), FALSE);
+    tvtest::WriteFile(path, tvtest::ReadFile(TV_STARTUP_PROBE) + "\n" + name);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
 
-    EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "old a");
-    EXPECT_EQ(app.startedInstalled, os::GetExecutablePath());
-    EXPECT_TRUE(app.lockFreeForInstalled) << "the started program must get the single-instance lock";
-    EXPECT_EQ(app.updateChecks, 0);
-    EXPECT_EQ(app.logins, 0);
+// An update cut short just after it replaced the program, in a folder named in Chinese with a
+// space: the program at the path is the new version. Started there, it puts the old one back,
+// hands over to it through the real start of a program and ends; the old version, the one
+// installed, is what runs (it alone reaches the login, so it got the single-instance lock).
+TEST_F(StartupTest, AfterRecoveryTheInstalledVersionRunsInAFolderNamedInChinese)
+{
+    tvtest::TempDir root;
+    const std::string app = root.file("交接 测试/app");
+    const std::string program = app + "/Tembrovale";
+    ASSERT_TRUE(std::filesystem::create_directories(app + "/update/.rollback"));
+    InstallVersion(program, "old");
+    InstallVersion(app + "/update/Tembrovale", "new");
+    ASSERT_EQ(::link(program.c_str(), (app + "/update/.rollback/0").c_str()), 0);
+    {
+        const updater::InstallLock lock(app);
+        ASSERT_TRUE(lock.Held());
+        updater::JournalWriter journal(lock);
+        ASSERT_TRUE(
+            journal.Start({{updater::JournalEntry::Kind::Replaced, 0100755, "Tembrovale", "update/.rollback/0"}}));
+        InstallVersion(program + ".new", "new");
+        ASSERT_EQ(std::rename((program + ".new").c_str(), program.c_str()), 0);
+        ASSERT_TRUE(journal.Placed(0));
+    }
+
+    const std::string runtime = root.file("runtime");
+    ASSERT_TRUE(os::CreateDirectory(runtime));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    QProcess started;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("TV_PROBE_RAN", QString::fromStdString(root.file("ran")));
+    started.setProcessEnvironment(env);
+    started.setWorkingDirectory(QString::fromStdString(app));
+    // Files, not pipes: the program it starts keeps writing to them after it has ended.
+    started.setStandardOutputFile(QString::fromStdString(root.file("out")));
+    started.setStandardErrorFile(QString::fromStdString(root.file("err")));
+    started.start(QString::fromStdString(program), QStringList());
+    ASSERT_TRUE(started.waitForFinished(60000));
+    EXPECT_EQ(started.exitCode(), 0) << tvtest::ReadFile(root.file("err"));
+    // The old version runs on its own; it says so when it reaches the login.
+    ASSERT_TRUE(tvtest::WaitUntil([&] { return !tvtest::ReadFile(root.file("ran")).empty(); }, 60000))
+        << "the installed version never ran; the log (GBK):\n"
+        << tvtest::ReadFile(app + "/Tembrovale.log");
+    EXPECT_EQ(tvtest::ReadFile(root.file("ran")), "old\n") << "only the installed version goes on to the login";
+    const std::string installed = tvtest::ReadFile(program);
+    EXPECT_EQ(installed.substr(installed.rfind('\n')), "\nold");
+    EXPECT_FALSE(tvtest::FileExists(app + "/" + updater::kJournalName));
+    EXPECT_NE(tvtest::ReadFile(app + "/Tembrovale.log")
+                  .find("the installed program is another version now; starting it: " + Utf8ToGbk(program)),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, NoUpdateCheckWhileAnInstallRunsOrCannotBeUndone)

@@ -1,6 +1,7 @@
 // Compiled, never run (tests/core/CMakeLists.txt): records as callers write them. Without a
-// REFUSED_ case it must compile cleanly; each REFUSED_ case must be refused by the narrow entry,
-// the last one (which compiles) by scripts/check-log-text.
+// REFUSED_ case it must compile cleanly; REFUSED_FORMAT and REFUSED_ARGUMENT must be refused by
+// the narrow entry, the UTF-8 texts of the cases after them (never compiled) by
+// scripts/check-log-text.
 #include "core/log.h"
 #include "platform/os/codepage.h"
 
@@ -14,6 +15,11 @@ void Records(const std::string& gbk, int count)
     WRITE_LOG(LOG_INFO, "%s", "获取直播码相关流信息成功,OnInit");
 #elif defined(REFUSED_CONVERSION)
     WRITE_LOG(LOG_INFO, "%s (%d)", os::WideToUtf8(L"停止推流").c_str(), count);
+#elif defined(REFUSED_EARLIER_CONVERSION)
+    const std::string utf8 = os::WideToUtf8(L"停止推流");
+    WRITE_LOG(LOG_INFO, "%s (%d)", utf8.c_str(), count);
+#elif defined(REFUSED_QT_TEXT)
+    WRITE_LOG(LOG_INFO, "%s (%d)", qPrintable(QString::fromStdWString(L"停止推流")), count);
 #else
     WRITE_LOG(LOG_INFO, "plain");
     WRITE_LOG(LOG_ERROR, "%s: %d", gbk.c_str(), count);

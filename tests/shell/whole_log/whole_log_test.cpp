@@ -137,7 +137,7 @@ protected:
         });
     }
 
-    const std::string logPath = GetExeDirectory() + "/Tembrovale.log";
+    const std::string logPath = os::GetExecutableDirectory() + "/Tembrovale.log";
     tvtest::WorkingFolder folder{"导播 台"};
     tvtest::ScriptedPrompts prompts;
     devservice::DevService service{ServiceOptions()};
