@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "core/setting.h"
+#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
 #include "platform/rtcsdk/simulator.h"
@@ -476,7 +477,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              CTembrovaleDlg::s_nLastUpdateTick = 0;
              dlg.UpdateScene();
          },
-         "ERROR:push request refused: the address " + MaskPushAddress(os::WideToUtf8(livePush)), pushFailed, true},
+         "ERROR:push request refused: the address " + net::MaskPushAddress(os::WideToUtf8(livePush)), pushFailed, true},
         {"preview push, started and stopped",
          [&] {
              settings.SetString(L"Flow", L"testRtmpPublishUrl", previewPush + unholdable);
@@ -484,7 +485,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              dlg.StartLiveCode();
              dlg.StartLiveCode();
          },
-         "ERROR:end of the preview push refused: the address " + MaskPushAddress(os::WideToUtf8(previewPush)),
+         "ERROR:end of the preview push refused: the address " + net::MaskPushAddress(os::WideToUtf8(previewPush)),
          pushFailed, true},
         {"rebroadcast", [&] { dlg.StartRebroadcast(L"rtmp://media.example/live/" + unholdable); },
          "ERROR:rebroadcast refused: the address rtmp://media.example/live/***", "", true},
