@@ -2,6 +2,7 @@
 // and that recovery never reaches outside the installation, whatever an entry names.
 #include "platform/updater/install_journal.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/platform/updater/file_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,32 @@ TEST_F(HostileJournalTest, ManyRefusedOrLeftEntriesMakeAFewNotes)
     EXPECT_NE(all.find("80 more notes"), std::string::npos) << all;
     EXPECT_EQ(tvtest::ReadFile(root + "/outside/precious.txt"), "precious");
     EXPECT_TRUE(fs::is_directory(inst + "/sub"));
+}
+
+// What recovery removes or changes it syncs: the folder of a temporary file that an install left
+// once it is gone, and a restored mode, set through the file's own descriptor, in the file.
+TEST_F(HostileJournalTest, WhatRecoveryRemovesOrChangesIsSynced)
+{
+    fs::create_directories(inst + "/sub");
+    tvtest::WriteFile(inst + "/sub/.halvorin-1", "half written"); // entry 1, never renamed
+    tvtest::WriteFile(inst + "/update/.rollback/0", "old kept");
+    fs::permissions(inst + "/update/.rollback/0", fs::perms(0644));
+    tvtest::FileCalls calls;
+    const updater::RecoveryReport report =
+        recoverWith({{Kind::Replaced, 0100600, "kept.txt", "update/.rollback/0"}, {Kind::Added, 0, "sub/new.txt", ""}});
+    EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
+    EXPECT_EQ(tvtest::ReadFile(inst + "/kept.txt"), "old kept");
+    EXPECT_EQ(fs::status(inst + "/kept.txt").permissions(), fs::perms(0600));
+    EXPECT_FALSE(fs::exists(inst + "/sub/.halvorin-1"));
+
+    const std::string folder = fs::canonical(inst).string();
+    const long removed = calls.Find("unlinkat", folder + "/sub/.halvorin-1");
+    ASSERT_GE(removed, 0);
+    EXPECT_GE(calls.Find("fsync", folder + "/sub", removed), 0) << "the folder is synced after the removal";
+    const long mode = calls.Find("fchmod", folder + "/kept.txt");
+    ASSERT_GE(mode, 0) << "the mode is set through the file's descriptor";
+    EXPECT_GE(calls.Find("fsync", folder + "/kept.txt", mode), 0) << "and synced";
+    EXPECT_EQ(calls.Find("fchmodat", folder + "/kept.txt"), -1) << "never by its name, which may be a link";
 }
 
 TEST_F(HostileJournalTest, ASecondRecoveryWaitsForTheFirst)
