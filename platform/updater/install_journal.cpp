@@ -370,12 +370,12 @@ bool RemoveJournal(int root) { return RemoveFile(root, kJournalName) && SyncFd(r
 bool ReadJournalFile(int root, std::string* bytes, std::string* why)
 {
     const UniqueFd file(::openat(root, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat status { };
     if (!file.valid()) {
         if (errno != ENOENT)
             *why = errno == ELOOP ? "a link" : "not readable";
         return false;
     }
+    struct stat status { };
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         *why = "no regular file";
         return false;
