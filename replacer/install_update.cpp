@@ -228,18 +228,20 @@ private:
     std::vector<Step> steps_;
 };
 
+using Outcome = updater::RecoveryReport::Outcome;
+
 // Recovers an unfinished install of the locked installation (updater::RecoverInstall), and
-// writes what it did to stderr. False when the installation could not be made one version.
-bool recover(const updater::InstallLock& lock, updater::RecoveryReport::Outcome* outcome = nullptr)
+// writes what it did to stderr.
+Outcome recover(const updater::InstallLock& lock)
 {
-    using Outcome = updater::RecoveryReport::Outcome;
     const updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
-    if (outcome)
-        *outcome = report.outcome;
-    return report.outcome != Outcome::Refused && report.outcome != Outcome::Failed;
+    return report.outcome;
 }
+
+// Whether the installation is one version after a recovery that ended so.
+bool isOneVersion(Outcome outcome) { return outcome != Outcome::Refused && outcome != Outcome::Failed; }
 
 bool planInstall(int root, const QString& from, const QString& staging, const QStringList& archives,
                  std::vector<Step>* steps)
@@ -283,12 +285,11 @@ InstallOutcome installUpdate(const QString& from, const QString& to, const QStri
         std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
         return InstallOutcome::NotInstalled;
     }
-    updater::RecoveryReport::Outcome recovery{};
-    if (!recover(lock, &recovery))
+    const Outcome recovery = recover(lock);
+    if (!isOneVersion(recovery))
         return InstallOutcome::Unfinished;
     if (!QFileInfo(from).isDir()) // a finished install removed it
-        return recovery == updater::RecoveryReport::Outcome::Finished ? InstallOutcome::Installed
-                                                                      : InstallOutcome::NotInstalled;
+        return recovery == Outcome::Finished ? InstallOutcome::Installed : InstallOutcome::NotInstalled;
 
     const QString staging = from + '/' + updater::kStagingFolderName;
     QStringList archives;
@@ -302,5 +303,5 @@ InstallOutcome installUpdate(const QString& from, const QString& to, const QStri
     if (installer.saveOldBytes() && installer.run())
         return InstallOutcome::Installed;
     // The old version again, and the update folder as it was.
-    return recover(lock) ? InstallOutcome::NotInstalled : InstallOutcome::Unfinished;
+    return isOneVersion(recover(lock)) ? InstallOutcome::NotInstalled : InstallOutcome::Unfinished;
 }
