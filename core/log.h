@@ -12,7 +12,9 @@
 //   literal and no argument may be a literal: the macro refuses both at compile time, so text of
 //   our sources cannot reach the log through it unconverted. scripts/check-log-text finds UTF-8
 //   conversions handed to it.
-// A message is cut to 3966 bytes and a record to 4095, never inside a GBK character.
+// A control character of a message is written as \xNN (so a line break in outside text cannot
+// forge a record); then a message is cut to 3966 bytes and a record to 4095, never inside a GBK
+// character.
 #include <ctime>
 #include <functional>
 #include <string>

@@ -107,6 +107,9 @@ private:
         case Now::Missing:
             break;
         case Now::Other:
+            // Recovery restores only regular files, so nothing else is replaced.
+            if (!S_ISREG(status.st_mode))
+                return refuse(item, "the installation has a link or a special file there");
             entry = {JournalEntry::Kind::Replaced, status.st_mode, target, updater::SavedPathFor(steps.size())};
             break;
         default:
@@ -225,15 +228,20 @@ private:
     std::vector<Step> steps_;
 };
 
+using Outcome = updater::RecoveryReport::Outcome;
+
 // Recovers an unfinished install of the locked installation (updater::RecoverInstall), and
 // writes what it did to stderr.
-updater::RecoveryReport recover(const updater::InstallLock& lock)
+Outcome recover(const updater::InstallLock& lock)
 {
-    updater::RecoveryReport report = updater::RecoverInstall(lock);
+    const updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
-    return report;
+    return report.outcome;
 }
+
+// Whether the installation is one version after a recovery that ended so.
+bool isOneVersion(Outcome outcome) { return outcome != Outcome::Refused && outcome != Outcome::Failed; }
 
 bool planInstall(int root, const QString& from, const QString& staging, const QStringList& archives,
                  std::vector<Step>* steps)
@@ -266,22 +274,22 @@ bool makeStaging(int root)
 
 } // namespace
 
-bool installUpdate(const QString& from, const QString& to, const QString& backup)
+InstallOutcome installUpdate(const QString& from, const QString& to, const QString& backup)
 {
     const QString installation = QDir::cleanPath(to);
     if (QDir::cleanPath(from) != installation + '/' + updater::kUpdateFolderName ||
         QDir::cleanPath(backup) != installation + '/' + updater::kBackupFolderName)
-        return false;
+        return InstallOutcome::NotInstalled;
     const updater::InstallLock lock(localPath(installation));
     if (!lock.Held()) {
         std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
-        return false;
+        return InstallOutcome::NotInstalled;
     }
-    const updater::RecoveryReport recovery = recover(lock);
-    if (recovery.outcome == updater::RecoveryReport::Outcome::Failed)
-        return false;
+    const Outcome recovery = recover(lock);
+    if (!isOneVersion(recovery))
+        return InstallOutcome::Unfinished;
     if (!QFileInfo(from).isDir()) // a finished install removed it
-        return recovery.outcome == updater::RecoveryReport::Outcome::Finished;
+        return recovery == Outcome::Finished ? InstallOutcome::Installed : InstallOutcome::NotInstalled;
 
     const QString staging = from + '/' + updater::kStagingFolderName;
     QStringList archives;
@@ -289,11 +297,11 @@ bool installUpdate(const QString& from, const QString& to, const QString& backup
     if (!makeStaging(lock.Root()) || !extractZips(from, staging, &archives) ||
         !planInstall(lock.Root(), from, staging, archives, &steps)) {
         updater::RemoveReplacerFolders(lock.Root());
-        return false;
+        return InstallOutcome::NotInstalled;
     }
     Installer installer(lock, std::move(steps));
     if (installer.saveOldBytes() && installer.run())
-        return true;
-    recover(lock); // the old version again, and the update folder as it was
-    return false;
+        return InstallOutcome::Installed;
+    // The old version again, and the update folder as it was.
+    return isOneVersion(recover(lock)) ? InstallOutcome::NotInstalled : InstallOutcome::Unfinished;
 }

@@ -70,11 +70,19 @@ void ProgressWidget::setArgs(const QString& from, const QString& to, const QStri
 void ProgressWidget::doUpdate()
 {
     // A failed update leaves the old installation as it was and keeps the update folder; the
-    // button then starts the old version.
-    if (installUpdate(from, to, backup))
+    // button then starts the old version. An install that could not be made one version asks
+    // for the program to be installed again.
+    switch (installUpdate(from, to, backup)) {
+    case InstallOutcome::Installed:
         tipLabel->setText(type == "live" ? tr("live update succeed") : tr("update succeed"));
-    else
+        break;
+    case InstallOutcome::NotInstalled:
         tipLabel->setText(tr("update failed"));
+        break;
+    case InstallOutcome::Unfinished:
+        tipLabel->setText(tr("update unfinished"));
+        break;
+    }
     restartButton->show();
 }
 

@@ -2,7 +2,9 @@
 // The replacer's dialog: a small frameless panel that shows "updating", installs the update
 // four seconds after it opened (the ended application has that long to let go of its files),
 // then shows the outcome and a button that starts the application again (the new version, or
-// after a failure the old one, which the failed installation left as it was).
+// after a failure the old one, which the failed installation left as it was; or, when an
+// install cut short could not be made one version, the installation as it is, with the text
+// that asks for the program to be installed again).
 #include <QDialog>
 #include <QString>
 

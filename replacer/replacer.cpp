@@ -1,6 +1,5 @@
 #include "replacer/replacer.h"
 
-#include "platform/updater/install_journal.h"
 #include "replacer/command_line.h"
 #include "replacer/host_process.h"
 #include "replacer/progress_widget.h"
@@ -21,6 +20,13 @@ const char kInstanceKey[] = "pellowen";
 // The process runs with the rights it was given; there is no privilege to raise.
 void enableDebugPrivilege() { }
 
+// Exit code 2 for a command line that is refused; nothing was done.
+int refuse(const QString& reason)
+{
+    std::fprintf(stderr, "Halvorin: %s; nothing was done\n", qUtf8Printable(reason));
+    return 2;
+}
+
 } // namespace
 
 void loadStyleSheet(QApplication& app)
@@ -33,8 +39,10 @@ void loadStyleSheet(QApplication& app)
 
 int runReplacer(int argc, char** argv)
 {
+    const QString textError = checkArgumentText(argc, argv);
+    if (!textError.isEmpty())
+        return refuse(textError);
     initReplacerResources();
-    updater::EnableTestCheckpoints();
     enableDebugPrivilege();
     SingleApplication app(argc, argv, kInstanceKey);
     QCoreApplication::setApplicationName("Qt");
@@ -57,10 +65,8 @@ int runReplacer(int argc, char** argv)
     if (!hasInstallOptions(options))
         return 0;
     const QString error = checkInstallOptions(options);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "Halvorin: %s; nothing was done\n", qUtf8Printable(error));
-        return 2;
-    }
+    if (!error.isEmpty())
+        return refuse(error);
 
     // Only a replacer that is going to install asks a running one to quit.
     if (app.isRunning()) {

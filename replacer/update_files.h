@@ -27,17 +27,25 @@ bool extractZips(const QString& from, const QString& to, QStringList* extracted 
 bool copyDirectory(const QString& source, const QString& destination, const QString& backup,
                    const QStringList& exclusions, bool overwrite);
 
+enum class InstallOutcome {
+    Installed,    // the new version is in place and `from` is gone
+    NotInstalled, // the installation is the old version and `from` is as it was
+    Unfinished,   // an install cut short could not be made one version: the program is to be
+                  // installed again
+};
+
 // The whole installation of the update folder `from` (which must be `to`/update, with `backup`
 // `to`/backup) into `to`, all or nothing, under the install journal
 // (platform/updater/install_journal.h), also across a kill or a power cut:
 //  - first an unfinished install found in `to` is recovered (the installation is made one
-//    version again); when that fails nothing is installed;
+//    version again); when that is refused or fails nothing is installed (Unfinished);
 //  - the archives of `from` are unpacked into `from`/.staging; their files are installed with
 //    backups, then the rest of `from` (never "cfg.ini" or "update.json", nor the archives);
-//    then `from` is removed and true returned;
+//    then `from` is removed (Installed). Only regular files are replaced: a link or a special
+//    file where the update has a file is refused before anything changes;
 //  - on any failure every replaced file gets its old bytes and mode back and every added file
 //    and folder goes, so the installation is exactly the old one; `from` is left as it was (for
-//    another attempt) and false is returned.
-// The installation is locked meanwhile; a second install or recovery in it fails at once.
-// What recovery did is written to stderr.
-bool installUpdate(const QString& from, const QString& to, const QString& backup);
+//    another attempt): NotInstalled, or Unfinished when that undoing fails.
+// The installation is locked meanwhile; a second install or recovery in it fails at once
+// (NotInstalled). What recovery did is written to stderr.
+InstallOutcome installUpdate(const QString& from, const QString& to, const QString& backup);

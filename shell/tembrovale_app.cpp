@@ -32,6 +32,8 @@ constexpr wchar_t kUpdateCaption[] = L"升级提示";
 constexpr wchar_t kReplacerBusyText[] = L"更新程序被占用，更新失败";
 constexpr wchar_t kUnnameableFolderText[] =
     L"安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹";
+constexpr wchar_t kUpdateInstallingText[] = L"晴川台镜(青禾)正在安装更新，请在更新完成后再启动";
+constexpr wchar_t kUpdateUnfinishedText[] = L"上次更新未完成，请重新安装晴川台镜(青禾)";
 
 // The application's own message box (OK only), captioned with its name.
 void AppMessageBox(const std::wstring& text) { ui::GetDialogService().MessageBox(nullptr, text, kProductName, MB_OK); }
@@ -93,6 +95,8 @@ BOOL CTembrovaleApp::InitInstance()
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
+    case UpdateRecovery::Installing:
+        return FALSE;
     case UpdateRecovery::OtherInstalled:
         if (HandOverToInstalled(instance))
             return FALSE;
@@ -138,18 +142,27 @@ CTembrovaleApp::UpdateRecovery CTembrovaleApp::RecoverUpdateInstall(const std::s
 {
     using Outcome = updater::RecoveryReport::Outcome;
     const updater::InstallLock lock(cwd);
+    if (lock.Busy()) {
+        // The replacer is placing files here: this program is not to run among them.
+        WRITE_LOG(LOG_WARN, "an update is being installed here; this start ends");
+        AppMessageBox(kUpdateInstallingText);
+        return UpdateRecovery::Installing;
+    }
     if (!lock.Held()) {
-        WRITE_LOG(LOG_WARN, "an update is being installed here; no update check at this start");
+        WRITE_LOG(LOG_WARN, "the installation folder cannot be locked; no update check at this start");
         return UpdateRecovery::NoUpdateCheck;
     }
     const updater::RecoveryReport report = updater::RecoverInstall(lock);
+    const bool unfinished = report.outcome == Outcome::Refused || report.outcome == Outcome::Failed;
     for (const std::string& note : report.notes)
-        WRITE_LOG_UTF8(report.outcome == Outcome::Failed ? LOG_ERROR : LOG_WARN, "update recovery: %s", note.c_str());
+        WRITE_LOG_UTF8(unfinished ? LOG_ERROR : LOG_WARN, "update recovery: %s", note.c_str());
     switch (report.outcome) {
     case Outcome::NoJournal:
         return UpdateRecovery::Done;
+    case Outcome::Refused:
     case Outcome::Failed:
-        WRITE_LOG(LOG_ERROR, "an interrupted update could not be undone; no update check until it is");
+        WRITE_LOG(LOG_ERROR, "an interrupted update could not be made one version; no update check until it is");
+        AppMessageBox(kUpdateUnfinishedText);
         return UpdateRecovery::NoUpdateCheck;
     case Outcome::RolledBack:
     case Outcome::Finished:

@@ -53,12 +53,15 @@ protected:
 private:
     enum class UpdateRecovery {
         Done,           // nothing to recover, or the installation is one version again
-        NoUpdateCheck,  // an install runs, or recovery failed: the update folder must stay
+        NoUpdateCheck,  // recovery failed (the director was told), or the folder cannot be
+                        // locked: the update folder must stay
         OtherInstalled, // recovered, and the installed program is no longer this one
+        Installing,     // the replacer is installing (the director was told): the start ends
     };
 
     void PrepareFolders(const std::string& currentDirectory);
-    // Makes the installation one version again when an update install was cut short.
+    // Makes the installation one version again when an update install was cut short; tells
+    // the director when it cannot, or when an install is running.
     UpdateRecovery RecoverUpdateInstall(const std::string& currentDirectory);
     // Gives the single-instance lock up and starts the installed program; true when started
     // (the lock is taken again otherwise).

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,10 +16,13 @@ namespace {
 
 const char kMagic[] = "HVJOURN1";
 const std::size_t kMagicSize = 8;
+const std::size_t kHeaderSize = 8;               // a record's length and CRC
 const std::uint32_t kMaxPayload = 3 * 4096 + 64; // two paths of at most PATH_MAX and the fields
+const std::uint32_t kMaxProgressPayload = 5;     // Placed: the type and an index
 const std::uint32_t kMaxEntries = 1u << 20;      // far above any real update
 const std::size_t kMaxJournalBytes = 64u << 20;  // what a journal of kMaxEntries may take
 const mode_t kPermissionBits = 0777;
+const std::size_t kMaxEntryNotes = 20; // notes on single entries; more are only counted
 
 enum RecordType : std::uint8_t { kBegin = 1, kEntry = 2, kPlaced = 3, kCommit = 4, kUndone = 5 };
 
@@ -101,48 +102,60 @@ bool ReadEntry(Fields& fields, JournalEntry* entry)
     return fields.U32(&entry->mode) && fields.Text(&entry->target) && fields.Text(&entry->saved);
 }
 
-// Applies one record to the journal read so far; false when it does not belong there.
+bool PlanComplete(const Journal& journal) { return journal.begun && journal.entries.size() == journal.planned; }
+
+// Applies one record to the journal read so far; false (and the journal unchanged) when it
+// does not belong there.
 bool ApplyRecord(const std::string& payload, Journal* journal)
 {
     Fields fields(payload);
     std::uint8_t type = 0;
     if (!fields.U8(&type))
         return false;
-    const bool planComplete = journal->begun && journal->entries.size() == journal->planned;
+    const bool planComplete = PlanComplete(*journal);
+    const bool inProgress = planComplete && !journal->committed && !journal->undone;
     switch (type) {
-    case kBegin:
-        if (journal->begun || !fields.U32(&journal->planned) || journal->planned > kMaxEntries)
+    case kBegin: {
+        std::uint32_t planned = 0;
+        if (journal->begun || !fields.U32(&planned) || planned > kMaxEntries || !fields.AtEnd())
             return false;
         journal->begun = true;
-        break;
+        journal->planned = planned;
+        return true;
+    }
     case kEntry: {
         JournalEntry entry;
-        if (!journal->begun || planComplete || !ReadEntry(fields, &entry))
+        if (!journal->begun || planComplete || !ReadEntry(fields, &entry) || !fields.AtEnd())
             return false;
         journal->entries.push_back(std::move(entry));
-        break;
+        return true;
     }
     case kPlaced: {
         std::uint32_t index = 0;
-        if (!planComplete || journal->committed || journal->undone || !fields.U32(&index) || index >= journal->planned)
+        if (!inProgress || !fields.U32(&index) || index >= journal->planned || !fields.AtEnd())
             return false;
         journal->placed.push_back(index);
-        break;
+        return true;
     }
     case kCommit:
-        if (!planComplete || journal->committed || journal->undone)
-            return false;
-        journal->committed = true;
-        break;
     case kUndone:
-        if (!journal->begun || journal->committed || journal->undone)
+        if (!inProgress || !fields.AtEnd())
             return false;
-        journal->undone = true;
-        break;
+        (type == kCommit ? journal->committed : journal->undone) = true;
+        return true;
     default:
         return false;
     }
-    return fields.AtEnd();
+}
+
+// Whether the record at `at` that does not hold (its header says `size`) is the tail of a
+// write cut short rather than damage: nothing follows it, or only zero bytes.
+bool IsCutWrite(const std::string& bytes, std::size_t at, std::uint32_t size)
+{
+    const std::size_t rest = bytes.size() - at;
+    if (rest < kHeaderSize || (size <= kMaxProgressPayload && rest <= kHeaderSize + size))
+        return true;
+    return bytes.find_first_not_of('\0', at) == std::string::npos;
 }
 
 // --- recovery --------------------------------------------------------------------------------
@@ -168,6 +181,51 @@ bool IsValidEntry(const JournalEntry& entry)
     return entry.kind != JournalEntry::Kind::Replaced || IsSavedPath(entry.saved);
 }
 
+bool IsSavedCopy(int rollback, const std::string& saved)
+{
+    struct stat status { };
+    return StatEntry(rollback, saved.substr(RollbackFolder().size() + 1), &status) && S_ISREG(status.st_mode);
+}
+
+// Why recovery could not finish the journal's undoing, or empty: every saved copy it restores
+// must be there, as a regular file, before anything is changed.
+std::string MissingSavedCopy(int root, const Journal& journal)
+{
+    if (journal.committed || journal.undone)
+        return std::string();
+    const UniqueFd update = OpenSubfolder(root, kUpdateFolderName);
+    const UniqueFd rollback = update.valid() ? OpenSubfolder(update.get(), kRollbackFolderName) : UniqueFd();
+    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+        const JournalEntry& entry = journal.entries[i];
+        if (entry.kind == JournalEntry::Kind::Replaced && IsValidEntry(entry) &&
+            !(rollback.valid() && IsSavedCopy(rollback.get(), entry.saved)))
+            return "the saved copy of entry " + std::to_string(i) + " is missing or no regular file";
+    }
+    return std::string();
+}
+
+// Removes a temporary file that an install or a recovery left in `parent` and syncs the
+// folder when one went; a folder of that name is not theirs and stays.
+bool RemoveTemp(int parent, const std::string& name)
+{
+    if (::unlinkat(parent, name.c_str(), 0) == 0)
+        return SyncFd(parent);
+    return errno == ENOENT || errno == EISDIR;
+}
+
+// Gives the regular file `leaf` the permission bits of `mode` through its own descriptor (a
+// link is never followed) and syncs it.
+bool RestoreMode(int parent, const std::string& leaf, mode_t mode)
+{
+    struct stat status { };
+    if (StatEntry(parent, leaf, &status) && S_ISREG(status.st_mode) &&
+        (status.st_mode & kPermissionBits) == (mode & kPermissionBits))
+        return true;
+    const UniqueFd file(::openat(parent, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::fchmod(file.get(), mode & kPermissionBits) == 0 && SyncFd(file.get());
+}
+
 bool SameEntry(int parentA, const std::string& leafA, int parentB, const std::string& leafB)
 {
     struct stat a {
@@ -183,10 +241,8 @@ public:
 
     bool Entry(std::size_t index, const JournalEntry& entry)
     {
-        if (!IsValidEntry(entry)) {
-            Note("refused entry " + std::to_string(index) + " (a path outside the installation's own files)");
-            return true; // nothing it names is touched, so nothing of it is left half-done here
-        }
+        if (!IsValidEntry(entry))
+            return true; // refused: nothing it names is touched (the summary counts it)
         UniqueFd parent;
         std::string leaf;
         if (!OpenParent(root_, entry.target, &parent, &leaf)) {
@@ -198,8 +254,10 @@ public:
             Note((notOurs ? "left " : "cannot reach ") + entry.target + ": a folder on its way is a link or no folder");
             return notOurs;
         }
-        RemoveFile(parent.get(), TempNameFor(index));
-        RemoveBackupTemp(index, entry);
+        if (!RemoveTemp(parent.get(), TempNameFor(index)) || !RemoveBackupTemp(index, entry)) {
+            Note("cannot remove a temporary file of " + entry.target);
+            return false;
+        }
         switch (entry.kind) {
         case JournalEntry::Kind::Replaced:
             return Restore(parent.get(), leaf, index, entry);
@@ -212,17 +270,21 @@ public:
     }
 
     int restored = 0, removed = 0;
+    std::size_t notes = 0; // notes on single entries, also those past kMaxEntryNotes
 
 private:
-    void Note(const std::string& text) { report_.notes.push_back(text); }
+    void Note(const std::string& text)
+    {
+        if (notes++ < kMaxEntryNotes)
+            report_.notes.push_back(text);
+    }
 
     bool Restore(int parent, const std::string& leaf, std::size_t index, const JournalEntry& entry)
     {
+        // The saved copy is a regular file (MissingSavedCopy has checked it).
         UniqueFd savedParent;
         std::string savedLeaf;
-        struct stat saved { };
-        if (!OpenParent(root_, entry.saved, &savedParent, &savedLeaf) ||
-            !StatEntry(savedParent.get(), savedLeaf, &saved)) {
+        if (!OpenParent(root_, entry.saved, &savedParent, &savedLeaf)) {
             Note("the old bytes of " + entry.target + " are missing");
             return false;
         }
@@ -232,8 +294,7 @@ private:
             Note("cannot restore " + entry.target);
             return false;
         }
-        if (S_ISREG(saved.st_mode) && (saved.st_mode & kPermissionBits) != (entry.mode & kPermissionBits) &&
-            ::fchmodat(parent, leaf.c_str(), entry.mode & kPermissionBits, 0) != 0) {
+        if (!RestoreMode(parent, leaf, entry.mode)) {
             Note("cannot restore the mode of " + entry.target);
             return false;
         }
@@ -275,13 +336,13 @@ private:
     }
 
     // A backup being written when the install stopped.
-    void RemoveBackupTemp(std::size_t index, const JournalEntry& entry)
+    bool RemoveBackupTemp(std::size_t index, const JournalEntry& entry)
     {
         UniqueFd parent;
         std::string leaf;
-        if (entry.kind == JournalEntry::Kind::Replaced &&
-            OpenParent(root_, std::string(kBackupFolderName) + "/" + entry.target, &parent, &leaf))
-            RemoveFile(parent.get(), TempNameFor(index));
+        return entry.kind != JournalEntry::Kind::Replaced ||
+               !OpenParent(root_, std::string(kBackupFolderName) + "/" + entry.target, &parent, &leaf) ||
+               RemoveTemp(parent.get(), TempNameFor(index));
     }
 
     int root_;
@@ -303,24 +364,49 @@ namespace {
 
 bool RemoveJournal(int root) { return RemoveFile(root, kJournalName) && SyncFd(root); }
 
-bool ReadWholeFile(int root, const char* name, std::string* bytes, bool* missing)
+// Reads the journal's bytes. Only a regular file no larger than any journal is one: it is
+// opened without following a link and without blocking (a FIFO would hold the start for ever),
+// and its size is checked before anything is read. Empty `why` with no bytes: there is none.
+bool ReadJournalFile(int root, std::string* bytes, std::string* why)
 {
-    const UniqueFd file(::openat(root, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    *missing = !file.valid() && errno == ENOENT;
-    if (!file.valid())
+    const UniqueFd file(::openat(root, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        if (errno != ENOENT)
+            *why = errno == ELOOP ? "a link" : "not readable";
         return false;
-    return ReadChunks(file.get(), [bytes](const char* data, std::size_t size) {
-        // What lies past the largest journal cannot be a journal's; it is dropped.
-        bytes->append(data, std::min(size, kMaxJournalBytes - std::min(kMaxJournalBytes, bytes->size())));
-        return true;
+    }
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        *why = "no regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxJournalBytes) {
+        *why = "larger than any journal (" + std::to_string(status.st_size) + " bytes)";
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    bytes->reserve(size);
+    const bool read = ReadChunks(file.get(), [bytes, size](const char* data, std::size_t n) {
+        bytes->append(data, std::min(n, size - bytes->size()));
+        return bytes->size() < size; // what was appended since fstat is no journal's
     });
+    if (!read && bytes->size() < size) {
+        *why = "not readable";
+        return false;
+    }
+    return true;
 }
 
 std::string Summary(const Journal& journal)
 {
+    const auto refused = std::count_if(journal.entries.begin(), journal.entries.end(),
+                                       [](const JournalEntry& entry) { return !IsValidEntry(entry); });
     return "install journal: " + std::to_string(journal.entries.size()) + " of " + std::to_string(journal.planned) +
            " planned entries, " + std::to_string(journal.placed.size()) + " placed, " +
-           (journal.committed ? "committed" : "not committed");
+           (journal.committed ? "committed" : "not committed") +
+           (refused > 0
+                ? ", " + std::to_string(refused) + " entries refused (a path outside the installation's own files)"
+                : std::string());
 }
 
 // Undoes every planned entry, newest first; false when one could not be undone.
@@ -332,6 +418,8 @@ bool UndoEntries(int root, const Journal& journal, RecoveryReport& report)
         all = undo.Entry(i, journal.entries[i]) && all;
         TestCheckpoint("undo " + std::to_string(i));
     }
+    if (undo.notes > kMaxEntryNotes)
+        report.notes.push_back("and " + std::to_string(undo.notes - kMaxEntryNotes) + " more notes on single entries");
     report.notes.push_back("undid the install: " + std::to_string(undo.restored) + " files restored, " +
                            std::to_string(undo.removed) + " added files and folders removed");
     return all;
@@ -349,20 +437,10 @@ bool MarkUndone(int root, const Journal& journal)
            SyncFd(file.get());
 }
 
-// --- test checkpoints ------------------------------------------------------------------------
-
-struct Checkpoints {
-    bool enabled = false;
-    long stopAt = -1;
-    std::string stopName;
-    int log = -1;
-    long count = 0;
-};
-
-Checkpoints& TheCheckpoints()
+CheckpointHandler& TheCheckpointHandler()
 {
-    static Checkpoints checkpoints;
-    return checkpoints;
+    static CheckpointHandler handler;
+    return handler;
 }
 
 } // namespace
@@ -377,22 +455,23 @@ Journal ReadJournal(const std::string& bytes)
     std::size_t at = kMagicSize;
     journal.length = at;
     while (at < bytes.size()) {
-        const std::string header = bytes.substr(at, 8);
+        const std::string header = bytes.substr(at, kHeaderSize);
         Fields head(header);
         std::uint32_t size = 0, crc = 0;
-        if (!head.U32(&size) || !head.U32(&crc) || size > kMaxPayload || bytes.size() - at - 8 < size) {
-            journal.damage = "cut short at byte " + std::to_string(at);
+        const bool whole =
+            head.U32(&size) && head.U32(&crc) && size <= kMaxPayload && bytes.size() - at - kHeaderSize >= size;
+        const std::string payload = whole ? bytes.substr(at + kHeaderSize, size) : std::string();
+        if (!whole || Crc(payload) != crc || !ApplyRecord(payload, &journal)) {
+            if (IsCutWrite(bytes, at, size))
+                journal.cut = true;
+            else
+                journal.damage = "damaged at byte " + std::to_string(at) + ", with more after it";
             break;
         }
-        const std::string payload = bytes.substr(at + 8, size);
-        if (Crc(payload) != crc || !ApplyRecord(payload, &journal)) {
-            journal.damage = "damaged record at byte " + std::to_string(at);
-            break;
-        }
-        at += 8 + size;
+        at += kHeaderSize + size;
         journal.length = at;
     }
-    if (journal.damage.empty() && (!journal.begun || journal.entries.size() < journal.planned))
+    if (journal.damage.empty() && !PlanComplete(journal))
         journal.damage = "cut short in its plan";
     return journal;
 }
@@ -429,14 +508,17 @@ std::string TempNameFor(std::size_t index) { return ".halvorin-" + std::to_strin
 
 bool IsJournalTarget(const std::string& target)
 {
-    return IsPlainRelativePath(target) && target != kUpdateFolderName &&
-           !StartsWith(target, std::string(kUpdateFolderName) + "/") && target != kJournalName &&
-           target != kJournalTempName;
+    const auto inFolder = [&target](const char* folder) {
+        return target == folder || StartsWith(target, std::string(folder) + "/");
+    };
+    return IsPlainRelativePath(target) && !inFolder(kUpdateFolderName) && !inFolder(kBackupFolderName) &&
+           target != kJournalName && target != kJournalTempName;
 }
 
 InstallLock::InstallLock(const std::string& installation) : root_(OpenFolder(installation))
 {
     held_ = root_.valid() && ::flock(root_.get(), LOCK_EX | LOCK_NB) == 0;
+    busy_ = root_.valid() && !held_ && errno == EWOULDBLOCK;
 }
 
 bool JournalWriter::Start(const std::vector<JournalEntry>& entries)
@@ -472,22 +554,34 @@ RecoveryReport RecoverInstall(const InstallLock& lock)
 {
     RecoveryReport report;
     const int root = lock.Root();
-    RemoveFile(root, kJournalTempName); // a journal never finished: nothing was changed yet
-    std::string bytes;
-    bool missing = false;
-    if (!ReadWholeFile(root, kJournalName, &bytes, &missing)) {
-        if (missing) {
-            RemoveReplacerFolders(root); // left by an install stopped before its journal was written
+    std::string bytes, why;
+    if (!ReadJournalFile(root, &bytes, &why)) {
+        if (why.empty()) { // no journal: what an install stopped before writing it left goes
+            RemoveTemp(root, kJournalTempName);
+            RemoveReplacerFolders(root);
         } else {
-            report.outcome = RecoveryReport::Outcome::Failed;
-            report.notes.push_back("the install journal cannot be read");
+            report.outcome = RecoveryReport::Outcome::Refused;
+            report.notes.push_back("the install journal is " + why + "; nothing was changed");
         }
         return report;
     }
     const Journal journal = ReadJournal(bytes);
     report.notes.push_back(Summary(journal));
-    if (!journal.damage.empty())
-        report.notes.push_back("the install journal is " + journal.damage);
+    const std::string obstacle =
+        journal.damage.empty() ? MissingSavedCopy(root, journal) : "the install journal is " + journal.damage;
+    if (!obstacle.empty()) {
+        report.outcome = RecoveryReport::Outcome::Refused;
+        report.notes.push_back(obstacle + "; nothing was changed");
+        return report;
+    }
+    if (journal.cut)
+        report.notes.push_back("the install journal ends in a write cut short at byte " +
+                               std::to_string(journal.length));
+    report.outcome = RecoveryReport::Outcome::Failed;
+    if (!RemoveTemp(root, kJournalTempName)) { // a journal written again, never finished
+        report.notes.push_back("cannot remove " + std::string(kJournalTempName));
+        return report;
+    }
     if (journal.committed) {
         const bool done = FinishCommittedInstall(lock);
         report.notes.push_back(done ? "finished the new version: removed the update folder"
@@ -495,7 +589,6 @@ RecoveryReport RecoverInstall(const InstallLock& lock)
         report.outcome = done ? RecoveryReport::Outcome::Finished : RecoveryReport::Outcome::Failed;
         return report;
     }
-    report.outcome = RecoveryReport::Outcome::Failed;
     if (!journal.undone) {
         if (!UndoEntries(root, journal, report) || !MarkUndone(root, journal))
             return report;
@@ -529,38 +622,12 @@ bool IsRunningProgram(const std::string& path)
            running.st_dev == installed.st_dev && running.st_ino == installed.st_ino;
 }
 
-void EnableTestCheckpoints()
-{
-    Checkpoints& checkpoints = TheCheckpoints();
-    checkpoints.enabled = true;
-    if (const char* stop = std::getenv("HALVORIN_TEST_STOP_AT")) {
-        char* end = nullptr;
-        const long number = std::strtol(stop, &end, 10);
-        if (*stop != '\0' && *end == '\0')
-            checkpoints.stopAt = number;
-        else
-            checkpoints.stopName = stop;
-    }
-    if (const char* log = std::getenv("HALVORIN_TEST_STEP_LOG"))
-        checkpoints.log = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-}
+void SetTestCheckpointHandler(CheckpointHandler handler) { TheCheckpointHandler() = std::move(handler); }
 
 void TestCheckpoint(const std::string& name)
 {
-    Checkpoints& checkpoints = TheCheckpoints();
-    if (!checkpoints.enabled)
-        return;
-    ++checkpoints.count;
-    if (checkpoints.log >= 0) {
-        const std::string line = std::to_string(checkpoints.count) + " " + name + "\n";
-        if (::write(checkpoints.log, line.data(), line.size()) < 0)
-            return;
-    }
-    const bool named = !checkpoints.stopName.empty() &&
-                       (name == checkpoints.stopName ||
-                        name.compare(0, checkpoints.stopName.size() + 1, checkpoints.stopName + " ") == 0);
-    if (checkpoints.count == checkpoints.stopAt || named)
-        ::raise(SIGSTOP);
+    if (const CheckpointHandler& handler = TheCheckpointHandler())
+        handler(name);
 }
 
 } // namespace updater

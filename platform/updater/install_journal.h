@@ -17,7 +17,14 @@
 //   3 Placed  u32 index of the entry just placed
 //   4 Commit  every planned entry is placed and synced
 //   5 Undone  (written by recovery) every planned entry is undone; only the clean-up is left
-// A record that is cut short, does not match its CRC, or does not read ends the journal there.
+//
+// Only the last record can be cut short by a kill or a power cut: the plan (magic, Begin and
+// every Entry) is synced before the journal gets its name, and progress is only ever appended.
+// So a record that is cut short, does not match its CRC, or does not belong where it stands is
+// a cut write when it is the last thing in the file (its header is incomplete, or it is no
+// longer than a progress record and reaches the end of the file) or only zero bytes follow its
+// start (a file system may extend a file before the appended bytes reach it). Anything else is
+// damage: a plan that is not complete, or a bad record with more bytes after it.
 //
 // The install (the replacer) keeps this order:
 //   1. the old bytes of every file to be replaced are saved in update/.rollback, which is synced;
@@ -26,7 +33,11 @@
 //      its rename and its folder after; a Placed record follows each;
 //   4. Commit is appended and synced; the update folder is removed; the journal is removed.
 // So the journal is complete before the first change, and Commit is durable only once the new
-// version is. Recovery (RecoverInstall) therefore makes the installation exactly one version:
+// version is. Recovery (RecoverInstall) therefore makes the installation exactly one version,
+// and only when it can finish: a journal that is damaged, is no regular file or is larger than
+// any journal, or that needs a saved copy that is missing or no regular file, makes it change
+// nothing (the journal stays, and the installation is as the interrupted install left it).
+// Otherwise:
 //   - without Commit, the old one: every planned entry is undone, newest first (replaced files
 //     get their saved bytes and mode back, added files and folders go), then the replacer's
 //     own folders in update/ go, which leaves the update folder as it was;
@@ -36,11 +47,13 @@
 // journal. backup/ is never touched.
 //
 // The journal is outside input: an entry whose target is not a plain relative path inside the
-// installation (outside update/ and not the journal), or whose saved bytes are not in
-// update/.rollback, is refused; every path is walked without following links (install_tree.h).
+// installation (outside update/ and backup/, and not the journal), or whose saved bytes are not
+// in update/.rollback, is refused (left alone, and counted in one note); every path is walked
+// without following links (install_tree.h), and only a regular file is ever restored.
 #include "platform/updater/install_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +83,8 @@ struct Journal {
     bool committed = false;
     bool undone = false;
     std::size_t length = 0; // bytes up to the end of the last record read
-    std::string damage;     // empty, or why the journal ends early
+    bool cut = false;       // a write cut short follows the last record read
+    std::string damage;     // empty, or why the journal cannot be trusted
 };
 
 Journal ReadJournal(const std::string& bytes);
@@ -84,8 +98,8 @@ std::string EncodeCommitRecord();
 std::string SavedPathFor(std::size_t index);
 // The temporary name of entry `index` in its folder while it is written.
 std::string TempNameFor(std::size_t index);
-// A target the journal may name: a plain relative path, not in the update folder, not the
-// journal.
+// A target the journal may name: a plain relative path, not in the update or the backup
+// folder, not the journal.
 bool IsJournalTarget(const std::string& target);
 
 // The installation folder, opened and locked (an flock on the folder) while an install or a
@@ -94,11 +108,14 @@ class InstallLock {
 public:
     explicit InstallLock(const std::string& installation);
     bool Held() const { return held_; }
+    // Another process (an install or a recovery) holds the lock.
+    bool Busy() const { return busy_; }
     int Root() const { return root_.get(); }
 
 private:
     UniqueFd root_;
     bool held_ = false;
+    bool busy_ = false;
 };
 
 // Writes the journal in the order above. Single-threaded.
@@ -119,6 +136,7 @@ struct RecoveryReport {
         NoJournal,  // nothing to recover
         RolledBack, // the old version is installed again
         Finished,   // the new version was complete; its leftovers are gone
+        Refused,    // the journal is damaged or recovery could not finish: nothing was changed
         Failed,     // something could not be undone; the journal stays for the next start
     };
     Outcome outcome = Outcome::NoJournal;
@@ -144,13 +162,11 @@ std::string RunningProgramPath();
 // file that has replaced it.
 bool IsRunningProgram(const std::string& path);
 
-// Numbered points of the install and of its recovery, for tests that kill the replacer at a
-// chosen point. They do nothing until a program calls EnableTestCheckpoints (only the replacer
-// does), which reads HALVORIN_TEST_STEP_LOG (a file that gets a line "<n> <name>" for each
-// point) and HALVORIN_TEST_STOP_AT: a number n, or a name; the process stops itself with
-// SIGSTOP at point n, or at the first point of that name (or whose name is it followed by a
-// space and more: "placed 7" stops at "placed 7 lib/a.so").
-void EnableTestCheckpoints();
+// Named points of the install and of its recovery, for tests that stop the replacer at a
+// chosen point. They do nothing until a handler is set, which only a test build of the
+// replacer does: the installed program has none.
+using CheckpointHandler = std::function<void(const std::string& name)>;
+void SetTestCheckpointHandler(CheckpointHandler handler);
 void TestCheckpoint(const std::string& name);
 
 } // namespace updater

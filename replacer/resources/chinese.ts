@@ -23,5 +23,9 @@
         <source>update failed</source>
         <translation>更新失败</translation>
     </message>
+    <message>
+        <source>update unfinished</source>
+        <translation>更新未完成，请重新安装程序</translation>
+    </message>
 </context>
 </TS>

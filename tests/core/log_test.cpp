@@ -175,6 +175,18 @@ TEST_F(Log, EveryRecordIsGbk)
     EXPECT_TRUE(reading.ok) << reading.BadLine(text);
 }
 
+// Outside text cannot forge a record: a line break (or any control character) in an argument
+// is written as \xNN, in both entries, and the record stays one line.
+TEST_F(Log, ControlCharactersInTextAreEscaped)
+{
+    const std::string path = "update/a.txt\n26-12-13 10:04:07:45:[x,1]:1:ERROR:forged\r\x1b[2J\x7f";
+    const std::string escaped = "update/a.txt\\x0A26-12-13 10:04:07:45:[x,1]:1:ERROR:forged\\x0D\\x1B[2J\\x7F";
+    WriteLogUtf8("f.cpp", 1, LOG_WARN, "update recovery: left %s", path.c_str());
+    WriteLog("f.cpp", 2, LOG_WARN, "%s\t\xD6\xB1", path.c_str());
+    EXPECT_EQ(ReadFile(path_), Prefix("f.cpp", 1) + "WARN:update recovery: left " + escaped + "\n" +
+                                   Prefix("f.cpp", 2) + "WARN:" + escaped + "\\x09\xD6\xB1\n");
+}
+
 // Cutting a message or a record never leaves the first byte of a two-byte character behind.
 TEST_F(Log, CutsKeepWholeCharacters)
 {

@@ -57,7 +57,9 @@ std::vector<Entry> EntriesAround(const fs::path& caseFolder)
 const std::string& EnterScratchFolder()
 {
     static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tvfuzz-XXXXXX").string();
+        // In /dev/shm where there is one: the syncs of the code under test cost nothing there.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "tvfuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) {
             std::perror("fuzz scratch folder");
             std::abort();

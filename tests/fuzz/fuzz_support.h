@@ -24,8 +24,8 @@ inline std::string Bytes(const std::uint8_t* data, std::size_t size)
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// Creates a private temporary folder once, makes it the current directory and drops log
-// records below FATAL. Returns the folder's path.
+// Creates a private temporary folder once (in /dev/shm where there is one), makes it the
+// current directory and drops log records below FATAL. Returns the folder's path.
 const std::string& EnterScratchFolder();
 
 // The folder a case works in: three levels below the current (scratch) folder, so that a path

@@ -1,12 +1,12 @@
 // An install cut short for real: the built replacer, started as the application starts it,
-// installs an update of a few hundred files and is killed with SIGKILL at many points (it
-// stops itself at a numbered or named point of the install, see TestCheckpoint, and the test
-// kills it there). Then the director starts the program installed there, whose start-up
-// recovers: the installation must be exactly the old or the new one, file by file and mode by
-// mode, never a mix, with no journal and no temporary file left, backup/ kept and the update
-// folder as it was (old) or gone (new), and the version that runs must be the one installed.
-// The same for a recovery that is itself killed; a journal cut short at every record boundary
-// is recovered directly.
+// installs an update of a few hundred files and is killed with SIGKILL at many points (its
+// test build, checkpointed/main.cpp, stops itself at a numbered or named point of the install,
+// and the test kills it there). Then the director starts the program installed there, whose
+// start-up recovers: the installation must be exactly the old or the new one, file by file and
+// mode by mode, never a mix, with no journal and no temporary file left, backup/ kept and the
+// update folder as it was (old) or gone (new), and the version that runs must be the one
+// installed. The same for a recovery that is itself killed; a journal cut short at every record
+// boundary, and one with a flipped bit in any record, is recovered directly.
 //
 // The installations lie in a folder named in Chinese with a space, 交接 测试. The application's
 // versions are copies of the start-up probe (tests/shell/installed_app/startup_probe.cpp), each
@@ -350,7 +350,7 @@ protected:
         root = QString::fromStdString(tmp.path()) + "/交接 测试";
         ASSERT_TRUE(QDir().mkpath(root));
         program = root + "/Halvorin";
-        ASSERT_TRUE(QFile::copy(HALVORIN_PATH, program));
+        ASSERT_TRUE(QFile::copy(HALVORIN_CHECKPOINTED_PATH, program));
     }
 
     Installation fresh(const Release& release, const QString& name)
@@ -364,6 +364,20 @@ protected:
     std::unique_ptr<ReplacerRun> start(const Release& release, const QString& name, const QString& stopAt)
     {
         return std::make_unique<ReplacerRun>(fresh(release, name), stopAt);
+    }
+
+    // A whole install of `release` (first) and installs stopped at each of `points` (a name for
+    // the installation, and the point), all killed there.
+    std::vector<std::unique_ptr<ReplacerRun>> installsKilledAt(const Release& release,
+                                                               const std::vector<std::pair<QString, QString>>& points)
+    {
+        std::vector<std::unique_ptr<ReplacerRun>> runs;
+        runs.push_back(start(release, "whole", QString()));
+        for (const auto& [name, point] : points)
+            runs.push_back(start(release, name, point));
+        runPhase(runs);
+        EXPECT_TRUE(runs[0]->finished());
+        return runs;
     }
 
     static std::string scratch() { return QFileInfo("/dev/shm").isDir() ? "/dev/shm" : QDir::tempPath().toStdString(); }
@@ -527,26 +541,61 @@ void copyTree(const QString& from, const QString& to)
     }
 }
 
-TEST_F(InstallKillTest, AJournalCutShortAtAnyRecordRecoversToOneVersion)
+// Everything in the installation but the running replacer, for telling that nothing changed.
+Snapshot wholeSnapshot(const Installation& i) { return snapshotOf(i.to, {updater::kReplacerCopyProgram}); }
+
+// A copy of the killed installation whose journal holds `journal`.
+Installation copyWithJournal(const Installation& killed, const QString& to, const QByteArray& journal)
+{
+    const Installation i{to, killed.tmp, killed.update};
+    copyTree(killed.to, i.to);
+    QFile file(i.to + '/' + updater::kJournalName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(journal);
+    return i;
+}
+
+QByteArray journalOf(const Installation& i)
+{
+    QFile file(i.to + '/' + updater::kJournalName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// The installation after a recovery is what its outcome says: the old version, the new one, or,
+// when recovery refused, exactly as it was (`before`), journal and all.
+void expectOutcome(const Installation& i, const updater::RecoveryReport& report, const Snapshot& before,
+                   const Snapshot& oldVersion, const Snapshot& newVersion)
+{
+    using Outcome = updater::RecoveryReport::Outcome;
+    switch (report.outcome) {
+    case Outcome::RolledBack:
+        expectVersion(i, oldVersion, false);
+        break;
+    case Outcome::Finished:
+        expectVersion(i, newVersion, true);
+        break;
+    case Outcome::Refused: {
+        const Snapshot after = wholeSnapshot(i);
+        EXPECT_TRUE(after == before) << "a refused recovery changed:" << difference(after, before);
+        break;
+    }
+    default:
+        ADD_FAILURE() << "recovery ended " << static_cast<int>(report.outcome);
+    }
+}
+
+TEST_F(InstallKillTest, AJournalCutShortAfterItsPlanRecoversToOneVersion)
 {
     const Release release = smallRelease();
-    const Installation old = fresh(release, "old");
-    const Snapshot oldVersion = snapshotOf(old.to);
-
-    std::vector<std::unique_ptr<ReplacerRun>> runs;
-    runs.push_back(start(release, "whole", QString()));
-    runs.push_back(start(release, "planned", "journal written")); // nothing placed yet
-    runs.push_back(start(release, "committed", "committed"));     // everything placed
-    runPhase(runs);
-    ASSERT_TRUE(runs[0]->finished());
+    const Snapshot oldVersion = snapshotOf(fresh(release, "old").to);
+    // Killed with nothing placed yet, and with everything placed.
+    const auto runs = installsKilledAt(release, {{"planned", "journal written"}, {"committed", "committed"}});
     const Snapshot newVersion = snapshotOf(runs[0]->i.to);
 
     for (std::size_t r = 1; r < runs.size(); ++r) {
         const Installation& killed = runs[r]->i;
-        QFile file(killed.to + '/' + updater::kJournalName);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray journal = file.readAll();
-        file.close();
+        const QByteArray journal = journalOf(killed);
         const updater::Journal read = updater::ReadJournal(journal.toStdString());
         ASSERT_TRUE(read.damage.empty()) << read.damage;
         const qint64 planEnd = recordEnds(journal)[read.entries.size()];
@@ -566,14 +615,66 @@ TEST_F(InstallKillTest, AJournalCutShortAtAnyRecordRecoversToOneVersion)
                 continue;
             SCOPED_TRACE(killed.to.toStdString() + " cut at " + std::to_string(cut) + " of " +
                          std::to_string(journal.size()));
-            const Installation i{root + QString("/cut-%1-%2").arg(r).arg(cut), killed.tmp, killed.update};
-            copyTree(killed.to, i.to);
-            ASSERT_TRUE(QFile::resize(i.to + '/' + updater::kJournalName, cut));
+            const Installation i =
+                copyWithJournal(killed, root + QString("/cut-%1-%2").arg(r).arg(cut), journal.left(cut));
+            const Snapshot before = wholeSnapshot(i);
             const updater::RecoveryReport report = recover(i.to);
-            EXPECT_NE(report.outcome, updater::RecoveryReport::Outcome::Failed);
-            const bool isNew = r == 2 && cut == journal.size();
-            expectVersion(i, isNew ? newVersion : oldVersion, isNew);
+            // No install leaves a plan cut short: such a journal is damaged, and nothing changes.
+            EXPECT_EQ(report.outcome, cut < planEnd                     ? updater::RecoveryReport::Outcome::Refused
+                                      : r == 2 && cut == journal.size() ? updater::RecoveryReport::Outcome::Finished
+                                                                        : updater::RecoveryReport::Outcome::RolledBack);
+            expectOutcome(i, report, before, oldVersion, newVersion);
             QDir(i.to).removeRecursively();
+        }
+    }
+}
+
+// One flipped bit in any record of a real install's journal, before and after its commit: the
+// installation ends exactly old, exactly new, or untouched; never a mix, and never a success
+// over one. Only a bad last record is a write cut short; the rest is damage.
+TEST_F(InstallKillTest, AJournalWithAFlippedBitEndsOldNewOrUntouched)
+{
+    const Release release = smallRelease();
+    const Snapshot oldVersion = snapshotOf(fresh(release, "old").to);
+    const auto first =
+        installsKilledAt(release, {{"planned", "journal written"}, {"placed", "placed 3"}, {"committed", "committed"}});
+    const Snapshot newVersion = snapshotOf(first[0]->i.to);
+    // Killed once the update folder (and the saved old bytes in it) is gone, before the journal.
+    const int removed = first[0]->steps().lastIndexOf("removing update") + 1;
+    ASSERT_GT(removed, 0);
+    std::vector<std::unique_ptr<ReplacerRun>> second;
+    second.push_back(start(release, "removed", QString::number(removed)));
+    runPhase(second);
+
+    using Outcome = updater::RecoveryReport::Outcome;
+    const std::pair<ReplacerRun*, Outcome> runs[] = {
+        {first[1].get(), Outcome::Refused}, // its last record is in the plan
+        {first[2].get(), Outcome::RolledBack},
+        {first[3].get(), Outcome::RolledBack}, // the commit is the bad record: a write cut short
+        {second[0].get(), Outcome::Refused},   // the same, but the old bytes are gone
+    };
+    for (const auto& [run, lastRecordCut] : runs) {
+        const Installation& killed = run->i;
+        const QByteArray journal = journalOf(killed);
+        ASSERT_TRUE(updater::ReadJournal(journal.toStdString()).damage.empty());
+        const std::vector<qint64> ends = recordEnds(journal);
+        qint64 recordStart = 8;
+        for (std::size_t record = 0; record < ends.size(); recordStart = ends[record++]) {
+            const bool last = record + 1 == ends.size();
+            // The last byte of the payload, and the lowest bit of the length.
+            for (const qint64 at : {ends[record] - 1, recordStart}) {
+                SCOPED_TRACE(killed.to.toStdString() + ": record " + std::to_string(record) + " of " +
+                             std::to_string(ends.size()) + ", bit flipped at byte " + std::to_string(at));
+                QByteArray bytes = journal;
+                bytes[static_cast<int>(at)] = static_cast<char>(bytes[static_cast<int>(at)] ^ 1);
+                const Installation i = copyWithJournal(
+                    killed, root + QString("/flip-%1-%2").arg(QFileInfo(killed.to).fileName()).arg(at), bytes);
+                const Snapshot before = wholeSnapshot(i);
+                const updater::RecoveryReport report = recover(i.to);
+                EXPECT_EQ(report.outcome, last && at != recordStart ? lastRecordCut : Outcome::Refused);
+                expectOutcome(i, report, before, oldVersion, newVersion);
+                QDir(i.to).removeRecursively();
+            }
         }
     }
 }

@@ -106,10 +106,10 @@ protected:
                                   {"backup/x.txt", "old x"}}));
     }
 
-    QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString())
+    QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString(),
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", i.tmp);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
@@ -201,6 +201,21 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     }
     EXPECT_EQ(host->state(), QProcess::Running);
     EXPECT_FALSE(i.updated());
+}
+
+// The test build's checkpoints are not in the installed program: it inherits the application's
+// environment, and what is set there for the tests neither stops it nor makes it write a file.
+TEST_F(ProgramTest, TheInstalledProgramHasNoTestCheckpoints)
+{
+    const Installation i = install("inst");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HALVORIN_TEST_STOP_AT", "1");
+    env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
+    QProcess* replacer = run(i, i.arguments(), QString(), env);
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    expectInstalled(i);
+    EXPECT_FALSE(QFileInfo::exists(i.tmp + "/steps"));
+    EXPECT_EQ(replacer->state(), QProcess::Running);
 }
 
 TEST_F(ProgramTest, EndsTheHostThenInstallsAfterFourSeconds)

@@ -86,6 +86,20 @@ TEST_F(ProgressWidgetTest, AFailedUpdateSaysSoKeepsTheUpdateAndOffersTheOldVersi
     EXPECT_TRUE(QFileInfo::exists(to + "/update/z.txt"));
 }
 
+// An install cut short before, whose journal is damaged, cannot be made one version: nothing is
+// installed over it, and the dialog asks for the program to be installed again.
+TEST_F(ProgressWidgetTest, AnInstallThatCannotBeMadeOneVersionAsksForAnotherInstall)
+{
+    tvtest::WriteTree(to, {{".halvorin-journal", "HVJOURN1 damaged"}});
+    ProgressWidget w;
+    w.setArgs(to + "/update", to, to + "/backup", host, "live");
+    w.doUpdate();
+    EXPECT_EQ(text(w), QString::fromUtf8("更新未完成，请重新安装程序"));
+    EXPECT_FALSE(button(w)->isHidden());
+    EXPECT_EQ(tvtest::ReadTree(to + "/update"), (tvtest::FileTree{{"a.txt", "new"}}));
+    EXPECT_FALSE(QFileInfo::exists(to + "/a.txt"));
+}
+
 TEST_F(ProgressWidgetTest, RestartStartsTheHostInTheInstallationAndCloses)
 {
     ProgressWidget w;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
 using tvtest::FileTree;
 using tvtest::ReadTree;
@@ -132,7 +133,7 @@ protected:
         QDir().mkpath(from);
     }
 
-    bool install() { return installUpdate(from, to, backup); }
+    bool install() { return installUpdate(from, to, backup) == InstallOutcome::Installed; }
     static bool isInstallation(const QString& path)
     {
         return !path.startsWith("update/") && !path.startsWith("backup/");
@@ -234,6 +235,28 @@ TEST_F(InstallUpdateTest, AFailureInTheMiddleLeavesTheInstallationAsItWas)
     EXPECT_EQ(installed(), before);
     EXPECT_EQ(modes(), modesBefore); // no file or folder added, every mode as it was
     EXPECT_EQ(ReadTree(from), update) << "the update stays for another attempt, and only it";
+}
+
+// Recovery restores only regular files, so the install replaces nothing else: a link or a FIFO
+// where the update has a file makes it install nothing.
+TEST_F(InstallUpdateTest, ALinkOrASpecialFileInTheInstallationIsNotReplaced)
+{
+    WriteTree(root + "/elsewhere", {{"target.txt", "t"}});
+    ASSERT_TRUE(QFile::link(root + "/elsewhere/target.txt", to + "/link.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(to + "/pipe").constData(), 0600), 0);
+    for (const char* name : {"link.txt", "pipe"}) {
+        SCOPED_TRACE(name);
+        WriteTree(from, {{name, "new"}, {"b.txt", "b"}});
+        EXPECT_EQ(installUpdate(from, to, backup), InstallOutcome::NotInstalled);
+        EXPECT_FALSE(QFileInfo::exists(to + "/b.txt"));
+        EXPECT_EQ(ReadTree(from), (FileTree{{name, "new"}, {"b.txt", "b"}}));
+        QDir(from).removeRecursively();
+    }
+    EXPECT_TRUE(QFileInfo(to + "/link.txt").isSymLink());
+    EXPECT_EQ(ReadTree(root + "/elsewhere"), (FileTree{{"target.txt", "t"}}));
+    struct stat pipe { };
+    ASSERT_EQ(::lstat(QFile::encodeName(to + "/pipe").constData(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
 }
 
 TEST_F(InstallUpdateTest, ItsOwnFoldersInTheUpdateAreNeverFollowed)

@@ -74,7 +74,8 @@ TEST(UpdateHandOff, EveryExecutableOfTheUpdateStillRuns)
         ASSERT_TRUE(check_update(forced));
     }
     const QString installation = QString::fromStdString(work.path());
-    ASSERT_TRUE(installUpdate(installation + "/update", installation, installation + "/backup"));
+    ASSERT_EQ(installUpdate(installation + "/update", installation, installation + "/backup"),
+              InstallOutcome::Installed);
     os::SetDeployFilePath("");
 
     const std::pair<const char*, const char*> programs[] = {{"Tembrovale", "Tembrovale-2"},

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -424,29 +425,58 @@ TEST_F(StartupTest, AfterRecoveryTheInstalledVersionRunsInAFolderNamedInChinese)
               std::string::npos);
 }
 
-TEST_F(StartupTest, NoUpdateCheckWhileAnInstallRunsOrCannotBeUndone)
+// A replacer placing files holds the installation: this start does not run among them. It
+// says so, as a second instance does, and ends without touching the install.
+TEST_F(StartupTest, AStartWhileAnUpdateIsInstalledSaysSoAndEnds)
 {
-    {
-        SCOPED_TRACE("a replacer holds the installation");
-        const updater::InstallLock replacer(folder.path());
-        ASSERT_TRUE(replacer.Held());
-        ASSERT_TRUE(os::CreateDirectory(folder.file("update")));
-        tvtest::WriteFile(folder.file("update/new.txt"), "new");
-        app.InitInstance();
-        EXPECT_EQ(app.updateChecks, 0);
-        EXPECT_EQ(app.logins, 1);
-        EXPECT_EQ(tvtest::ReadFile(folder.file("update/new.txt")), "new");
-    }
-    {
-        SCOPED_TRACE("the old bytes of a replaced file are gone");
-        CutShortInstall(folder, false);
-        ASSERT_EQ(::unlink(folder.file("update/.rollback/0").c_str()), 0);
-        ScriptedApp again;
-        again.InitInstance();
-        EXPECT_EQ(again.updateChecks, 0);
-        EXPECT_EQ(again.logins, 1);
-        EXPECT_TRUE(tvtest::FileExists(folder.file(updater::kJournalName))) << "kept for the next start";
-        EXPECT_EQ(tvtest::ReadFile(folder.file("a.txt")), "new a");
+    const updater::InstallLock replacer(folder.path());
+    ASSERT_TRUE(replacer.Held());
+    ASSERT_TRUE(os::CreateDirectory(folder.file("update")));
+    tvtest::WriteFile(folder.file("update/new.txt"), "new");
+    EXPECT_EQ(app.InitInstance(), FALSE);
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"晴川台镜(青禾)正在安装更新，请在更新完成后再启动");
+    EXPECT_EQ(app.updateChecks, 0);
+    EXPECT_EQ(app.logins, 0);
+    EXPECT_EQ(tvtest::ReadFile(folder.file("update/new.txt")), "new");
+}
+
+// When recovery cannot make the installation one version (the journal is damaged, or the old
+// bytes it needs are gone), it changes nothing: the director is told once to install the
+// program again, the journal stays, an ERROR is logged, and the start goes on without an
+// update check.
+TEST_F(StartupTest, AnUpdateThatCannotBeMadeOneVersionIsReportedOnceAndLeftAlone)
+{
+    const std::pair<const char*, std::function<void(const tvtest::WorkingFolder&)>> cases[] = {
+        {"the old bytes of a replaced file are gone",
+         [](const tvtest::WorkingFolder& f) { ASSERT_EQ(::unlink(f.file("update/.rollback/0").c_str()), 0); }},
+        {"a flipped bit in the plan",
+         [](const tvtest::WorkingFolder& f) {
+             std::string journal = tvtest::ReadFile(f.file(updater::kJournalName));
+             journal[30] ^= 1;
+             tvtest::WriteFile(f.file(updater::kJournalName), journal);
+         }},
+    };
+    for (const auto& [what, damage] : cases) {
+        SCOPED_TRACE(what);
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        CutShortInstall(own, false);
+        damage(own);
+        const std::string journal = tvtest::ReadFile(own.file(updater::kJournalName));
+        const std::string log = GetExeDirectory() + "/Tembrovale.log";
+        const std::size_t logged = tvtest::ReadFile(log).size();
+        scripted.InitInstance();
+        ASSERT_EQ(answers.prompts.size(), 1u);
+        EXPECT_EQ(answers.prompts[0].text, L"上次更新未完成，请重新安装晴川台镜(青禾)");
+        EXPECT_EQ(scripted.updateChecks, 0);
+        EXPECT_EQ(scripted.logins, 1);
+        EXPECT_EQ(tvtest::ReadFile(own.file(updater::kJournalName)), journal) << "kept for the next start";
+        EXPECT_EQ(tvtest::ReadFile(own.file("a.txt")), "new a");
+        EXPECT_EQ(tvtest::ReadFile(own.file("added.txt")), "added") << "nothing was changed";
+        EXPECT_NE(tvtest::ReadFile(log).find("ERROR:update recovery: ", logged), std::string::npos);
     }
 }
 
