@@ -44,7 +44,7 @@ protected:
         tvtest::WriteTree(update, {{"b.txt", "b"}, {"Tembrovale", "new program"}});
         {
             const tvtest::FsTrace trace;
-            ASSERT_TRUE(installUpdate(update, installation, installation + "/backup"));
+            ASSERT_EQ(installUpdate(update, installation, installation + "/backup"), InstallOutcome::Installed);
             calls = trace.Calls();
         }
         ASSERT_EQ(tvtest::ReadTree(installation)["newdir/n.txt"], "n");
