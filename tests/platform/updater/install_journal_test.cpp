@@ -1,8 +1,8 @@
 // The install journal as outside input: what its bytes say when they are cut short or damaged,
 // and that recovery never reaches outside the installation, whatever an entry names.
 #include "platform/updater/install_journal.h"
+#include "tests/fixtures/fs_trace.h"
 #include "tests/fixtures/temp_dir.h"
-#include "tests/platform/updater/file_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -225,22 +225,34 @@ TEST_F(HostileJournalTest, WhatRecoveryRemovesOrChangesIsSynced)
     tvtest::WriteFile(inst + "/sub/.halvorin-1", "half written"); // entry 1, never renamed
     tvtest::WriteFile(inst + "/update/.rollback/0", "old kept");
     fs::permissions(inst + "/update/.rollback/0", fs::perms(0644));
-    tvtest::FileCalls calls;
-    const updater::RecoveryReport report =
-        recoverWith({{Kind::Replaced, 0100600, "kept.txt", "update/.rollback/0"}, {Kind::Added, 0, "sub/new.txt", ""}});
-    EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
+    std::vector<tvtest::FsCall> calls;
+    {
+        const tvtest::FsTrace trace;
+        const updater::RecoveryReport report = recoverWith(
+            {{Kind::Replaced, 0100600, "kept.txt", "update/.rollback/0"}, {Kind::Added, 0, "sub/new.txt", ""}});
+        calls = trace.Calls();
+        EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
+    }
     EXPECT_EQ(tvtest::ReadFile(inst + "/kept.txt"), "old kept");
     EXPECT_EQ(fs::status(inst + "/kept.txt").permissions(), fs::perms(0600));
     EXPECT_FALSE(fs::exists(inst + "/sub/.halvorin-1"));
 
+    using Call = tvtest::FsCall::Kind;
     const std::string folder = fs::canonical(inst).string();
-    const long removed = calls.Find("unlinkat", folder + "/sub/.halvorin-1");
-    ASSERT_GE(removed, 0);
-    EXPECT_GE(calls.Find("fsync", folder + "/sub", removed), 0) << "the folder is synced after the removal";
-    const long mode = calls.Find("fchmod", folder + "/kept.txt");
-    ASSERT_GE(mode, 0) << "the mode is set through the file's descriptor";
-    EXPECT_GE(calls.Find("fsync", folder + "/kept.txt", mode), 0) << "and synced";
-    EXPECT_EQ(calls.Find("fchmodat", folder + "/kept.txt"), -1) << "never by its name, which may be a link";
+    // The index of the first call of `kind` on `path` at or after `from`; calls.size() when none.
+    const auto find = [&calls](Call kind, const std::string& path, std::size_t from = 0) {
+        for (std::size_t i = from; i < calls.size(); ++i)
+            if (calls[i].kind == kind && calls[i].path == path)
+                return i;
+        return calls.size();
+    };
+    const std::size_t removed = find(Call::Unlink, folder + "/sub/.halvorin-1");
+    ASSERT_LT(removed, calls.size());
+    EXPECT_LT(find(Call::Sync, folder + "/sub", removed), calls.size()) << "the folder is synced after the removal";
+    const std::size_t mode = find(Call::ModeByFd, folder + "/kept.txt");
+    ASSERT_LT(mode, calls.size()) << "the mode is set through the file's descriptor";
+    EXPECT_LT(find(Call::Sync, folder + "/kept.txt", mode), calls.size()) << "and synced";
+    EXPECT_EQ(find(Call::ModeByName, folder + "/kept.txt"), calls.size()) << "never by its name, which may be a link";
 }
 
 TEST_F(HostileJournalTest, ASecondRecoveryWaitsForTheFirst)
