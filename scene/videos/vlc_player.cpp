@@ -1,6 +1,5 @@
 #include "scene/videos/vlc_player.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 #include <mutex>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <vlc/vlc.h>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
@@ -36,11 +36,7 @@ bool FileExists(const std::string& utf8Path)
     return !utf8Path.empty() && stat(utf8Path.c_str(), &info) == 0;
 }
 
-void ShowPlayFailure()
-{
-    ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败", QCoreApplication::applicationName().toStdWString(),
-                                      MB_OK);
-}
+void ShowPlayFailure() { ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败", kProductName, MB_OK); }
 
 // The widget a window handle names; null for none.
 QWidget* WindowWidget(HWND window) { return qobject_cast<QWidget*>(GetWindowObject(window)); }

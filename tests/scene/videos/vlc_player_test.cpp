@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
@@ -91,12 +92,17 @@ bool WriteTestVideo(const std::string& path)
 
 class RecordingDialogs : public ui::DialogService {
 public:
-    int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override
+    struct Box {
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override
     {
-        shown.emplace_back(text, type);
+        shown.push_back({text, caption, type});
         return IDOK;
     }
-    std::vector<std::pair<std::wstring, UINT>> shown;
+    std::vector<Box> shown;
 };
 
 // Processes events until the condition holds or 15 s have passed; returns the condition.
@@ -283,8 +289,9 @@ TEST_F(VlcPlayerTest, WithoutANameShowsTheFailure)
     CVLCPlayer player;
     EXPECT_FALSE(player.Play(nullptr, nullptr, false));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].first, L"播放流媒体失败");
-    EXPECT_EQ(dialogs.shown[0].second, MB_OK);
+    EXPECT_EQ(dialogs.shown[0].text, L"播放流媒体失败");
+    EXPECT_EQ(dialogs.shown[0].caption, kProductName);
+    EXPECT_EQ(dialogs.shown[0].type, MB_OK);
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_TRUE(player.Release()); // an idle player only counts down
 }
