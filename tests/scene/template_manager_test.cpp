@@ -429,8 +429,11 @@ TEST_F(TemplateManagerTest, Renames)
 
 TEST_F(TemplateManagerTest, MissingMalformedAndRootlessFiles)
 {
-    // Missing: nothing to read, and a save starts the file.
+    // Missing: nothing to read, the normal first start (nothing printed), and a save starts the
+    // file.
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(store.Load(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(store.List(false).empty());
     EXPECT_FALSE(store.Delete(L"x", false));
     EXPECT_FALSE(store.Rename(L"x", L"y"));
@@ -440,7 +443,10 @@ TEST_F(TemplateManagerTest, MissingMalformedAndRootlessFiles)
     // Malformed: moved aside before the save starts anew, so nothing is lost.
     const std::string broken = "<Template><Scene name=\"kept\">";
     Write("template.xml", broken);
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(store.Load(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error description: ", 0), 0u)
+        << "a broken file is reported";
     EXPECT_FALSE(store.Delete(L"kept", false));
     ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
     EXPECT_EQ(Read("template.xml.bad-20261214102030"), broken);
