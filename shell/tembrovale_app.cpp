@@ -36,6 +36,17 @@ void AppMessageBox(const std::wstring& text) { ui::GetDialogService().MessageBox
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A guard that took no lock (and met no other instance) lets a second start through: said in
+// the log each time it happens.
+void WarnWhenUnguarded(const os::NamedMutex& instance)
+{
+    if (!instance.Held() && !instance.AlreadyExists())
+        WRITE_LOG_UTF8(LOG_WARN,
+                       "single-instance guard off: no lock could be taken in '%s' (it must be a folder of this "
+                       "user that nobody else may write to); a second start would not be refused",
+                       os::RuntimeDirectory().c_str());
+}
+
 } // namespace
 
 std::vector<std::string> ReplacerArguments(const std::string& cwd, const std::string& executable, int pid)
@@ -75,6 +86,7 @@ BOOL CTembrovaleApp::InitInstance()
     WRITE_LOG(LOG_INFO, "Tembrovale begin version : %s ", os::WideToAnsi(kAppVersion).c_str());
     if (!translated)
         WRITE_LOG(LOG_WARN, "Qt's Chinese translations are missing: the standard dialogs stay English");
+    WarnWhenUnguarded(*instance);
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
@@ -152,6 +164,7 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
         return true;
     WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
     instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    WarnWhenUnguarded(*instance);
     return false;
 }
 
