@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -14,12 +15,14 @@
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
 #include "scene/videos/playback_screen.h"
+#include "tests/fixtures/rtmp/rtmp_relay.h"
 #include "tests/fixtures/temp_dir.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 namespace {
@@ -160,7 +163,7 @@ class VlcPlayerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        CVLCPlayer::SetInstanceArguments({"--vout=dummy", "--aout=dummy", "--no-video-title-show", "--quiet"});
+        CVLCPlayer::SetInstanceArguments({"--vout=dummy", "--aout=dummy", "--no-video-title-show"});
         CVLCPlayer::SetStartDelay(std::chrono::milliseconds(10));
         ui::SetDialogService(&dialogs);
         video = dir.file("片段 one.avi");
@@ -271,6 +274,41 @@ TEST_F(VlcPlayerTest, LocationsGoToLibVlcAsUtf8)
     ASSERT_TRUE(player.Play(location.c_str(), nullptr, true));
     EXPECT_FALSE(player.IsLocalFile());
     EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth && player.GetHeight() == kHeight; }));
+}
+
+// libVLC's own messages about a playback that fails name the address, live code and all: they
+// reach the log as DEBUG records with the address masked, and nothing reaches the terminal.
+TEST_F(VlcPlayerTest, AFailedPlaybackShowsItsLiveCodeNowhere)
+{
+    av_log_set_level(AV_LOG_INFO); // libVLC's demuxers are libavformat's: as before any player ran
+    const std::string code = "LC5531977";
+    const std::string server = "rtmp://127.0.0.1:" + std::to_string(tvtest::FreeLoopbackPort()) + "/live/";
+    const std::string logFile = dir.file("player.log");
+    SetLogFile(logFile.c_str());
+    SetLogLevel(LOG_DEBUG);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool reported = false;
+    {
+        CVLCPlayer player;
+        if (player.Play((server + code).c_str(), nullptr, true))
+            reported = WaitFor([&] { return tvtest::ReadFile(logFile).find(server + "***") != std::string::npos; });
+        player.Release();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetLogFile("");
+    const std::string log = tvtest::ReadFile(logFile);
+    EXPECT_TRUE(reported) << "libVLC's failure, its address masked, never reached the log:\n" << log;
+    EXPECT_EQ(out.find(code), std::string::npos) << out;
+    EXPECT_EQ(log.find(code), std::string::npos) << log;
+    EXPECT_EQ(err, "") << "the terminal shows what libVLC or libavformat said";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":libvlc ") != std::string::npos) {
+            EXPECT_NE(line.find(":DEBUG:libvlc "), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(VlcPlayerTest, NameThatIsNotTextOfTheCodePageIsRefused)
