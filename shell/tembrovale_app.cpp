@@ -13,6 +13,7 @@ extern "C" {
 #include "core/setting.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
+#include "platform/os/memory_policy.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/updater/install_journal.h"
@@ -64,6 +65,8 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
     }
     return line;
 }
+
+CTembrovaleApp::CTembrovaleApp() { os::KeepLargeBlocksMapped(); }
 
 BOOL CTembrovaleApp::InitInstance()
 {
