@@ -54,6 +54,8 @@ protected:
         text->fontSize = 24;
         text->color = MakeARGB(255, 10, 20, 30);
         text->bold = 1;
+        text->italic = 1;
+        text->underline = 1;
         LayerData caption;
         caption.type = LAYER_TEXT;
         caption.rect = {0.1, 0.2, 0.3, 0.05};
@@ -149,7 +151,10 @@ TEST_P(TemplateLocaleTest, LoadsWhatItSaved)
     EXPECT_EQ(caption.text->fontFamily, L"微软雅黑");
     EXPECT_EQ(caption.text->fontSize, 24u);
     EXPECT_EQ(ArgbValue(caption.text->color), 0xFF0A141Eu);
-    EXPECT_EQ(caption.text->bold, 0); // style flags are not stored
+    // Style flags are not stored: the caption comes back regular.
+    EXPECT_EQ(caption.text->bold, 0);
+    EXPECT_EQ(caption.text->italic, 0);
+    EXPECT_EQ(caption.text->underline, 0);
     EXPECT_EQ(caption.rect.height, 0.05);
     EXPECT_EQ(caption.keepAspect, 1);
     EXPECT_EQ(caption.aspectMode, 0);
