@@ -288,9 +288,12 @@ bool CTemplateManager::Load(bool cache)
     pugi::xml_document document;
     pugi::xml_parse_result result;
     if (!LoadDocument(document, FileName(cache), &result)) {
-        std::printf("Error description: %s\n", result.description());
-        std::printf("Error offset: %td\n", static_cast<std::ptrdiff_t>(result.offset));
-        std::fflush(stdout);
+        // No file yet is the first start, not a fault: only a file that cannot be read is reported.
+        if (result.status != pugi::status_file_not_found) {
+            std::printf("Error description: %s\n", result.description());
+            std::printf("Error offset: %td\n", static_cast<std::ptrdiff_t>(result.offset));
+            std::fflush(stdout);
+        }
         return false;
     }
 

@@ -1,16 +1,13 @@
 // Tembrovale: the director's console. The process is the application object's start-up.
 #include <QApplication>
 
-#include "platform/os/memory_policy.h"
 #include "shell/tembrovale_app.h"
 
 int main(int argc, char* argv[])
 {
-    // Before any thread runs: every go-live and stop would otherwise leave the memory of its
-    // playback and push behind.
-    os::KeepLargeBlocksMapped();
-    QApplication application(argc, argv);
+    // First, before any thread runs: the application object sets the process's allocator policy.
     CTembrovaleApp theApp;
+    QApplication application(argc, argv);
     theApp.InitInstance();
     return 0;
 }

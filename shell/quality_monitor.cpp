@@ -38,14 +38,27 @@ void QualityMonitor::Stop()
         thread_.join();
 }
 
+void QualityMonitor::SetThreadHooksForTesting(std::function<void()> waiting, std::function<void()> ending)
+{
+    waiting_ = std::move(waiting);
+    ending_ = std::move(ending);
+}
+
 void QualityMonitor::Run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, interval_, [this] { return stop_; })) {
+    for (;;) {
+        if (waiting_)
+            waiting_();
+        if (wake_.wait_for(lock, interval_, [this] { return stop_; }))
+            break;
         lock.unlock();
         Tick();
         lock.lock();
     }
+    lock.unlock();
+    if (ending_)
+        ending_();
 }
 
 void QualityMonitor::Tick()

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +38,11 @@ public:
     void Tick();
     int TickCount() const { return ticks_.load(); }
 
+    // Test seams, set before Start: called on the thread each time it starts to wait for the next
+    // tick (with the monitor's lock held, so a Stop after it finds the thread waiting; it must
+    // not block), and as the thread ends.
+    void SetThreadHooksForTesting(std::function<void()> waiting, std::function<void()> ending);
+
 private:
     void Run();
     void SendReports();
@@ -51,4 +57,6 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     std::thread thread_;
+    std::function<void()> waiting_;
+    std::function<void()> ending_;
 };

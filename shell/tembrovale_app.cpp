@@ -14,6 +14,7 @@ extern "C" {
 #include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
+#include "platform/os/memory_policy.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/updater/install_journal.h"
@@ -48,6 +49,17 @@ bool CodePageNamesInstallation(const std::string& cwd)
     return os::PathUtf8ToAnsi(os::GetExecutableDirectory()) && os::PathUtf8ToAnsi(cwd);
 }
 
+// A guard that took no lock (and met no other instance) lets a second start through: said in
+// the log each time it happens.
+void WarnWhenUnguarded(const os::NamedMutex& instance)
+{
+    if (!instance.Held() && !instance.AlreadyExists())
+        WRITE_LOG_UTF8(LOG_WARN,
+                       "single-instance guard off: no lock could be taken in '%s' (it must be a folder of this "
+                       "user that nobody else may write to); a second start would not be refused",
+                       os::RuntimeDirectory().c_str());
+}
+
 } // namespace
 
 std::vector<std::string> ReplacerArguments(const std::string& cwd, const std::string& executable, int pid)
@@ -65,6 +77,8 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
     }
     return line;
 }
+
+CTembrovaleApp::CTembrovaleApp() { os::KeepLargeBlocksMapped(); }
 
 BOOL CTembrovaleApp::InitInstance()
 {
@@ -92,6 +106,7 @@ BOOL CTembrovaleApp::InitInstance()
                              "move the program");
         AppMessageBox(kUnnameableFolderText);
     }
+    WarnWhenUnguarded(*instance);
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
@@ -181,6 +196,7 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
         if (StartInstalledProgram(*narrowProgram))
             return true;
         instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+        WarnWhenUnguarded(*instance);
     }
     WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
     return false;

@@ -5,6 +5,10 @@
 // cut short (platform/updater/install_journal.h), the update check with the hand-off to the
 // update replacer, the live-code login and the main window.
 //
+// The application object is the process's first object, made before the Qt application and any
+// thread: its construction fixes the allocator's policy for large blocks
+// (os::KeepLargeBlocksMapped), without which every broadcast would leave its memory behind.
+//
 // InitInstance runs on the UI thread (a QApplication must exist) and always returns FALSE:
 // the process ends when it returns. The steps that reach outside the process — prompts go
 // through ui::DialogService — are the virtual members of CTembrovaleApp, so that tests replace
@@ -31,7 +35,7 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
 
 class CTembrovaleApp {
 public:
-    CTembrovaleApp() = default;
+    CTembrovaleApp();
     virtual ~CTembrovaleApp() = default;
 
     BOOL InitInstance();

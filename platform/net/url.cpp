@@ -215,9 +215,11 @@ std::string MaskPushAddress(const std::string& address)
         return masked;
     if (rest[0] != '/')
         return masked + rest[0] + "***";
-    const std::size_t pathEnd = rest.find_first_of("?#");
-    return masked + rest.substr(0, rest.rfind('/', pathEnd == std::string::npos ? std::string::npos : pathEnd) + 1) +
-           "***";
+    // The key is the last segment that is not empty: "app/key/" hides "key/" too.
+    const std::string path = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t keyEnd = path.find_last_not_of('/');
+    const std::size_t keyStart = keyEnd == std::string::npos ? 0 : path.rfind('/', keyEnd);
+    return masked + path.substr(0, keyStart + 1) + "***";
 }
 
 std::string MaskLiveCodePath(const std::string& path)

@@ -51,7 +51,8 @@ struct HttpUrl {
 bool ParseHttpUrl(const std::string& url, HttpUrl& out);
 
 // A push or play address as logs may show it: its user information ("user:password@"), its last
-// path segment (the stream key) and its query replaced by "***":
+// path segment that is not empty (the stream key, also when a '/' follows it) and its query
+// replaced by "***":
 // "rtmp://u:p@h:1935/app/key?auth=x" gives "rtmp://***@h:1935/app/***". Text without "://" is
 // read the same way from its start ("h/app/key" gives "h/app/***"); without a '/' either, all
 // of it becomes "***".

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,6 +34,16 @@ int OpenPrivateFolder(const std::string& path)
     return fd;
 }
 
+// $HOME when it is an absolute path, else the home folder of the user's account; empty when
+// neither is known.
+std::string HomeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return home;
+    const struct passwd* account = ::getpwuid(::getuid());
+    return account != nullptr && account->pw_dir != nullptr && *account->pw_dir == '/' ? account->pw_dir : "";
+}
+
 } // namespace
 
 std::string RuntimeDirectory()
@@ -40,7 +51,17 @@ std::string RuntimeDirectory()
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && *runtime == '/')
         return runtime;
-    const std::string folder = "/tmp/tembrovale-" + std::to_string(::getuid());
+    // Not the shared temporary folder, where any local user could make the folder first: the
+    // user's cache folder, inside the home folder.
+    std::string cache;
+    if (const char* xdgCache = std::getenv("XDG_CACHE_HOME"); xdgCache != nullptr && *xdgCache == '/')
+        cache = xdgCache;
+    else if (const std::string home = HomeDirectory(); !home.empty())
+        cache = home + "/.cache";
+    else
+        return {};
+    ::mkdir(cache.c_str(), 0700);
+    const std::string folder = cache + "/tembrovale";
     ::mkdir(folder.c_str(), 0700);
     return folder;
 }
@@ -49,11 +70,11 @@ NamedMutex::NamedMutex(const std::string& name)
 {
     const int folder = OpenPrivateFolder(RuntimeDirectory());
     if (folder < 0)
-        return; // no folder of our own: going on as the only instance, as after a failed creation
+        return; // no folder of our own: no lock (Held() tells)
     fd_ = ::openat(folder, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     ::close(folder);
     if (fd_ < 0)
-        return; // a failed creation goes on as the only instance
+        return; // no lock (Held() tells)
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         alreadyExists_ = errno == EWOULDBLOCK;
         ::close(fd_);

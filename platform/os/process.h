@@ -2,12 +2,13 @@
 // The single-instance guard and the start of another program.
 //
 // NamedMutex: a lock named by the program, held from construction until destruction. It is an
-// exclusive flock on "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else
-// "/tmp/tembrovale-<uid>"), so a second process that asks for the same name learns that the
-// first one runs; the lock goes with the process, also when it dies. The folder is used only
-// when it is a folder (no link) of this user that nobody else may write to: another local user
-// who made it first could otherwise block the start or watch it. Without such a folder no lock
-// is taken and the caller goes on as the only instance, as after any other failure to make it.
+// exclusive flock on "<name>.lock" in the user's runtime folder (RuntimeDirectory), so a second
+// process that asks for the same name learns that the first one runs; the lock goes with the
+// process, also when it dies. The folder is used only when it is a folder (no link) of this user
+// that nobody else may write to: another local user who made it first could otherwise block the
+// start or watch it. Without such a folder, or when the lock file cannot be made, no lock is
+// taken: Held() says so, and the caller decides (the application goes on as the only instance
+// and logs a warning).
 //
 // StartProcess: starts a program with an argument list (never through a shell), detached from
 // the caller's standard input; the caller does not wait for it. Like the command line it stands
@@ -26,6 +27,8 @@ public:
 
     // True when another process (or another NamedMutex of this one) holds the name.
     bool AlreadyExists() const { return alreadyExists_; }
+    // True while this object holds the lock; false when another holds it or none could be taken.
+    bool Held() const { return fd_ >= 0; }
     // Gives the lock up at once (the destructor does it otherwise).
     void Close();
 
@@ -35,7 +38,9 @@ private:
 };
 
 // The folder of the named locks: $XDG_RUNTIME_DIR when it is an absolute path, else
-// "/tmp/tembrovale-<uid>", created with mode 0700 when missing.
+// "tembrovale" in the user's cache folder ($XDG_CACHE_HOME when it is an absolute path, else
+// "$HOME/.cache"), each created with mode 0700 when missing; empty when no home folder is known.
+// Never the shared temporary folder, where another user could make it first.
 std::string RuntimeDirectory();
 
 // Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed

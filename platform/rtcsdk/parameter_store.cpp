@@ -32,6 +32,8 @@ void ParameterStore::Record(const char* kind, const char* key, const char* text)
     log_.push_back({kind, key ? key : "", text ? text : ""});
 }
 
+void ParameterStore::RecordCall(const char* name) { Record("call", name, ""); }
+
 int ParameterStore::SetInt(const char* key, int value)
 {
     Record("int", key, std::to_string(value).c_str());

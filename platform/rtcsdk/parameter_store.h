@@ -21,6 +21,10 @@ public:
     int SetObject(const char* key, const char* value);
     int SetParameters(const char* json);
 
+    // Records a push or layout request of the engine (kind "call", key: its name) in the same
+    // order as the setters, so that tests see what came first.
+    void RecordCall(const char* name);
+
     std::vector<ParameterRecord> Log();
     std::string Value(const std::string& key);        // JSON text, "" when unset
     bool Flag(const std::string& key, bool fallback); // a kept boolean, or fallback

@@ -460,6 +460,7 @@ int SimulatedEngine::addPublishStreamUrl(const char* url, bool transcodingEnable
 {
     std::lock_guard<std::mutex> lock(state_);
     REQUIRE_INITIALIZED();
+    shared_->parameters.RecordCall("addPublishStreamUrl");
     if (refusedPublish_) {
         const int refused = *refusedPublish_;
         refusedPublish_.reset();
@@ -514,6 +515,7 @@ int SimulatedEngine::setLiveTranscoding(const LiveTranscoding& layout)
 {
     std::lock_guard<std::mutex> lock(state_);
     REQUIRE_INITIALIZED();
+    shared_->parameters.RecordCall("setLiveTranscoding");
     if (!IsValidLayout(layout))
         return -ERR_INVALID_ARGUMENT;
     TranscodingCopy copy;

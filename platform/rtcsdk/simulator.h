@@ -72,8 +72,10 @@ struct YuvColor {
 // The colour of every visible pixel of a guest's picture.
 YuvColor GuestPictureColor(uid_type uid);
 
+// One setter call of the parameter interface, or (kind "call", key: the method's name) one
+// layout or push request of the engine: setLiveTranscoding, addPublishStreamUrl.
 struct ParameterRecord {
-    std::string kind; // "int", "string", "object", "json"
+    std::string kind; // "int", "string", "object", "json", "call"
     std::string key;
     std::string text;
 };

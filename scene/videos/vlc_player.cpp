@@ -1,7 +1,9 @@
 #include "scene/videos/vlc_player.h"
 
-#include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <vlc/vlc.h>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
@@ -36,11 +39,7 @@ bool FileExists(const std::string& utf8Path)
     return !utf8Path.empty() && stat(utf8Path.c_str(), &info) == 0;
 }
 
-void ShowPlayFailure()
-{
-    ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败", QCoreApplication::applicationName().toStdWString(),
-                                      MB_OK);
-}
+void ShowPlayFailure() { ui::GetDialogService().MessageBox(nullptr, L"播放流媒体失败", kProductName, MB_OK); }
 
 // The widget a window handle names; null for none.
 QWidget* WindowWidget(HWND window) { return qobject_cast<QWidget*>(GetWindowObject(window)); }
@@ -49,6 +48,52 @@ QWidget* WindowWidget(HWND window) { return qobject_cast<QWidget*>(GetWindowObje
 std::string NameForLog(const std::string& name)
 {
     return name.find("://") == std::string::npos ? name : net::MaskPushAddress(name);
+}
+
+// Free text with every word that may be an address or hold one (a '/' or an '@' in it) masked
+// as addresses are; words end at blanks, quotes and brackets.
+std::string MaskAddressesIn(const std::string& text)
+{
+    std::string masked;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n'\"`<>()[]", start), text.size());
+        const std::string word = text.substr(start, end - start);
+        masked += word.find_first_of("/@") == std::string::npos ? word : net::MaskPushAddress(word);
+        if (end < text.size())
+            masked += text[end];
+        start = end + 1;
+    }
+    return masked;
+}
+
+const char* LibVlcLevelName(int level)
+{
+    switch (level) {
+    case LIBVLC_NOTICE:
+        return "notice";
+    case LIBVLC_WARNING:
+        return "warning";
+    case LIBVLC_ERROR:
+        return "error";
+    default:
+        return "debug";
+    }
+}
+
+// libVLC's own messages (UTF-8), which name the played address with its key, go to the log with
+// every address masked instead of to standard error. Its debug messages are dropped; notices,
+// warnings and errors are DEBUG records: a stream that is not there yet fails at every try, which
+// is no news for the terminal. Called on libVLC's threads.
+void LogLibVlcMessage(void* /*data*/, int level, const libvlc_log_t* context, const char* format, va_list args)
+{
+    if (level < LIBVLC_NOTICE)
+        return;
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    const char* module = nullptr;
+    libvlc_log_get_context(context, &module, nullptr, nullptr);
+    WRITE_LOG_UTF8(LOG_DEBUG, "libvlc %s %s: %s", module ? module : "-", LibVlcLevelName(level),
+                   MaskAddressesIn(text).c_str());
 }
 
 } // namespace
@@ -80,15 +125,19 @@ bool CVLCPlayer::InitInstance()
 {
     (void)libvlc_get_version();
     if (!instance_) {
-        std::vector<std::string> arguments;
+        // Quiet: nothing of libVLC's (nor of the libraries it drives) reaches standard error, not
+        // even before the log takes its messages.
+        std::vector<std::string> arguments{"--quiet"};
         {
             std::lock_guard<std::mutex> guard(Config().lock);
-            arguments = Config().arguments;
+            arguments.insert(arguments.end(), Config().arguments.begin(), Config().arguments.end());
         }
         std::vector<const char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(argument.c_str());
-        instance_ = libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+        instance_ = libvlc_new(static_cast<int>(argv.size()), argv.data());
+        if (instance_)
+            libvlc_log_set(instance_, &LogLibVlcMessage, nullptr);
     }
     return instance_ != nullptr;
 }

@@ -3,7 +3,8 @@
 // playback of the pushed stream, and the source object of the network-stream layer type 6.
 //
 // The frames reach the window through libVLC's video callbacks (PlaybackScreen): the window
-// paints the latest one, and every stop of a playback leaves it black.
+// paints the latest one, and every stop of a playback leaves it black. libVLC's own messages go
+// to the log as DEBUG records with every address in them masked, never to the terminal.
 //
 // UI thread only; libVLC decodes on its own threads.
 #include <chrono>
@@ -49,8 +50,8 @@ public:
 
     // The wait between binding the window and starting playback (1000 ms); tests shorten it.
     static void SetStartDelay(std::chrono::milliseconds delay);
-    // Arguments for the libVLC instances made from now on (none by default); tests choose dummy
-    // audio and video outputs.
+    // Arguments for the libVLC instances made from now on besides "--quiet", which every
+    // instance gets (none by default); tests choose dummy audio and video outputs.
     static void SetInstanceArguments(const std::vector<std::string>& arguments);
 
 private:

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "scene/share_wnd.h"
 #include "tests/scene/canvas_fixtures.h"
@@ -320,14 +321,17 @@ TEST(TreeMenuTest, HoldsTheDocumentedCommands)
     EXPECT_NE(layer.GetItem(4)->flags & MF_SEPARATOR, 0u);
 }
 
-// True when the columns [left, right) of the 35-pixel row at top show, somewhere, an ellipsis:
-// three or more small marks side by side (no column of a mark taller than 3 pixels) over at
-// least 10 columns, where the glyphs of the text have taller strokes every few columns.
-bool ShowsAnEllipsis(const QImage& image, COLORREF background, int top, int left, int right)
+// Where the columns [left, right) of the 35-pixel row at top show an ellipsis: three or more
+// small marks side by side (no column of a mark taller than 3 pixels) over at least 10 columns,
+// where the glyphs of the text have taller strokes every few columns. The columns from the end
+// of the stroke before it to the next stroke (or right); none when there is no ellipsis.
+std::optional<std::pair<int, int>> EllipsisColumns(const QImage& image, COLORREF background, int top, int left,
+                                                   int right)
 {
     int run = 0;
     int marks = 0;
     bool inMark = false;
+    std::optional<int> start;
     for (int x = left; x < right; ++x) {
         int first = -1;
         int last = -1;
@@ -338,6 +342,8 @@ bool ShowsAnEllipsis(const QImage& image, COLORREF background, int top, int left
             }
         }
         if (first >= 0 && last - first >= 3) { // a stroke of a glyph ends the run
+            if (start)
+                return std::make_pair(*start, x);
             run = 0;
             marks = 0;
             inMark = false;
@@ -346,10 +352,12 @@ bool ShowsAnEllipsis(const QImage& image, COLORREF background, int top, int left
         ++run;
         marks += first >= 0 && !inMark;
         inMark = first >= 0;
-        if (run >= 10 && marks >= 3)
-            return true;
+        if (!start && run >= 10 && marks >= 3)
+            start = x - run + 1;
     }
-    return false;
+    if (start)
+        return std::make_pair(*start, right);
+    return std::nullopt;
 }
 
 TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
@@ -381,10 +389,15 @@ TEST_F(TreeTest, PaintsRowsWithIconsAndCutsLongNames)
     }
     EXPECT_FALSE(iconInFixedRow);
     EXPECT_TRUE(iconInLongRow);
-    // The long name is cut with an ellipsis inside its text area (from 18 + 30 to 300 - 25 in a
-    // protected scene): from there to the right edge the row is pixel for pixel the short row.
-    EXPECT_TRUE(ShowsAnEllipsis(image, background, 70, 48, 275));
-    EXPECT_FALSE(ShowsAnEllipsis(image, background, 105, 48, 275)) << "a short name is not cut";
+    // The long name is cut in the middle, as a path is, inside its text area (from 18 + 30 to
+    // 300 - 25 in a protected scene): its start before the ellipsis, its end after it and before
+    // the delete icon (from 269 on). From 275 to the right edge the row is pixel for pixel the
+    // short row.
+    const auto ellipsis = EllipsisColumns(image, background, 70, 48, 269);
+    ASSERT_TRUE(ellipsis.has_value()) << "the long name is not cut";
+    EXPECT_GT(ellipsis->first, 48) << "the name's start is cut off";
+    EXPECT_LT(ellipsis->second, 269) << "the name's end is cut off";
+    EXPECT_FALSE(EllipsisColumns(image, background, 105, 48, 269).has_value()) << "a short name is not cut";
     for (int x = 275; x < 300; ++x) {
         for (int y = 0; y < 35; ++y)
             ASSERT_EQ(colour(x, 70 + y), colour(x, 105 + y)) << x << "," << 70 + y;

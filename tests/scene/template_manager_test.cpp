@@ -58,6 +58,8 @@ protected:
         text->fontSize = 24;
         text->color = MakeARGB(255, 10, 20, 30);
         text->bold = 1;
+        text->italic = 1;
+        text->underline = 1;
         LayerData caption;
         caption.type = LAYER_TEXT;
         caption.rect = {0.1, 0.2, 0.3, 0.05};
@@ -153,7 +155,10 @@ TEST_P(TemplateLocaleTest, LoadsWhatItSaved)
     EXPECT_EQ(caption.text->fontFamily, L"微软雅黑");
     EXPECT_EQ(caption.text->fontSize, 24u);
     EXPECT_EQ(ArgbValue(caption.text->color), 0xFF0A141Eu);
-    EXPECT_EQ(caption.text->bold, 0); // style flags are not stored
+    // Style flags are not stored: the caption comes back regular.
+    EXPECT_EQ(caption.text->bold, 0);
+    EXPECT_EQ(caption.text->italic, 0);
+    EXPECT_EQ(caption.text->underline, 0);
     EXPECT_EQ(caption.rect.height, 0.05);
     EXPECT_EQ(caption.keepAspect, 1);
     EXPECT_EQ(caption.aspectMode, 0);
@@ -471,8 +476,11 @@ TEST_F(TemplateManagerTest, Renames)
 
 TEST_F(TemplateManagerTest, MissingMalformedAndRootlessFiles)
 {
-    // Missing: nothing to read, and a save starts the file.
+    // Missing: nothing to read, the normal first start (nothing printed), and a save starts the
+    // file.
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(store.Load(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(store.List(false).empty());
     EXPECT_FALSE(store.Delete(L"x", false));
     EXPECT_FALSE(store.Rename(L"x", L"y"));
@@ -482,7 +490,10 @@ TEST_F(TemplateManagerTest, MissingMalformedAndRootlessFiles)
     // Malformed: moved aside before the save starts anew, so nothing is lost.
     const std::string broken = "<Template><Scene name=\"kept\">";
     Write("template.xml", broken);
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(store.Load(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error description: ", 0), 0u)
+        << "a broken file is reported";
     EXPECT_FALSE(store.Delete(L"kept", false));
     ASSERT_TRUE(store.Save(L"场景-1", L"T", false));
     EXPECT_EQ(Read("template.xml.bad-20261214102030"), broken);

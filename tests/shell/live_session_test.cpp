@@ -376,30 +376,37 @@ TEST_F(LiveSessionTest, EveryUpdateMutesTheDirectorsOwnCameraAndMicrophone)
     CTembrovaleDlg dlg;
     Start(dlg);
     rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
-    // The director's own streams as the engine's parameters since first set them, in order.
-    const auto mutesSince = [engine](size_t first) {
-        std::vector<std::string> mutes;
+    // The director's own streams as the engine's parameters since `first` set them, and the
+    // engine's layout and push requests, in order.
+    const auto stepsSince = [engine](size_t first) {
+        std::vector<std::string> steps;
         const auto log = engine->ParameterLog();
         for (size_t i = first; i < log.size(); ++i) {
+            if (log[i].kind == "call")
+                steps.push_back(log[i].key);
             for (const char* stream : {"video", "audio"}) {
                 const std::string key = std::string("\"rtc.") + stream + ".mute_me\":";
                 const size_t at = log[i].text.find(key);
                 if (at != std::string::npos)
-                    mutes.push_back(stream + std::string(log[i].text.compare(at + key.size(), 4, "true") == 0
+                    steps.push_back(stream + std::string(log[i].text.compare(at + key.size(), 4, "true") == 0
                                                              ? " muted"
                                                              : " sent"));
             }
         }
-        return mutes;
+        return steps;
     };
-    const std::vector<std::string> bothMuted = {"video muted", "audio muted"};
-    // The host: the update that asks for the push and the one that only replaces the layout.
-    for (int update = 0; update < 2; ++update) {
-        SCOPED_TRACE(update);
+    // The host: the update that asks for the push and the one that only replaces the layout; the
+    // streams are muted before the engine is asked for anything.
+    const std::vector<std::vector<std::string>> hostSteps = {
+        {"video muted", "audio muted", "setLiveTranscoding", "addPublishStreamUrl"},
+        {"video muted", "audio muted", "setLiveTranscoding"},
+    };
+    for (const std::vector<std::string>& expected : hostSteps) {
+        SCOPED_TRACE(expected.size());
         const size_t before = engine->ParameterLog().size();
         CTembrovaleDlg::s_nLastUpdateTick = 0;
         dlg.UpdateScene();
-        EXPECT_EQ(mutesSince(before), bothMuted);
+        EXPECT_EQ(stepsSince(before), expected);
         ASSERT_TRUE(WaitForPushAnswer(dlg));
     }
     ASSERT_TRUE(dlg.GetShareWnd().IsPublishing());
@@ -412,7 +419,7 @@ TEST_F(LiveSessionTest, EveryUpdateMutesTheDirectorsOwnCameraAndMicrophone)
     const size_t before = engine->ParameterLog().size();
     CTembrovaleDlg::s_nLastUpdateTick = 0;
     dlg.UpdateScene();
-    EXPECT_EQ(mutesSince(before), bothMuted);
+    EXPECT_EQ(stepsSince(before), (std::vector<std::string>{"video muted", "audio muted"}));
     DeliverEngineEvents();
     EXPECT_EQ(engine->Transcoding().layout.width, 320);
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{Flow(L"rtmpPublishUrl")});

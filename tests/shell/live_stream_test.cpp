@@ -14,10 +14,10 @@
 #include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
-#include "platform/os/memory_policy.h"
 #include "scene/share_wnd.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
+#include "shell/tembrovale_app.h"
 #include "shell/tembrovale_dlg.h"
 #include "tests/fixtures/heap_use.h"
 #include "tests/fixtures/rtmp/rtmp_relay.h"
@@ -68,8 +68,7 @@ class LiveStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        os::KeepLargeBlocksMapped(); // as the application's main does first
-        CVLCPlayer::SetInstanceArguments({"--aout=dummy", "--quiet"});
+        CVLCPlayer::SetInstanceArguments({"--aout=dummy"});
         CVLCPlayer::SetStartDelay(std::chrono::milliseconds(10));
         CPaintManagerUI::SetResourcePath(L"");
         ScriptPushAddresses();
@@ -140,6 +139,8 @@ protected:
         EXPECT_TRUE(WaitUntilThePictureIsShown(dlg)) << "the live window never showed the stream";
     }
 
+    // Made first, as the program's main makes it: its construction sets the allocator's policy.
+    CTembrovaleApp application;
     tvtest::WorkingFolder folder;
     tvtest::ScriptedPrompts prompts;
     duitest::ModalScript script;
@@ -155,6 +156,7 @@ TEST_F(LiveStreamTest, EveryGoLiveAndStopGivesItsMemoryBackAndLeavesTheLiveWindo
     // mean nothing, and two broadcasts give its leak checker what to look at.
     const int cycles = tvtest::kHeapFiguresMeaningful ? 4 : 2;
     std::vector<std::size_t> held;
+    std::vector<std::size_t> resident;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE("broadcast " + std::to_string(cycle + 1));
         ASSERT_NO_FATAL_FAILURE(GoLive(dlg));
@@ -165,14 +167,21 @@ TEST_F(LiveStreamTest, EveryGoLiveAndStopGivesItsMemoryBackAndLeavesTheLiveWindo
         DeliverEngineEvents();
         ASSERT_FALSE(dlg.GetShareWnd().IsPublishing());
         held.push_back(tvtest::HeapBytesHeld());
+        resident.push_back(tvtest::ResidentBytes());
     }
     if (!tvtest::kHeapFiguresMeaningful)
         return;
-    const double growth = static_cast<double>(held.back()) - static_cast<double>(held.front());
-    std::string figures;
-    for (std::size_t bytes : held)
-        figures += std::to_string(bytes / 1024) + " KiB ";
-    EXPECT_LE(growth / (cycles - 1), 2.0 * tvtest::kMiB) << "held by the allocator after each stop: " << figures;
+    const auto growthPerBroadcast = [cycles](const std::vector<std::size_t>& figures) {
+        return (static_cast<double>(figures.back()) - static_cast<double>(figures.front())) / (cycles - 1);
+    };
+    const auto shown = [](const std::vector<std::size_t>& figures) {
+        std::string text;
+        for (std::size_t bytes : figures)
+            text += std::to_string(bytes / 1024) + " KiB ";
+        return text;
+    };
+    EXPECT_LE(growthPerBroadcast(held), 2.0 * tvtest::kMiB) << "held by the allocator after each stop: " << shown(held);
+    EXPECT_LE(growthPerBroadcast(resident), 4.0 * tvtest::kMiB) << "resident after each stop: " << shown(resident);
 }
 
 TEST_F(LiveStreamTest, StoppingThePreviewLeavesTheLiveWindowBlack)

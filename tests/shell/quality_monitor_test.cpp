@@ -1,6 +1,9 @@
 // The monitor's counts and its quality reports against the service stand-in on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/setting.h"
 #include "platform/os/codepage.h"
 #include "scene/video_frame_observer.h"
@@ -80,17 +83,55 @@ TEST_F(QualityMonitorTest, SendsNothingWithoutASid)
     EXPECT_EQ(Reports("collectDpiGrade") + Reports("queryMeetingData"), 0u);
 }
 
+// Stop wakes the thread out of its wait for the next tick and returns once the thread has ended.
+// With an hour between ticks, a Stop that did not wake the thread would wait out the hour (given
+// up here after 20 s). The thread is held at its end until the test has seen it there, so a Stop
+// that let the thread go on alone returns before the thread ended.
 TEST_F(QualityMonitorTest, StopEndsTheThreadAtOnce)
 {
-    // An hour between ticks: a Stop that waited for the thread's next tick would hang here
-    // until the suite's time-out, and one that let the tick run would count it.
+    struct Seen {
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> ending{false};
+        std::atomic<bool> released{false};
+        std::atomic<bool> ended{false};
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> endedBeforeStopReturned{false};
+    };
+    // Both are left behind when Stop fails: a thread it left running may still use them.
+    auto* seen = new Seen;
     connected = true;
-    QualityMonitor hourly{connected, observer, counts, std::chrono::hours(1)};
-    hourly.Start();
-    hourly.Stop();
-    hourly.Stop();
-    EXPECT_EQ(hourly.TickCount(), 0);
+    auto* hourly = new QualityMonitor(connected, observer, counts, std::chrono::hours(1));
+    hourly->SetThreadHooksForTesting([seen] { seen->waiting = true; },
+                                     [seen] {
+                                         seen->ending = true;
+                                         while (!seen->released)
+                                             std::this_thread::yield();
+                                         seen->ended = true;
+                                     });
+    hourly->Start();
+    ASSERT_TRUE(tvtest::WaitUntil([seen] { return seen->waiting.load(); })) << "the thread never waited";
+
+    std::thread stopping([hourly, seen] {
+        hourly->Stop();
+        seen->endedBeforeStopReturned = seen->ended.load();
+        seen->stopped = true;
+    });
+    const bool woken = tvtest::WaitUntil([seen] { return seen->ending.load(); }, 20000);
+    seen->released = true;
+    if (!woken || !tvtest::WaitUntil([seen] { return seen->stopped.load(); }, 20000)) {
+        stopping.detach();
+        FAIL() << "Stop waits for the next tick: it did not wake the thread";
+    }
+    stopping.join();
+    if (!seen->endedBeforeStopReturned) {
+        ADD_FAILURE() << "Stop returned while the thread still ran"; // which may still use both
+        return;
+    }
+    hourly->Stop(); // a second Stop has nothing left to do
+    EXPECT_EQ(hourly->TickCount(), 0);
     EXPECT_EQ(counts.withoutGuests, 0);
+    delete hourly;
+    delete seen;
 }
 
 TEST_F(QualityMonitorTest, TheThreadTicksOnItsOwn)

@@ -70,18 +70,9 @@ public:
 class WorkingFolder {
 public:
     explicit WorkingFolder(const std::string& subfolder = "")
-        : path_(subfolder.empty() ? dir_.path() : dir_.file(subfolder)), created_(MakeFolder(path_)), cd_(path_)
+        : path_(subfolder.empty() ? dir_.path() : dir_.file(subfolder)), created_(MakeFolder(path_)), cd_(path_),
+          runtime_("XDG_RUNTIME_DIR", dir_.path())
     {
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime_ = previous ? previous : "";
-        setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-    }
-    ~WorkingFolder()
-    {
-        if (previousRuntime_.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
     }
 
     const std::string& path() const { return path_; }
@@ -94,7 +85,7 @@ private:
     std::string path_;
     bool created_;
     ScopedCurrentDir cd_;
-    std::string previousRuntime_;
+    ScopedEnv runtime_;
 };
 
 inline bool WorkingFolder::MakeFolder(const std::string& path)

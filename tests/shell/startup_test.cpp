@@ -263,17 +263,45 @@ TEST_F(StartupTest, TheStandardDialogsSpeakChinese)
     EXPECT_TRUE(fileName->text().startsWith(QStringLiteral("文件名"))) << fileName->text().toStdString();
 }
 
+constexpr char kUnguardedWarning[] = "WARN:single-instance guard off";
+
 // A lock folder that others may write to is not used; the start goes on as the only instance,
-// as it does whenever the lock cannot be made.
-TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOn)
+// as it does whenever the lock cannot be made, and the log says that the guard is off.
+TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOnWithAWarning)
 {
+    const std::string log = GetExeDirectory() + "/Tembrovale.log";
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+    const std::size_t before = tvtest::ReadFile(log).size();
     app.InitInstance();
     EXPECT_FALSE(tvtest::FileExists(runtime + "/" + kSingleInstanceName + ".lock"));
     EXPECT_TRUE(prompts.prompts.empty());
     EXPECT_EQ(app.logins, 1);
     EXPECT_EQ(app.mainWindows, 1);
+    EXPECT_NE(tvtest::ReadFile(log).find(kUnguardedWarning, before), std::string::npos);
+}
+
+// Without a runtime folder the guard locks in the user's cache folder: a second instance is
+// refused there, and a guarded start logs no warning.
+TEST_F(StartupTest, WithoutARuntimeFolderTheGuardLocksInTheUsersCacheFolder)
+{
+    const std::string log = GetExeDirectory() + "/Tembrovale.log";
+    tvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    tvtest::ScopedEnv cache("XDG_CACHE_HOME", folder.file("cache"));
+    {
+        tvtest::MutexHeldElsewhere running(kSingleInstanceName);
+        ASSERT_TRUE(running.Held());
+        EXPECT_TRUE(tvtest::FileExists(folder.file("cache/tembrovale/") + kSingleInstanceName + ".lock"));
+        EXPECT_EQ(app.InitInstance(), FALSE);
+    }
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");
+    EXPECT_EQ(app.logins, 0);
+
+    const std::size_t before = tvtest::ReadFile(log).size();
+    app.InitInstance();
+    EXPECT_EQ(app.logins, 1);
+    EXPECT_EQ(tvtest::ReadFile(log).find(kUnguardedWarning, before), std::string::npos);
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)

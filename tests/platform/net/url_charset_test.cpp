@@ -153,6 +153,9 @@ TEST(MaskPushAddress, HidesUserInformationStreamKeyAndQuery)
         {"rtmp://h/app/a@b?next=/x", "rtmp://h/app/***"}, // an '@' in the path is no user information
         {"http://h?token=x", "http://h?***"},
         {"rtmp://h/", "rtmp://h/***"},
+        {"rtmp://h/app/key/", "rtmp://h/app/***"}, // a trailing '/' does not make the key a folder
+        {"rtmp://h/app/key//?auth=x", "rtmp://h/app/***"},
+        {"rtmp://h//", "rtmp://h/***"},
         {"rtmp://h", "rtmp://h"},
         {"127.0.0.1:1935/live/880001?sign=x", "127.0.0.1:1935/live/***"},
         {"user:secret@h/live/880001", "***@h/live/***"},

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,24 +19,8 @@ namespace {
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        previousRuntime_ = previous ? previous : "";
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (previousRuntime_.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
-    }
-
     tvtest::TempDir dir;
-
-private:
-    std::string previousRuntime_;
+    tvtest::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path()};
 };
 
 TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnds)
@@ -105,9 +90,51 @@ TEST_F(ProcessTest, TheLockFolderMustBeOursAndWritableByNobodyElse)
         os::NamedMutex first(name);
         os::NamedMutex second(name);
         EXPECT_FALSE(first.AlreadyExists());
+        EXPECT_EQ(first.Held(), c.used);
         EXPECT_EQ(second.AlreadyExists(), c.used);
+        EXPECT_FALSE(second.Held());
         EXPECT_EQ(tvtest::FileExists(path + "/" + name + ".lock"), c.used);
     }
+}
+
+// Without a runtime folder the lock is in the user's cache folder, inside the home folder, and
+// never in the shared temporary folder, where another local user could make the folder first.
+TEST_F(ProcessTest, WithoutARuntimeFolderTheLockIsInTheUsersCacheFolder)
+{
+    const std::string home = dir.file("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    tvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    tvtest::ScopedEnv homeFolder("HOME", home);
+    struct Case {
+        const char* what;
+        std::optional<std::string> cacheHome;
+        std::string folder; // where the lock is
+    };
+    const Case cases[] = {
+        {"XDG_CACHE_HOME", dir.file("cache"), dir.file("cache/tembrovale")},
+        {"no XDG_CACHE_HOME", std::nullopt, home + "/.cache/tembrovale"},
+        {"a relative XDG_CACHE_HOME", std::string("cache"), home + "/.cache/tembrovale"},
+    };
+    const std::string name = "lock-check-" + std::to_string(getpid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::ScopedEnv cache("XDG_CACHE_HOME", c.cacheHome);
+        os::NamedMutex first(name);
+        os::NamedMutex second(name);
+        EXPECT_TRUE(first.Held());
+        EXPECT_TRUE(second.AlreadyExists());
+        EXPECT_TRUE(tvtest::FileExists(c.folder + "/" + name + ".lock"));
+        struct stat info { };
+        ASSERT_EQ(stat(c.folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+
+    // There too, a folder others may write to is not used.
+    ASSERT_EQ(chmod((home + "/.cache/tembrovale").c_str(), 0777), 0);
+    tvtest::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+    os::NamedMutex unguarded(name);
+    EXPECT_FALSE(unguarded.Held());
+    EXPECT_FALSE(unguarded.AlreadyExists());
 }
 
 // The program and its arguments come as narrow text of code page 936, as the update hand-off

@@ -5,20 +5,24 @@
 #include <QWidget>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
 #include "core/log.h"
+#include "core/product.h"
 #include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/window.h"
 #include "scene/videos/playback_screen.h"
+#include "tests/fixtures/rtmp/rtmp_relay.h"
 #include "tests/fixtures/temp_dir.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 namespace {
@@ -91,12 +95,17 @@ bool WriteTestVideo(const std::string& path)
 
 class RecordingDialogs : public ui::DialogService {
 public:
-    int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override
+    struct Box {
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override
     {
-        shown.emplace_back(text, type);
+        shown.push_back({text, caption, type});
         return IDOK;
     }
-    std::vector<std::pair<std::wstring, UINT>> shown;
+    std::vector<Box> shown;
 };
 
 // Processes events until the condition holds or 15 s have passed; returns the condition.
@@ -154,7 +163,7 @@ class VlcPlayerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        CVLCPlayer::SetInstanceArguments({"--vout=dummy", "--aout=dummy", "--no-video-title-show", "--quiet"});
+        CVLCPlayer::SetInstanceArguments({"--vout=dummy", "--aout=dummy", "--no-video-title-show"});
         CVLCPlayer::SetStartDelay(std::chrono::milliseconds(10));
         ui::SetDialogService(&dialogs);
         video = dir.file("片段 one.avi");
@@ -267,6 +276,41 @@ TEST_F(VlcPlayerTest, LocationsGoToLibVlcAsUtf8)
     EXPECT_TRUE(WaitFor([&] { return player.GetWidth() == kWidth && player.GetHeight() == kHeight; }));
 }
 
+// libVLC's own messages about a playback that fails name the address, live code and all: they
+// reach the log as DEBUG records with the address masked, and nothing reaches the terminal.
+TEST_F(VlcPlayerTest, AFailedPlaybackShowsItsLiveCodeNowhere)
+{
+    av_log_set_level(AV_LOG_INFO); // libVLC's demuxers are libavformat's: as before any player ran
+    const std::string code = "LC5531977";
+    const std::string server = "rtmp://127.0.0.1:" + std::to_string(tvtest::FreeLoopbackPort()) + "/live/";
+    const std::string logFile = dir.file("player.log");
+    SetLogFile(logFile.c_str());
+    SetLogLevel(LOG_DEBUG);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool reported = false;
+    {
+        CVLCPlayer player;
+        if (player.Play((server + code).c_str(), nullptr, true))
+            reported = WaitFor([&] { return tvtest::ReadFile(logFile).find(server + "***") != std::string::npos; });
+        player.Release();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetLogFile("");
+    const std::string log = tvtest::ReadFile(logFile);
+    EXPECT_TRUE(reported) << "libVLC's failure, its address masked, never reached the log:\n" << log;
+    EXPECT_EQ(out.find(code), std::string::npos) << out;
+    EXPECT_EQ(log.find(code), std::string::npos) << log;
+    EXPECT_EQ(err, "") << "the terminal shows what libVLC or libavformat said";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":libvlc ") != std::string::npos) {
+            EXPECT_NE(line.find(":DEBUG:libvlc "), std::string::npos) << line;
+        }
+    }
+}
+
 TEST_F(VlcPlayerTest, NameThatIsNotTextOfTheCodePageIsRefused)
 {
     SetLogFile(dir.file("player.log").c_str());
@@ -283,8 +327,9 @@ TEST_F(VlcPlayerTest, WithoutANameShowsTheFailure)
     CVLCPlayer player;
     EXPECT_FALSE(player.Play(nullptr, nullptr, false));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].first, L"播放流媒体失败");
-    EXPECT_EQ(dialogs.shown[0].second, MB_OK);
+    EXPECT_EQ(dialogs.shown[0].text, L"播放流媒体失败");
+    EXPECT_EQ(dialogs.shown[0].caption, kProductName);
+    EXPECT_EQ(dialogs.shown[0].type, MB_OK);
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_TRUE(player.Release()); // an idle player only counts down
 }
