@@ -169,6 +169,7 @@ std::optional<std::string> NarrowAddress(const std::wstring& address, const char
 {
     std::optional<std::string> narrow = os::PathWideToAnsi(address);
     if (!narrow)
-        LogRefused(use, "address", net::MaskPushAddress(os::WideToAnsi(address)));
+        // Masked before the substitution: a '?' in place of a character would read as a query.
+        LogRefused(use, "address", os::WideToAnsi(os::Utf8ToWide(net::MaskPushAddress(os::WideToUtf8(address)))));
     return narrow;
 }

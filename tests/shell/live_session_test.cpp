@@ -507,9 +507,10 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              CTembrovaleDlg::s_nLastUpdateTick = 0;
              dlg.UpdateScene();
          },
-         // The '?' shown for the emoji starts what the mask takes for the query.
-         "ERROR:background picture of the layout refused: the address http://" + service.HostPort() + "/***", "",
-         false},
+         // Masked before the emoji is shown as '?', so the '?' is not taken for a query.
+         "ERROR:background picture of the layout refused: the address http://" + service.HostPort() +
+             "/public?/livepng/",
+         "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

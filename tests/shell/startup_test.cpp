@@ -263,29 +263,29 @@ TEST_F(StartupTest, TheStandardDialogsSpeakChinese)
     EXPECT_TRUE(fileName->text().startsWith(QStringLiteral("文件名"))) << fileName->text().toStdString();
 }
 
-constexpr char kUnguardedWarning[] = "WARN:single-instance guard off";
+// The warning as this process's start writes it: suites run at once share the log file, and the
+// start runs on the main thread, whose id is the process id.
+std::string UnguardedWarning() { return ":" + std::to_string(getpid()) + ":WARN:single-instance guard off"; }
 
 // A lock folder that others may write to is not used; the start goes on as the only instance,
 // as it does whenever the lock cannot be made, and the log says that the guard is off.
 TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOnWithAWarning)
 {
-    const std::string log = GetExeDirectory() + "/Tembrovale.log";
     const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
-    const std::size_t before = tvtest::ReadFile(log).size();
+    const std::size_t before = AppLog().size();
     app.InitInstance();
     EXPECT_FALSE(tvtest::FileExists(runtime + "/" + kSingleInstanceName + ".lock"));
     EXPECT_TRUE(prompts.prompts.empty());
     EXPECT_EQ(app.logins, 1);
     EXPECT_EQ(app.mainWindows, 1);
-    EXPECT_NE(tvtest::ReadFile(log).find(kUnguardedWarning, before), std::string::npos);
+    EXPECT_NE(AppLog().find(UnguardedWarning(), before), std::string::npos);
 }
 
 // Without a runtime folder the guard locks in the user's cache folder: a second instance is
 // refused there, and a guarded start logs no warning.
 TEST_F(StartupTest, WithoutARuntimeFolderTheGuardLocksInTheUsersCacheFolder)
 {
-    const std::string log = GetExeDirectory() + "/Tembrovale.log";
     tvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     tvtest::ScopedEnv cache("XDG_CACHE_HOME", folder.file("cache"));
     {
@@ -298,10 +298,10 @@ TEST_F(StartupTest, WithoutARuntimeFolderTheGuardLocksInTheUsersCacheFolder)
     EXPECT_EQ(prompts.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");
     EXPECT_EQ(app.logins, 0);
 
-    const std::size_t before = tvtest::ReadFile(log).size();
+    const std::size_t before = AppLog().size();
     app.InitInstance();
     EXPECT_EQ(app.logins, 1);
-    EXPECT_EQ(tvtest::ReadFile(log).find(kUnguardedWarning, before), std::string::npos);
+    EXPECT_EQ(AppLog().find(UnguardedWarning(), before), std::string::npos);
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
@@ -494,8 +494,7 @@ TEST_F(StartupTest, AnUpdateThatCannotBeMadeOneVersionIsReportedOnceAndLeftAlone
         CutShortInstall(own, false);
         damage(own);
         const std::string journal = tvtest::ReadFile(own.file(updater::kJournalName));
-        const std::string log = GetExeDirectory() + "/Tembrovale.log";
-        const std::size_t logged = tvtest::ReadFile(log).size();
+        const std::size_t logged = AppLog().size();
         scripted.InitInstance();
         ASSERT_EQ(answers.prompts.size(), 1u);
         EXPECT_EQ(answers.prompts[0].text, L"上次更新未完成，请重新安装晴川台镜(青禾)");
@@ -504,7 +503,7 @@ TEST_F(StartupTest, AnUpdateThatCannotBeMadeOneVersionIsReportedOnceAndLeftAlone
         EXPECT_EQ(tvtest::ReadFile(own.file(updater::kJournalName)), journal) << "kept for the next start";
         EXPECT_EQ(tvtest::ReadFile(own.file("a.txt")), "new a");
         EXPECT_EQ(tvtest::ReadFile(own.file("added.txt")), "added") << "nothing was changed";
-        EXPECT_NE(tvtest::ReadFile(log).find("ERROR:update recovery: ", logged), std::string::npos);
+        EXPECT_NE(AppLog().find("ERROR:update recovery: ", logged), std::string::npos);
     }
 }
 
