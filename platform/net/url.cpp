@@ -222,6 +222,20 @@ std::string MaskPushAddress(const std::string& address)
     return masked + path.substr(0, keyStart + 1) + "***";
 }
 
+std::string MaskAddressesIn(const std::string& text)
+{
+    std::string masked;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n'\"`<>()[]", start), text.size());
+        const std::string word = text.substr(start, end - start);
+        masked += word.find_first_of("/@") == std::string::npos ? word : MaskPushAddress(word);
+        if (end < text.size())
+            masked += text[end];
+        start = end + 1;
+    }
+    return masked;
+}
+
 std::string MaskLiveCodePath(const std::string& path)
 {
     if (path.compare(0, kLiveCodePath.size(), kLiveCodePath) != 0)

@@ -58,6 +58,11 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out);
 // of it becomes "***".
 std::string MaskPushAddress(const std::string& address);
 
+// Free text (a library's message) as logs may show it: every word that may be an address or hold
+// one (a '/' or an '@' in it) masked as MaskPushAddress does; words end at blanks, quotes and
+// brackets, which are kept.
+std::string MaskAddressesIn(const std::string& text);
+
 // The folder of the live-code calls on the service's REST server.
 inline const std::string kLiveCodePath = "/meeting/nologin/liveCode/";
 

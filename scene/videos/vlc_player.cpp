@@ -50,22 +50,6 @@ std::string NameForLog(const std::string& name)
     return name.find("://") == std::string::npos ? name : net::MaskPushAddress(name);
 }
 
-// Free text with every word that may be an address or hold one (a '/' or an '@' in it) masked
-// as addresses are; words end at blanks, quotes and brackets.
-std::string MaskAddressesIn(const std::string& text)
-{
-    std::string masked;
-    for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t end = std::min(text.find_first_of(" \t\r\n'\"`<>()[]", start), text.size());
-        const std::string word = text.substr(start, end - start);
-        masked += word.find_first_of("/@") == std::string::npos ? word : net::MaskPushAddress(word);
-        if (end < text.size())
-            masked += text[end];
-        start = end + 1;
-    }
-    return masked;
-}
-
 const char* LibVlcLevelName(int level)
 {
     switch (level) {
@@ -93,7 +77,7 @@ void LogLibVlcMessage(void* /*data*/, int level, const libvlc_log_t* context, co
     const char* module = nullptr;
     libvlc_log_get_context(context, &module, nullptr, nullptr);
     WRITE_LOG_UTF8(LOG_DEBUG, "libvlc %s %s: %s", module ? module : "-", LibVlcLevelName(level),
-                   MaskAddressesIn(text).c_str());
+                   net::MaskAddressesIn(text).c_str());
 }
 
 } // namespace

@@ -204,6 +204,22 @@ TEST(ConvertToUtf8, ConvertsNamedCharsetsAndKeepsTheRest)
 
 // The live code signs the director in: under the live-code folder nothing after the call's
 // name reaches a log; every other path stays as it is.
+TEST(MaskAddressesIn, MasksEveryWordThatMayBeAnAddress)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Failed to open rtmp://127.0.0.1/live/880001 Connection refused",
+         "Failed to open rtmp://127.0.0.1/live/*** Connection refused"},
+        {"VLC is unable to open the MRL 'rtmp://h/app/key/'. Check the log",
+         "VLC is unable to open the MRL 'rtmp://h/app/***'. Check the log"},
+        {"(rtmp://u:p@h/app/k)\n<http://h/x?token=t>", "(rtmp://***@h/app/***)\n<http://h/***>"},
+        {"user@host said \"a/b\"", "*** said \"a/***\""},
+        {"no address here: 3 of 4", "no address here: 3 of 4"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(net::MaskAddressesIn(text), masked) << text;
+}
+
 TEST(MaskLiveCodePath, HidesWhatFollowsTheCallName)
 {
     const std::pair<std::string, std::string> cases[] = {
