@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -78,7 +79,11 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
     return line;
 }
 
-CTembrovaleApp::CTembrovaleApp() { os::KeepLargeBlocksMapped(); }
+CTembrovaleApp::CTembrovaleApp()
+{
+    os::KeepLargeBlocksMapped();
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 BOOL CTembrovaleApp::InitInstance()
 {

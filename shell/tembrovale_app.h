@@ -35,6 +35,10 @@ std::string ReplacerCommandLine(const std::string& program, const std::vector<st
 
 class CTembrovaleApp {
 public:
+    // Sets the process's policies before any thread runs: the allocator's (os::KeepLargeBlocksMapped)
+    // and a broken pipe's: the records copied to standard output, which may be a pipe nobody reads
+    // any more (a program the hand-over starts inherits the first one's), are lost there instead
+    // of ending the process.
     CTembrovaleApp();
     virtual ~CTembrovaleApp() = default;
 

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -451,6 +453,42 @@ TEST_F(StartupTest, AfterRecoveryTheInstalledVersionRunsInAFolderNamedInChinese)
     EXPECT_NE(tvtest::ReadFile(app + "/Tembrovale.log")
                   .find("the installed program is another version now; starting it: " + Utf8ToGbk(program)),
               std::string::npos);
+}
+
+// The program's records also go to standard output, which may be a pipe nobody reads any more:
+// the program the hand-over starts inherits the first one's, whose reader may end with it. A
+// record written there is lost, and the program goes on to the login.
+TEST_F(StartupTest, AStartWhoseOutputNobodyReadsGoesOn)
+{
+    tvtest::TempDir root;
+    const std::string app = root.file("交接 测试/app");
+    ASSERT_TRUE(std::filesystem::create_directories(app));
+    InstallVersion(app + "/Tembrovale", "unread");
+    const std::string runtime = root.file("runtime");
+    ASSERT_TRUE(os::CreateDirectory(runtime));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+
+    int unread[2];
+    ASSERT_EQ(::pipe(unread), 0);
+    ::close(unread[0]); // nobody reads: a write gets EPIPE, and SIGPIPE unless that is ignored
+    std::vector<std::string> texts = {app + "/Tembrovale", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
+                                      "TV_PROBE_RAN=" + root.file("ran")};
+    char* argv[] = {texts[0].data(), nullptr};
+    char* envp[] = {texts[1].data(), texts[2].data(), texts[3].data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, root.file("err").c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, app.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(unread[1]);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(tvtest::ReadFile(root.file("ran")), "unread\n") << tvtest::ReadFile(root.file("err"));
 }
 
 // A replacer placing files holds the installation: this start does not run among them. It
