@@ -4,13 +4,14 @@
 #include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/deploy.h"
+#include "platform/os/durable_file.h"
 #include "platform/os/files.h"
 #include "platform/updater/update_list.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -83,17 +84,32 @@ fs::perms ModeFor(const updater::UpdateFile& file)
     return fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 }
 
+// Writes a downloaded file durably (synced, renamed into place, its folder synced).
 bool WriteFile(const fs::path& path, const std::string& content, fs::perms mode)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (ec || !out.good())
-        return false;
-    fs::permissions(path, mode, fs::perm_options::replace, ec);
-    return !ec;
+    return !ec && os::ReplaceFile(path.string(), os::FillWith(content),
+                                  os::FileMode::Exactly(static_cast<mode_t>(mode & fs::perms::all)));
+}
+
+// Syncs the folder at `path`; true when it was synced.
+bool SyncFolder(const fs::path& path)
+{
+    const os::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.valid() && os::SyncFd(folder.get());
+}
+
+// Syncs `root` and every folder below it, so that the folders made for the files are in their
+// parents for good before the whole tree is renamed.
+bool SyncFolders(const fs::path& root)
+{
+    std::error_code ec;
+    bool ok = SyncFolder(root);
+    for (fs::recursive_directory_iterator it(root, ec), end; ok && !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            ok = SyncFolder(it->path());
+    return ok && !ec;
 }
 
 bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUrl, const fs::path& folder)
@@ -107,8 +123,8 @@ bool DownloadVerified(const updater::UpdateFile& file, const std::string& listUr
     return WriteFile(folder / file.name, response.body, ModeFor(file));
 }
 
-// Downloads every file of the list and moves them into "update" together; on any failure the
-// download folder is removed and an existing "update" stays as it was.
+// Downloads every file of the list and moves them into "update" together, durably; on any
+// failure the download folder is removed and an existing "update" stays as it was.
 bool PlaceUpdate(const updater::UpdateList& list, const std::string& listUrl)
 {
     const fs::path current = os::GetCurrentDirectory();
@@ -122,10 +138,11 @@ bool PlaceUpdate(const updater::UpdateList& list, const std::string& listUrl)
             break;
         ok = DownloadVerified(file, listUrl, download);
     }
+    ok = ok && SyncFolders(download);
     if (ok) {
         fs::remove_all(update, ec);
         fs::rename(download, update, ec);
-        ok = !ec;
+        ok = !ec && SyncFolder(current);
     }
     if (!ok)
         fs::remove_all(download, ec);

@@ -12,7 +12,8 @@
 // update list (format in update_list.h), and when it names this application with a newer
 // version it downloads the list's files, checks each against its SHA-256 digest and only then
 // places them, all at once, in the folder "update" under the current directory (a previous
-// download there is replaced). It returns true with `forced` taken from the list; false —
+// download there is replaced). Each file is written durably, the download's folders are synced
+// before the whole download is renamed to "update", and the current directory after it. It returns true with `forced` taken from the list; false —
 // with nothing placed — when there is no newer version, the list or a file cannot be fetched
 // (time-outs are bounded), the signing key is missing from deploy.ini ([Update] PublicKey), the
 // signature or a digest does not match, or the list is malformed.

@@ -5,6 +5,7 @@
 #include "platform/os/deploy.h"
 #include "platform/updater/update_signing.h"
 #include "tests/fixtures/big_replies.h"
+#include "tests/fixtures/fs_trace.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tools/devservice/dev_service.h"
 #include "tools/devservice/update_routes.h"
@@ -79,6 +80,39 @@ TEST_F(UpdaterTest, ANewerVersionIsPlacedInTheUpdateFolder)
         EXPECT_EQ(tvtest::ReadFile(work.file("update/skin/new skin.xml")), "<Window/>");
         EXPECT_FALSE(fs::exists(work.file(".update-download")));
     }
+}
+
+// A power cut after a check leaves the update whole or none of it: each file is synced before it
+// is renamed into the download folder, every folder of the download is synced before the download
+// becomes "update", and the working folder after that rename.
+TEST_F(UpdaterTest, TheUpdateIsPlacedDurably)
+{
+    devservice::SetUpdateRelease(service, release("1.08.1300"));
+    std::vector<tvtest::FsCall> calls;
+    {
+        const tvtest::FsTrace trace;
+        bool forced = false;
+        ASSERT_TRUE(check(forced));
+        calls = trace.Calls();
+    }
+    const std::string folder = tvtest::FolderOf(tvtest::KernelPath(work.file("update")));
+    const std::string download = folder + "/.update-download";
+    for (const char* name : {"/Tembrovale-1.08.1300.zip", "/skin/new skin.xml"})
+        EXPECT_TRUE(tvtest::ReplacedDurably(calls, download + name));
+    using Kind = tvtest::FsCall::Kind;
+    const auto at = [&calls](Kind kind, const std::string& path, std::size_t from = 0) {
+        for (std::size_t i = from; i < calls.size(); ++i)
+            if (calls[i].kind == kind && calls[i].path == path)
+                return i;
+        return calls.size();
+    };
+    const std::size_t placed = at(Kind::Rename, download);
+    ASSERT_LT(placed, calls.size());
+    EXPECT_EQ(calls[placed].to, folder + "/update");
+    const std::size_t skinMade = at(Kind::MakeFolder, download + "/skin");
+    ASSERT_LT(skinMade, placed);
+    EXPECT_LT(at(Kind::Sync, download, skinMade), placed) << "the made folder is in the download for good";
+    EXPECT_LT(at(Kind::Sync, folder, placed), calls.size()) << "the working folder is synced after the rename";
 }
 
 TEST_F(UpdaterTest, TheSameOrAnOlderVersionOrAnotherAppIsNoUpdate)
