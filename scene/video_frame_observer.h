@@ -5,7 +5,7 @@
 // pictures; dialogs list the users by name.
 //
 // Threads: the engine's render thread calls onRenderVideoFrame; the main window's monitor thread
-// calls GetUserList; everything else runs on the UI thread, which alone changes the list. Locks
+// calls HasUsers; everything else runs on the UI thread, which alone changes the list. Locks
 // are taken in the order list lock, then entry lock.
 //
 // The picture rule: the render thread converts each frame into a buffer of its own (under the
