@@ -239,20 +239,15 @@ TEST_F(HostileJournalTest, WhatRecoveryRemovesOrChangesIsSynced)
 
     using Call = tvtest::FsCall::Kind;
     const std::string folder = fs::canonical(inst).string();
-    // The index of the first call of `kind` on `path` at or after `from`; calls.size() when none.
-    const auto find = [&calls](Call kind, const std::string& path, std::size_t from = 0) {
-        for (std::size_t i = from; i < calls.size(); ++i)
-            if (calls[i].kind == kind && calls[i].path == path)
-                return i;
-        return calls.size();
-    };
-    const std::size_t removed = find(Call::Unlink, folder + "/sub/.halvorin-1");
+    const std::size_t removed = tvtest::FindCall(calls, Call::Unlink, folder + "/sub/.halvorin-1");
     ASSERT_LT(removed, calls.size());
-    EXPECT_LT(find(Call::Sync, folder + "/sub", removed), calls.size()) << "the folder is synced after the removal";
-    const std::size_t mode = find(Call::ModeByFd, folder + "/kept.txt");
+    EXPECT_LT(tvtest::FindCall(calls, Call::Sync, folder + "/sub", removed), calls.size())
+        << "the folder is synced after the removal";
+    const std::size_t mode = tvtest::FindCall(calls, Call::ModeByFd, folder + "/kept.txt");
     ASSERT_LT(mode, calls.size()) << "the mode is set through the file's descriptor";
-    EXPECT_LT(find(Call::Sync, folder + "/kept.txt", mode), calls.size()) << "and synced";
-    EXPECT_EQ(find(Call::ModeByName, folder + "/kept.txt"), calls.size()) << "never by its name, which may be a link";
+    EXPECT_LT(tvtest::FindCall(calls, Call::Sync, folder + "/kept.txt", mode), calls.size()) << "and synced";
+    EXPECT_EQ(tvtest::FindCall(calls, Call::ModeByName, folder + "/kept.txt"), calls.size())
+        << "never by its name, which may be a link";
 }
 
 TEST_F(HostileJournalTest, ASecondRecoveryWaitsForTheFirst)

@@ -100,19 +100,15 @@ TEST_F(UpdaterTest, TheUpdateIsPlacedDurably)
     for (const char* name : {"/Tembrovale-1.08.1300.zip", "/skin/new skin.xml"})
         EXPECT_TRUE(tvtest::ReplacedDurably(calls, download + name));
     using Kind = tvtest::FsCall::Kind;
-    const auto at = [&calls](Kind kind, const std::string& path, std::size_t from = 0) {
-        for (std::size_t i = from; i < calls.size(); ++i)
-            if (calls[i].kind == kind && calls[i].path == path)
-                return i;
-        return calls.size();
-    };
-    const std::size_t placed = at(Kind::Rename, download);
+    const std::size_t placed = tvtest::FindCall(calls, Kind::Rename, download);
     ASSERT_LT(placed, calls.size());
     EXPECT_EQ(calls[placed].to, folder + "/update");
-    const std::size_t skinMade = at(Kind::MakeFolder, download + "/skin");
+    const std::size_t skinMade = tvtest::FindCall(calls, Kind::MakeFolder, download + "/skin");
     ASSERT_LT(skinMade, placed);
-    EXPECT_LT(at(Kind::Sync, download, skinMade), placed) << "the made folder is in the download for good";
-    EXPECT_LT(at(Kind::Sync, folder, placed), calls.size()) << "the working folder is synced after the rename";
+    EXPECT_LT(tvtest::FindCall(calls, Kind::Sync, download, skinMade), placed)
+        << "the made folder is in the download for good";
+    EXPECT_LT(tvtest::FindCall(calls, Kind::Sync, folder, placed), calls.size())
+        << "the working folder is synced after the rename";
 }
 
 TEST_F(UpdaterTest, TheSameOrAnOlderVersionOrAnotherAppIsNoUpdate)
