@@ -120,6 +120,8 @@ CTembrovaleDlg::CTembrovaleDlg(QWidget* parent)
       m_monitor(m_bConnected, m_frameObserver, m_monitorCounts)
 {
     m_handle.Register(this, this);
+    RegisterMessageFreeRoutine(WM_UPDATE_TREE, WM_UPDATE_TREE, FreeSceneRequest);
+    RegisterMessageFreeRoutine(WM_USER_ADD_SCENE, WM_USER_ADD_SCENE, FreeSceneRequest);
     setWindowIcon(m_hIcon);
     setWindowTitle(QString());
     setMouseTracking(true);

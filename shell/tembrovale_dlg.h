@@ -113,7 +113,10 @@ constexpr UINT WM_START_PUBLISH = WM_USER + 2227; // 3251
 constexpr UINT WM_UPDATE_TREE = 3029;
 constexpr UINT WM_USER_ADD_SCENE = 3445;
 
-// Records of WM_USER_ADD_SCENE and WM_UPDATE_TREE (allocated by the sender, freed by the handler).
+// Records of WM_USER_ADD_SCENE and WM_UPDATE_TREE, posted as heap records in lParam (nothing in
+// the application posts them; the window accepts them all the same). The window binds
+// FreeSceneRequest to both numbers, so a record is freed once its handler has read it and also
+// when the window goes before it arrives.
 struct AddSceneRequest {
     std::wstring sceneName;
     int mode = 0;
@@ -124,6 +127,8 @@ struct LayerItemRef {
     std::wstring sceneName;
     int layerIndex = 0;
 };
+
+void FreeSceneRequest(UINT msg, WPARAM wParam, LPARAM lParam);
 
 class CTembrovaleDlg : public QDialog,
                        public IMessageTarget,

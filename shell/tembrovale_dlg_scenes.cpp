@@ -190,11 +190,19 @@ LRESULT CTembrovaleDlg::OnTreeSelectChanged(WPARAM, LPARAM lParam)
     return 0;
 }
 
+void FreeSceneRequest(UINT msg, WPARAM /*wParam*/, LPARAM lParam)
+{
+    if (msg == WM_UPDATE_TREE)
+        delete reinterpret_cast<LayerItemRef*>(lParam);
+    else if (msg == WM_USER_ADD_SCENE)
+        delete reinterpret_cast<AddSceneRequest*>(lParam);
+}
+
+// Both handlers only read their record; HandleMessage frees it afterwards.
 LRESULT CTembrovaleDlg::OnUpdateTree(WPARAM, LPARAM lParam)
 {
     HandlerLog log("CTembrovaleDlg::OnUpdateTree");
-    std::unique_ptr<LayerItemRef> ref(reinterpret_cast<LayerItemRef*>(lParam));
-    if (ref != nullptr)
+    if (const auto* ref = reinterpret_cast<const LayerItemRef*>(lParam))
         m_commands.OnUpdateTree(ref->sceneName, ref->layerIndex);
     return 0;
 }
@@ -202,8 +210,7 @@ LRESULT CTembrovaleDlg::OnUpdateTree(WPARAM, LPARAM lParam)
 LRESULT CTembrovaleDlg::OnUserAddScene(WPARAM, LPARAM lParam)
 {
     HandlerLog log("CTembrovaleDlg::OnUserAddScene");
-    std::unique_ptr<AddSceneRequest> request(reinterpret_cast<AddSceneRequest*>(lParam));
-    if (request != nullptr)
+    if (const auto* request = reinterpret_cast<const AddSceneRequest*>(lParam))
         AddScene(request->sceneName, request->mode, request->templateName);
     return 0;
 }

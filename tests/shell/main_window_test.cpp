@@ -364,6 +364,31 @@ TEST_F(MainWindowTest, EveryEngineEventIsHandledAndItsRecordFreed)
     FlushEvents();
 }
 
+TEST_F(MainWindowTest, PostedSceneRequestsAreCarriedOutAndTheirRecordsFreed)
+{
+    Open();
+    KillTimer(dialog->GetSafeHwnd(), TIMER_FIRST_SCENE);
+    const HWND hwnd = dialog->GetSafeHwnd();
+    ASSERT_TRUE(
+        PostMessage(hwnd, WM_USER_ADD_SCENE, 0, reinterpret_cast<LPARAM>(new AddSceneRequest{L"课件🎬", 1, L""})));
+    FlushEvents();
+    ASSERT_TRUE(dialog->HasScene(L"课件🎬"));
+    CSceneTreeCtrl& tree = dialog->GetSceneTree();
+    EXPECT_EQ(tree.GetLayerItemTexts(L"课件🎬"), (std::vector<std::wstring>{L"未命名", L"未命名", L"背景"}));
+
+    ASSERT_TRUE(PostMessage(hwnd, WM_UPDATE_TREE, 0, reinterpret_cast<LPARAM>(new LayerItemRef{L"课件🎬", 0})));
+    FlushEvents();
+    EXPECT_EQ(tree.GetLayerItemTexts(L"课件🎬"), (std::vector<std::wstring>{L"未命名", L"背景"}));
+
+    // Records still queued when the window goes are freed by the same routine (the sanitizer
+    // build checks that each record is freed once, delivered or not).
+    ASSERT_TRUE(
+        PostMessage(hwnd, WM_USER_ADD_SCENE, 0, reinterpret_cast<LPARAM>(new AddSceneRequest{L"晚到", 0, L""})));
+    ASSERT_TRUE(PostMessage(hwnd, WM_UPDATE_TREE, 0, reinterpret_cast<LPARAM>(new LayerItemRef{L"晚到", 0})));
+    dialog.reset();
+    FlushEvents();
+}
+
 TEST_F(MainWindowTest, ClosePaths)
 {
     struct Case {
