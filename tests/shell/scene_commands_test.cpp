@@ -353,6 +353,21 @@ TEST_F(SceneCommandsTest, RestoringTheCacheListsTheScenesNewestFirstAndLeavesThe
     EXPECT_EQ(GetLayerName(restart.model.GetLayers()[0]), L"b1");
 }
 
+TEST_F(SceneCommandsTest, ARestartBringsBackEveryWrittenSceneAsAPlainOne)
+{
+    commands.AddScene(L"课件", 1, L"");
+    commands.AddScene(L"空场景", 0, L""); // a plain scene is written with its first layer only
+
+    Restart restart(*this);
+    EXPECT_EQ(restart.SceneNames(), Names{L"课件"});
+    EXPECT_EQ(restart.window.calls, std::vector<std::wstring>{L"normal buttons"});
+    EXPECT_EQ(restart.model.GetSceneFlag(), 0);
+    EXPECT_EQ(restart.tree->GetLayerItemTexts(L"课件"), (Names{L"未命名", L"未命名", L"背景"}));
+    ASSERT_EQ(restart.model.GetLayerCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(restart.model.GetLayers()[i].slotTag, 0) << "layer " << i;
+}
+
 TEST_F(SceneCommandsTest, SavingOverAnExistingTemplateAsksFirst)
 {
     PlainScene(L"场景-1", {L"x"});
