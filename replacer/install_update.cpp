@@ -2,6 +2,7 @@
 // that platform/updater/install_journal.h sets out.
 #include "platform/updater/install_journal.h"
 #include "platform/updater/install_tree.h"
+#include "replacer/diagnostics.h"
 #include "replacer/update_files.h"
 #include "replacer/update_tree.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -236,7 +236,7 @@ Outcome recover(const updater::InstallLock& lock)
 {
     const updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
-        std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
+        writeDiagnostic(note);
     return report.outcome;
 }
 
@@ -258,7 +258,7 @@ bool planInstall(int root, const QString& from, const QString& staging, const QS
             if (!planner.add(item))
                 break;
     if (!planner.error.isEmpty()) {
-        std::fprintf(stderr, "Halvorin: nothing installed: %s\n", qUtf8Printable(planner.error));
+        writeDiagnostic("nothing installed: " + planner.error.toStdString());
         return false;
     }
     *steps = std::move(planner.steps);
@@ -282,7 +282,7 @@ InstallOutcome installUpdate(const QString& from, const QString& to, const QStri
         return InstallOutcome::NotInstalled;
     const updater::InstallLock lock(localPath(installation));
     if (!lock.Held()) {
-        std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
+        writeDiagnostic("another install or recovery holds the installation");
         return InstallOutcome::NotInstalled;
     }
     const Outcome recovery = recover(lock);

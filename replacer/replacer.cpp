@@ -1,6 +1,7 @@
 #include "replacer/replacer.h"
 
 #include "replacer/command_line.h"
+#include "replacer/diagnostics.h"
 #include "replacer/host_process.h"
 #include "replacer/progress_widget.h"
 #include "replacer/single_application.h"
@@ -8,8 +9,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTranslator>
-
-#include <cstdio>
 
 void initReplacerResources() { Q_INIT_RESOURCE(halvorin); }
 
@@ -23,7 +22,7 @@ void enableDebugPrivilege() { }
 // Exit code 2 for a command line that is refused; nothing was done.
 int refuse(const QString& reason)
 {
-    std::fprintf(stderr, "Halvorin: %s; nothing was done\n", qUtf8Printable(reason));
+    writeDiagnostic(reason.toStdString() + "; nothing was done");
     return 2;
 }
 

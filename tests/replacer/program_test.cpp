@@ -203,6 +203,32 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     EXPECT_FALSE(i.updated());
 }
 
+// What the replacer writes on stderr names outside paths (of its command line, of an install
+// journal); their control characters come out as \xNN, never as a line break of their own.
+TEST_F(ProgramTest, ControlCharactersOfPathsInItsOutputAreEscaped)
+{
+    const Installation i = install("inst");
+    QProcess* badPath = run(i, {"-from", i.from, "-to", i.to + "/no\nsuch", "-backup", i.backup, "-host", i.host});
+    ASSERT_TRUE(finished(badPath, kProgramWaitMs));
+    EXPECT_EQ(badPath->exitCode(), 2);
+    const QByteArray refused = badPath->readAllStandardError();
+    EXPECT_TRUE(refused.contains("/no\\x0Asuch is not a folder")) << refused.toStdString();
+
+    // An interrupted install's journal names a file where there is a folder: recovery leaves it,
+    // says so, and the update is installed.
+    const std::string journal = updater::EncodeJournalStart({{updater::JournalEntry::Kind::Added, 0, "odd\nname", ""}});
+    tvtest::WriteTree(i.to, {{updater::kJournalName, QByteArray::fromStdString(journal)}});
+    QDir().mkpath(i.to + "/odd\nname");
+    QProcess* replacer = run(i, i.arguments());
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    postKill(i.tmp); // all it wrote is read once it has ended
+    ASSERT_TRUE(finished(replacer, kProgramWaitMs));
+    const QByteArray output = replacer->readAllStandardError();
+    EXPECT_TRUE(output.contains("Halvorin: left odd\\x0Aname: a folder where the update added a file\n"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("odd\n"));
+}
+
 // The test build's checkpoints are not in the installed program: it inherits the application's
 // environment, and what is set there for the tests neither stops it nor makes it write a file.
 TEST_F(ProgramTest, TheInstalledProgramHasNoTestCheckpoints)
