@@ -19,6 +19,7 @@
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 
 #include <QCryptographicHash>
@@ -201,16 +202,6 @@ void layOut(const Release& release, const Installation& i, const QString& progra
     ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
 }
 
-char processState(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
-}
-
 // One replacer run, started as the application starts it (without -pid).
 class ReplacerRun {
 public:
@@ -230,7 +221,7 @@ public:
         process.waitForStarted(5000);
     }
 
-    bool stopped() const { return processState(process.processId()) == 'T'; }
+    bool stopped() const { return tvtest::ProcessState(process.processId()) == 'T'; }
     bool finished() const { return steps().contains("finished"); }
     QStringList steps() const
     {
