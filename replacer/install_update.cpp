@@ -7,7 +7,9 @@
 #include "replacer/update_tree.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <functional>
@@ -20,6 +22,7 @@ namespace {
 using updater::JournalEntry;
 
 const QStringList kNeverCopied = {"cfg.ini", "update.json"};
+const unsigned long kLockRetryMs = 50;
 
 // One planned change: its journal entry and, for a file, where its new bytes come from and
 // the mode it gets.
@@ -274,13 +277,31 @@ bool makeStaging(int root)
 
 } // namespace
 
+updater::InstallLock lockInstallation(const QString& to, int waitMs)
+{
+    const std::string installation = localPath(QDir::cleanPath(to));
+    QElapsedTimer waited;
+    waited.start();
+    updater::InstallLock lock(installation);
+    while (lock.Busy() && !waited.hasExpired(waitMs)) {
+        QThread::msleep(kLockRetryMs);
+        lock = updater::InstallLock(installation);
+    }
+    return lock;
+}
+
 InstallOutcome installUpdate(const QString& from, const QString& to, const QString& backup)
+{
+    return installUpdate(updater::InstallLock(localPath(QDir::cleanPath(to))), from, to, backup);
+}
+
+InstallOutcome installUpdate(const updater::InstallLock& lock, const QString& from, const QString& to,
+                             const QString& backup)
 {
     const QString installation = QDir::cleanPath(to);
     if (QDir::cleanPath(from) != installation + '/' + updater::kUpdateFolderName ||
         QDir::cleanPath(backup) != installation + '/' + updater::kBackupFolderName)
         return InstallOutcome::NotInstalled;
-    const updater::InstallLock lock(localPath(installation));
     if (!lock.Held()) {
         writeDiagnostic("another install or recovery holds the installation");
         return InstallOutcome::NotInstalled;
