@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "platform/os/ascii.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 
@@ -101,33 +102,14 @@ void CutGbk(std::string& text, std::size_t limit)
     text.resize(kept);
 }
 
-// GBK text with every control character written as \xNN, so that a line break in outside text
-// (a path, a reply) cannot start a record of its own. A GBK trail byte is never a control
-// character, so the text is taken byte by byte.
-std::string EscapeControls(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out.push_back(ch);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
 // The message of one record as GBK: UTF-8 text is converted, control characters escaped, then
 // the message is cut.
 std::string Message(SourceText source, const char* format, va_list args)
 {
     // One byte more than is kept shows whether the last kept byte begins a character.
-    std::string message = EscapeControls(source == SourceText::Utf8 ? Utf8ToGbk(Format(format, args, kMaxUtf8Message))
-                                                                    : Format(format, args, kMaxMessage + 1));
+    std::string message =
+        os::EscapeControls(source == SourceText::Utf8 ? Utf8ToGbk(Format(format, args, kMaxUtf8Message))
+                                                      : Format(format, args, kMaxMessage + 1));
     CutGbk(message, kMaxMessage);
     return message;
 }

@@ -2,14 +2,16 @@
 // that platform/updater/install_journal.h sets out.
 #include "platform/updater/install_journal.h"
 #include "platform/updater/install_tree.h"
+#include "replacer/diagnostics.h"
 #include "replacer/update_files.h"
 #include "replacer/update_tree.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,6 +22,7 @@ namespace {
 using updater::JournalEntry;
 
 const QStringList kNeverCopied = {"cfg.ini", "update.json"};
+const unsigned long kLockRetryMs = 50;
 
 // One planned change: its journal entry and, for a file, where its new bytes come from and
 // the mode it gets.
@@ -236,7 +239,7 @@ Outcome recover(const updater::InstallLock& lock)
 {
     const updater::RecoveryReport report = updater::RecoverInstall(lock);
     for (const std::string& note : report.notes)
-        std::fprintf(stderr, "Halvorin: %s\n", note.c_str());
+        writeDiagnostic(note);
     return report.outcome;
 }
 
@@ -258,7 +261,7 @@ bool planInstall(int root, const QString& from, const QString& staging, const QS
             if (!planner.add(item))
                 break;
     if (!planner.error.isEmpty()) {
-        std::fprintf(stderr, "Halvorin: nothing installed: %s\n", qUtf8Printable(planner.error));
+        writeDiagnostic("nothing installed: " + planner.error.toStdString());
         return false;
     }
     *steps = std::move(planner.steps);
@@ -274,15 +277,33 @@ bool makeStaging(int root)
 
 } // namespace
 
+updater::InstallLock lockInstallation(const QString& to, int waitMs)
+{
+    const std::string installation = localPath(QDir::cleanPath(to));
+    QElapsedTimer waited;
+    waited.start();
+    updater::InstallLock lock(installation);
+    while (lock.Busy() && !waited.hasExpired(waitMs)) {
+        QThread::msleep(kLockRetryMs);
+        lock = updater::InstallLock(installation);
+    }
+    return lock;
+}
+
 InstallOutcome installUpdate(const QString& from, const QString& to, const QString& backup)
+{
+    return installUpdate(updater::InstallLock(localPath(QDir::cleanPath(to))), from, to, backup);
+}
+
+InstallOutcome installUpdate(const updater::InstallLock& lock, const QString& from, const QString& to,
+                             const QString& backup)
 {
     const QString installation = QDir::cleanPath(to);
     if (QDir::cleanPath(from) != installation + '/' + updater::kUpdateFolderName ||
         QDir::cleanPath(backup) != installation + '/' + updater::kBackupFolderName)
         return InstallOutcome::NotInstalled;
-    const updater::InstallLock lock(localPath(installation));
     if (!lock.Held()) {
-        std::fprintf(stderr, "Halvorin: another install or recovery holds the installation\n");
+        writeDiagnostic("another install or recovery holds the installation");
         return InstallOutcome::NotInstalled;
     }
     const Outcome recovery = recover(lock);

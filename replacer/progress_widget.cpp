@@ -67,12 +67,18 @@ void ProgressWidget::setArgs(const QString& from, const QString& to, const QStri
     timer->start(kUpdateDelayMs);
 }
 
+void ProgressWidget::holdInstallation(std::unique_ptr<updater::InstallLock> lock) { installLock = std::move(lock); }
+
 void ProgressWidget::doUpdate()
 {
+    const InstallOutcome outcome =
+        installLock ? installUpdate(*installLock, from, to, backup) : installUpdate(from, to, backup);
+    // The install is over: the application may start again (the restart button starts it).
+    installLock.reset();
     // A failed update leaves the old installation as it was and keeps the update folder; the
     // button then starts the old version. An install that could not be made one version asks
     // for the program to be installed again.
-    switch (installUpdate(from, to, backup)) {
+    switch (outcome) {
     case InstallOutcome::Installed:
         tipLabel->setText(type == "live" ? tr("live update succeed") : tr("update succeed"));
         break;

@@ -1,30 +1,64 @@
 #include "replacer/replacer.h"
 
+#include "platform/updater/install_journal.h"
 #include "replacer/command_line.h"
+#include "replacer/diagnostics.h"
 #include "replacer/host_process.h"
 #include "replacer/progress_widget.h"
 #include "replacer/single_application.h"
+#include "replacer/update_files.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTranslator>
 
-#include <cstdio>
+#include <memory>
 
 void initReplacerResources() { Q_INIT_RESOURCE(halvorin); }
 
 namespace {
 
 const char kInstanceKey[] = "pellowen";
+// How long a replacer waits for the installation while another replacer (asked to quit) or an
+// install or recovery still holds it. A replacer in its wait quits within a second; one that is
+// installing lets the installation go when its install is over.
+const int kInstallationWaitMs = 60000;
 
 // The process runs with the rights it was given; there is no privilege to raise.
 void enableDebugPrivilege() { }
 
-// Exit code 2 for a command line that is refused; nothing was done.
+// Exit code 2 for a start that is refused; nothing was done.
 int refuse(const QString& reason)
 {
-    std::fprintf(stderr, "Halvorin: %s; nothing was done\n", qUtf8Printable(reason));
+    writeDiagnostic(reason.toStdString() + "; nothing was done");
     return 2;
+}
+
+// Asks a running replacer to quit, holds the installation (waiting while that replacer or an
+// install or recovery still holds it), ends the application, and runs the dialog that installs.
+// The installation is held from before the application is ended until the install is over: the
+// application started meanwhile says that an update is being installed and ends, rather than run
+// among the files being replaced.
+int install(SingleApplication& app, const ReplacerOptions& options)
+{
+    // Only a replacer that is going to install asks a running one to quit.
+    if (app.isRunning()) {
+        app.sendMessage("kill");
+        app.startPolling();
+    }
+    auto lock = std::make_unique<updater::InstallLock>(lockInstallation(options.to, kInstallationWaitMs));
+    if (!lock->Held())
+        return refuse(lock->Busy() ? "another install or recovery still holds the installation"
+                                   : "the installation folder cannot be locked");
+    updater::TestCheckpoint("locked");
+    endHostProcess(options.pid, options.host);
+
+    ProgressWidget dialog;
+    dialog.setArgs(options.from, options.to, options.backup, options.host, options.type);
+    dialog.holdInstallation(std::move(lock));
+    updater::TestCheckpoint("waiting");
+    dialog.exec();
+    return 0;
 }
 
 } // namespace
@@ -68,15 +102,5 @@ int runReplacer(int argc, char** argv)
     if (!error.isEmpty())
         return refuse(error);
 
-    // Only a replacer that is going to install asks a running one to quit.
-    if (app.isRunning()) {
-        app.sendMessage("kill");
-        app.startPolling();
-    }
-    endHostProcess(options.pid, options.host);
-
-    ProgressWidget dialog;
-    dialog.setArgs(options.from, options.to, options.backup, options.host, options.type);
-    dialog.exec();
-    return 0;
+    return install(app, options);
 }

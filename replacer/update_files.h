@@ -5,6 +5,8 @@
 // Nothing here loses an installed file: a file is replaced by renaming a complete, synced copy
 // over it, only after its backup exists, and the folder is synced after the rename, so a
 // failure or a power cut at any point leaves either the old or the new file in place.
+#include "platform/updater/install_journal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,11 @@ enum class InstallOutcome {
                   // installed again
 };
 
+// The installation folder `to` locked for an install (updater::InstallLock): while another
+// install or a recovery holds it, tried again every 50 ms for at most `waitMs`. The lock that
+// was had: Held, or Busy when the time ran out, or neither when the folder cannot be locked.
+updater::InstallLock lockInstallation(const QString& to, int waitMs);
+
 // The whole installation of the update folder `from` (which must be `to`/update, with `backup`
 // `to`/backup) into `to`, all or nothing, under the install journal
 // (platform/updater/install_journal.h), also across a kill or a power cut:
@@ -46,6 +53,9 @@ enum class InstallOutcome {
 //  - on any failure every replaced file gets its old bytes and mode back and every added file
 //    and folder goes, so the installation is exactly the old one; `from` is left as it was (for
 //    another attempt): NotInstalled, or Unfinished when that undoing fails.
-// The installation is locked meanwhile; a second install or recovery in it fails at once
-// (NotInstalled). What recovery did is written to stderr.
+// `lock` is the lock of `to`; when it is not held (another install or a recovery holds the
+// installation) nothing is done (NotInstalled). What recovery did is written to stderr.
+InstallOutcome installUpdate(const updater::InstallLock& lock, const QString& from, const QString& to,
+                             const QString& backup);
+// The same with the installation locked here for the install only (not waiting for it).
 InstallOutcome installUpdate(const QString& from, const QString& to, const QString& backup);

@@ -6,7 +6,8 @@
 // mode by mode, never a mix, with no journal and no temporary file left, backup/ kept and the
 // update folder as it was (old) or gone (new), and the version that runs must be the one
 // installed. The same for a recovery that is itself killed; a journal cut short at every record
-// boundary, and one with a flipped bit in any record, is recovered directly.
+// boundary, and one with a flipped bit in any record, is recovered directly. And the director
+// who starts the program while a replacer runs (stopped at a point of its run) is refused.
 //
 // The installations lie in a folder named in Chinese with a space, 交接 测试. The application's
 // versions are copies of the start-up probe (tests/shell/installed_app/startup_probe.cpp), each
@@ -19,6 +20,7 @@
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 
 #include <QCryptographicHash>
@@ -201,16 +203,6 @@ void layOut(const Release& release, const Installation& i, const QString& progra
     ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
 }
 
-char processState(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
-}
-
 // One replacer run, started as the application starts it (without -pid).
 class ReplacerRun {
 public:
@@ -230,7 +222,7 @@ public:
         process.waitForStarted(5000);
     }
 
-    bool stopped() const { return processState(process.processId()) == 'T'; }
+    bool stopped() const { return tvtest::ProcessState(process.processId()) == 'T'; }
     bool finished() const { return steps().contains("finished"); }
     QStringList steps() const
     {
@@ -314,6 +306,10 @@ public:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // Waits for the program to end (without waiting for a program it handed over to).
+    bool ended() { return process.waitForFinished(kRunWaitMs); }
+    // What it wrote to stderr: the probe reports each message box there.
+    QByteArray messages() const { return read(i.tmp + "/app-err"); }
     QString runtime() const { return i.tmp + "/runtime"; }
     QString ran() const { return i.tmp + "/ran"; }
 
@@ -504,6 +500,59 @@ TEST_F(InstallKillTest, KilledAnywhereTheInstallationIsTheOldOrTheNewOne)
         expectVersion(i, oldVersion, false, true);
         expectInstalledRuns(n, false);
     }
+}
+
+// The application started at any moment of the replacer's run: once the replacer holds the
+// installation (before it ends the application), in its wait, and at each stage of the install
+// until it is over (each replacer stopped there). Every start says that an update is being
+// installed and ends before the login, so no version runs among the files being replaced; then
+// the replacers go on, each installation ends exactly new, and the new version is what starts.
+TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
+{
+    Release release = smallRelease();
+    release.installed["Tembrovale"] = programVersion("old program");
+    release.update["Tembrovale"] = programVersion("new program");
+    const QStringList points = {"locked", "waiting",   "unpack",          "journal written",
+                                "placed", "committed", "removing update", "finished"};
+    std::vector<std::unique_ptr<ReplacerRun>> runs;
+    runs.push_back(start(release, "whole", QString()));
+    for (const QString& point : points)
+        runs.push_back(start(release, "at " + point, point));
+    for (std::size_t n = 1; n < runs.size(); ++n)
+        ASSERT_TRUE(tvtest::WaitUntil([&] { return runs[n]->stopped(); }, kRunWaitMs))
+            << points[n - 1].toStdString() << " never reached; it got to " << runs[n]->steps().join(", ").toStdString();
+
+    std::vector<std::unique_ptr<AppRun>> apps;
+    for (std::size_t n = 1; n < runs.size(); ++n)
+        apps.push_back(std::make_unique<AppRun>(runs[n]->i));
+    for (std::size_t n = 0; n < apps.size(); ++n) {
+        SCOPED_TRACE("started at " + points[n].toStdString());
+        ASSERT_TRUE(apps[n]->ended());
+        EXPECT_EQ(AppRun::read(apps[n]->ran()).toStdString(), "") << "a version reached the login";
+        EXPECT_TRUE(
+            apps[n]->messages().contains("probe: message box \"晴川台镜(青禾)正在安装更新，请在更新完成后再启动\""))
+            << apps[n]->messages().toStdString();
+    }
+    for (const QString& program : tvtest::ProgramsRunningFrom(root))
+        EXPECT_FALSE(program.contains("/Tembrovale")) << program.toStdString() << " runs";
+
+    for (const auto& run : runs)
+        ::kill(static_cast<pid_t>(run->process.processId()), SIGCONT);
+    for (const auto& run : runs) {
+        const std::string to = QFile::encodeName(run->i.to).toStdString();
+        EXPECT_TRUE(tvtest::WaitUntil([&] { return run->finished() && !updater::InstallLock(to).Busy(); }, kRunWaitMs))
+            << run->i.to.toStdString() << " got to " << run->steps().join(", ").right(200).toStdString();
+    }
+    const Snapshot newVersion = snapshotOf(runs[0]->i.to);
+    EXPECT_EQ(versionOf(tvtest::ReadTree(runs[0]->i.to)["Tembrovale"]).toStdString(), "new program");
+    const std::vector<QByteArray> ran = startInstalledPrograms(runs);
+    for (std::size_t n = 1; n < runs.size(); ++n) {
+        SCOPED_TRACE("started at " + points[n - 1].toStdString());
+        expectVersion(runs[n]->i, newVersion, true, true);
+        EXPECT_EQ(ran[n].toStdString(), "new program\n");
+    }
+    for (const auto& run : runs)
+        run->kill();
 }
 
 // Where each record of a journal ends.

@@ -6,6 +6,7 @@
 #include "replacer/instance_segment.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <set>
@@ -203,6 +205,32 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     EXPECT_FALSE(i.updated());
 }
 
+// What the replacer writes on stderr names outside paths (of its command line, of an install
+// journal); their control characters come out as \xNN, never as a line break of their own.
+TEST_F(ProgramTest, ControlCharactersOfPathsInItsOutputAreEscaped)
+{
+    const Installation i = install("inst");
+    QProcess* badPath = run(i, {"-from", i.from, "-to", i.to + "/no\nsuch", "-backup", i.backup, "-host", i.host});
+    ASSERT_TRUE(finished(badPath, kProgramWaitMs));
+    EXPECT_EQ(badPath->exitCode(), 2);
+    const QByteArray refused = badPath->readAllStandardError();
+    EXPECT_TRUE(refused.contains("/no\\x0Asuch is not a folder")) << refused.toStdString();
+
+    // An interrupted install's journal names a file where there is a folder: recovery leaves it,
+    // says so, and the update is installed.
+    const std::string journal = updater::EncodeJournalStart({{updater::JournalEntry::Kind::Added, 0, "odd\nname", ""}});
+    tvtest::WriteTree(i.to, {{updater::kJournalName, QByteArray::fromStdString(journal)}});
+    QDir().mkpath(i.to + "/odd\nname");
+    QProcess* replacer = run(i, i.arguments());
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    postKill(i.tmp); // all it wrote is read once it has ended
+    ASSERT_TRUE(finished(replacer, kProgramWaitMs));
+    const QByteArray output = replacer->readAllStandardError();
+    EXPECT_TRUE(output.contains("Halvorin: left odd\\x0Aname: a folder where the update added a file\n"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("odd\n"));
+}
+
 // The test build's checkpoints are not in the installed program: it inherits the application's
 // environment, and what is set there for the tests neither stops it nor makes it write a file.
 TEST_F(ProgramTest, TheInstalledProgramHasNoTestCheckpoints)
@@ -271,26 +299,37 @@ TEST_F(ProgramTest, PidsThatDoNotNameTheHostAreLeftAlone)
     EXPECT_EQ(bystander->state(), QProcess::Running);
 }
 
+// The first replacer (the test build) stops as soon as it holds the installation, before it ends
+// its application and before its wait. A second one, started for another application, asks it to
+// quit and waits for the installation: it ends its application only once it holds it. The first,
+// let go, takes the message before its update step and quits; the second installs.
 TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
 {
     const Installation i = install("inst");
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
-    QProcess* first = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs));
+    QProcess* firstHost = sleeper(i);
+    QProcess* secondHost = sleeper(i);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HALVORIN_TEST_STOP_AT", "locked");
+    env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
+    QProcess* first = run(i, i.arguments() + QStringList{"-pid", QString::number(firstHost->processId())},
+                          HALVORIN_CHECKPOINTED_PATH, env);
+    ASSERT_TRUE(waitUntil([&] { return tvtest::ProcessState(first->processId()) == 'T'; }, kProgramWaitMs));
+    EXPECT_TRUE(tvtest::IsAlive(firstHost->processId())) << "the installation is held before the application is ended";
+    EXPECT_TRUE(updater::InstallLock(QFile::encodeName(i.to).toStdString()).Busy());
 
-    QProcess* second = run(i, i.arguments());
+    QProcess* second = run(i, i.arguments() + QStringList{"-pid", QString::number(secondHost->processId())});
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs)) << "no message for the first";
+    EXPECT_TRUE(tvtest::IsAlive(secondHost->processId())) << "ended while the first held the installation";
+    ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
     // The dialog never closes by itself: a normal exit is the "kill" taking effect.
     ASSERT_TRUE(finished(first, kProgramWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    // Whether the second one starts within the first one's four seconds depends on the
-    // machine's load; when the first one was seen gone before then, it installed nothing.
-    if (sinceFirst.elapsed() < 3900)
-        EXPECT_FALSE(i.updated()) << "the first one quit before its update step";
+    EXPECT_EQ(tvtest::ReadTree(i.tmp)["steps"], "1 locked\n2 waiting\n") << "the first began to install";
 
     ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
     expectInstalled(i);
+    EXPECT_TRUE(finished(secondHost, kProgramWaitMs));
     EXPECT_EQ(second->state(), QProcess::Running);
     EXPECT_EQ(segmentState(i.tmp), '0') << "the second one consumed nothing of its own";
 }

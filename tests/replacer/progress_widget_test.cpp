@@ -17,6 +17,10 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <tuple>
+
 namespace {
 
 class ProgressWidgetTest : public testing::Test {
@@ -37,7 +41,13 @@ protected:
     void SetUp() override
     {
         root = QString::fromStdString(tmp.path());
-        to = root + "/inst";
+        layOut("inst");
+    }
+
+    // An installation `name` with an update of one file; `to` and `host` name it.
+    void layOut(const QString& name)
+    {
+        to = root + '/' + name;
         host = to + "/Tembrovale";
         tvtest::WriteTree(to + "/update", {{"a.txt", "new"}});
         tvtest::WriteTree(to, {{"Tembrovale", "#!/bin/sh\ntouch \"$PWD/started\"\n"}});
@@ -98,6 +108,37 @@ TEST_F(ProgressWidgetTest, AnInstallThatCannotBeMadeOneVersionAsksForAnotherInst
     EXPECT_FALSE(button(w)->isHidden());
     EXPECT_EQ(tvtest::ReadTree(to + "/update"), (tvtest::FileTree{{"a.txt", "new"}}));
     EXPECT_FALSE(QFileInfo::exists(to + "/a.txt"));
+}
+
+// Given the installation's lock (taken before the application was ended), the dialog holds it
+// through the install and lets it go once the install is over, whatever its outcome: the
+// application started then, by the button or by hand, is not refused.
+TEST_F(ProgressWidgetTest, HoldsTheInstallationUntilTheInstallIsOver)
+{
+    const std::tuple<QString, std::function<void()>, const char*> cases[] = {
+        {"installed", [] {}, "澄岭星屏更新完成."},
+        {"not installed", [this] { QDir().mkpath(to + "/a.txt"); }, "更新失败"},
+        {"unfinished",
+         [this] {
+             tvtest::WriteTree(to, {{".halvorin-journal", "HVJOURN1 damaged"}});
+         },
+         "更新未完成，请重新安装程序"},
+    };
+    for (const auto& [name, prepare, expected] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        layOut(name);
+        prepare();
+        const std::string folder = QFile::encodeName(to).toStdString();
+        auto lock = std::make_unique<updater::InstallLock>(folder);
+        ASSERT_TRUE(lock->Held());
+        ProgressWidget w;
+        w.setArgs(to + "/update", to, to + "/backup", host, "live");
+        w.holdInstallation(std::move(lock));
+        EXPECT_TRUE(updater::InstallLock(folder).Busy());
+        w.doUpdate();
+        EXPECT_EQ(text(w), QString::fromUtf8(expected));
+        EXPECT_TRUE(updater::InstallLock(folder).Held()) << "still held once the install is over";
+    }
 }
 
 TEST_F(ProgressWidgetTest, RestartStartsTheHostInTheInstallationAndCloses)

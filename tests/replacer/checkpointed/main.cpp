@@ -42,6 +42,8 @@ public:
         }
         const bool named =
             !stopName_.empty() && (name == stopName_ || name.compare(0, stopName_.size() + 1, stopName_ + " ") == 0);
+        if (named)
+            stopName_.clear(); // a process let go runs on past the later points of that name
         if (count_ == stopAt_ || named)
             ::raise(SIGSTOP);
     }

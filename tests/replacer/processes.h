@@ -1,0 +1,42 @@
+#pragma once
+// The processes a replacer test starts, as /proc shows them.
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace tvtest {
+
+// The state letter of a process ('R', 'S', 'T' for stopped, ...); 0 when it does not exist.
+inline char ProcessState(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// Whether the process runs (or is stopped): it exists and has not ended. Unlike QProcess::state()
+// this does not wait for the event loop to notice an end.
+inline bool IsAlive(qint64 pid)
+{
+    const char state = ProcessState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+// The executables of this user's running processes that lie below `folder`, as the system names
+// them (a file that has been replaced or deleted since the process started ends in " (deleted)").
+inline QStringList ProgramsRunningFrom(const QString& folder)
+{
+    QStringList programs;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString program = QFile::symLinkTarget("/proc/" + pid + "/exe");
+        if (program.startsWith(folder + '/'))
+            programs << program;
+    }
+    return programs;
+}
+
+} // namespace tvtest
