@@ -23,14 +23,14 @@ const std::string kCalls = "/meeting/nologin/liveCode/";
 // Records clipboard texts; refuses them while failing is set.
 class ClipboardService : public ui::DialogService {
 public:
-    bool SetClipboardText(const std::string& ansiText) override
+    bool SetClipboardText(const std::wstring& text) override
     {
         if (failing)
             return false;
-        texts.push_back(ansiText);
+        texts.push_back(text);
         return true;
     }
-    std::vector<std::string> texts;
+    std::vector<std::wstring> texts;
     bool failing = false;
 };
 
@@ -180,13 +180,14 @@ TEST_F(PushFlowTest, RefreshAsksTheServerUnlessTheAddressesAreKnown)
 
 TEST_F(PushFlowTest, ACopyOptionIsSelectedExactlyWhenItsAddressReachedTheClipboard)
 {
-    const std::wstring push = L"rtmp://推流.example/live/会议?sign=1";
+    // Copied whole, also what the code page lacks (an emoji, Hangul): never a '?' in its place.
+    const std::wstring push = L"rtmp://推流.example/live/会议\U0001F389한?sign=1";
     SetFlow(L"true", push, L"rtmp://play.example/live", L"http://play.example/live.m3u8");
     dialog.Refresh();
 
     duitest::Click(Option(L"rtmp_push_option"));
     ASSERT_EQ(clipboard.texts.size(), 1u);
-    EXPECT_EQ(clipboard.texts[0], os::WideToAnsi(push)); // every byte of the narrow form
+    EXPECT_EQ(clipboard.texts[0], push);
     EXPECT_TRUE(Option(L"rtmp_push_option")->IsSelected());
 
     duitest::Click(Option(L"rtmp_push_option")); // copies again and stays selected
@@ -201,7 +202,7 @@ TEST_F(PushFlowTest, ACopyOptionIsSelectedExactlyWhenItsAddressReachedTheClipboa
 
     clipboard.failing = false;
     duitest::Click(Option(L"rtmp_play_option"));
-    EXPECT_EQ(clipboard.texts.back(), "rtmp://play.example/live");
+    EXPECT_EQ(clipboard.texts.back(), L"rtmp://play.example/live");
     EXPECT_TRUE(Option(L"rtmp_play_option")->IsSelected());
     EXPECT_TRUE(Paths().empty());
 }
