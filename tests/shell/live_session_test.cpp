@@ -546,8 +546,11 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     duitest::ModalScript script;
     script.Then([&](WindowImplBase& window) {
         qrShown = dynamic_cast<CDuiQrcodePreviewDialog*>(&window) != nullptr;
-        // Without the QR library no code is written, and the old one is gone.
+        // Without the QR library no code is written, and the old one is gone: the preview shows
+        // no square to scan.
         EXPECT_FALSE(tvtest::FileExists(bitmap));
+        EXPECT_FALSE(window.GetPaintManager().FindControl(L"qrcode_image")->IsVisible());
+        EXPECT_TRUE(window.GetPaintManager().FindControl(L"qrcode_missing")->IsVisible());
         duitest::ClickNamed(window, L"closebtn");
     });
 

@@ -1,7 +1,11 @@
-// The confirm-quit and push-flow information dialogs on their real skins, against the service
-// stand-in on 127.0.0.1.
+// The confirm-quit, push-flow information and QR preview dialogs on their real skins, against
+// the service stand-in on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "platform/ui/dialog_service.h"
 #include "shell/dialogs/confirm_quit_dialog.h"
 #include "shell/dialogs/pushflow_info_dialog.h"
+#include "shell/dialogs/qrcode_preview_dialog.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/platform/duilib/dui_driver.h"
 #include "tools/devservice/dev_service.h"
@@ -221,6 +226,49 @@ TEST_F(PushFlowTest, CancelOnlyHidesTheWindow)
     EXPECT_FALSE(dialog.GetWidget()->isVisible());
     EXPECT_NE(dialog.GetHWND(), nullptr);
     EXPECT_TRUE(Paths().empty());
+}
+
+// The preview shows the code when there is one. Without one (none could be made) it shows no
+// square to scan and no instruction to scan it, but says that no code could be made. The skin is
+// read from a folder of the test's own, where the code is written.
+TEST(QrPreviewDialog, ShowsTheCodeOrSaysThatNoneCouldBeMade)
+{
+    tvtest::TempDir skin;
+    CPaintManagerUI::SetResourcePath(L"");
+    std::filesystem::copy_file(os::WideToUtf8(CPaintManagerUI::GetResourcePath()) + "qrcode_preview.xml",
+                               skin.file("qrcode_preview.xml"));
+    CPaintManagerUI::SetResourcePath(os::Utf8ToWide(skin.path()));
+    const std::string bitmap = os::WideToUtf8(QrPreviewBitmapPath());
+    ASSERT_EQ(bitmap, skin.file("qr_preview.bmp"));
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        bool code;
+    };
+    const Case cases[] = {
+        {"a code",
+         [&] {
+             QImage code(29, 29, QImage::Format_RGB32);
+             code.fill(Qt::black);
+             ASSERT_TRUE(code.save(QString::fromStdString(bitmap), "BMP"));
+         },
+         true},
+        {"none", [&] { std::remove(bitmap.c_str()); }, false},
+        {"a file that is no picture", [&] { tvtest::WriteFile(bitmap, "no bitmap"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        CDuiQrcodePreviewDialog dialog(L"qrcode_preview.xml");
+        ASSERT_NE(dialog.Create(nullptr, L"login_qrcode_dialog", UI_WNDSTYLE_DIALOG, 0, 400, 460, 100, 54), nullptr);
+        CPaintManagerUI& controls = dialog.GetPaintManager();
+        EXPECT_EQ(controls.FindControl(L"qrcode_image")->IsVisible(), c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_tip")->IsVisible(), c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_tip")->GetText(), L"用手机扫描二维码观看预览");
+        EXPECT_EQ(controls.FindControl(L"qrcode_missing")->IsVisible(), !c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_missing")->GetText(), L"未能生成预览二维码");
+    }
+    CPaintManagerUI::SetResourcePath(L"");
 }
 
 } // namespace
