@@ -35,6 +35,10 @@ namespace {
 // page, not as the file system does).
 std::string AppLog() { return tvtest::ReadFile(os::GetExecutableDirectory() + "/Tembrovale.log"); }
 
+// A record as this process's start writes it: suites run at once share the log file, and the
+// start runs on the main thread, whose id is the process id.
+std::string OwnRecord(const std::string& levelAndText) { return ":" + std::to_string(getpid()) + ":" + levelAndText; }
+
 class ScriptedApp : public CTembrovaleApp {
 public:
     bool updateReady = false;
@@ -215,12 +219,22 @@ TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
     EXPECT_FALSE(tvtest::FileExists(folder.file("tempimage/old.bmp")));
 }
 
+// A Server setting that is no host[:port], or that the code page cannot hold (with a '?' in place
+// of a character the update list would be asked of another address), gets no update check.
 TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
 {
-    CSetting::GetInstance().SetServer(L"evil.example/path?x=");
-    app.InitInstance();
-    EXPECT_EQ(app.updateChecks, 0);
-    EXPECT_EQ(app.logins, 1);
+    for (const wchar_t* server : {L"evil.example/path?x=", L"127.0.0.1:8080\U0001F389", L"upd\U0001F389.example"}) {
+        SCOPED_TRACE(os::WideToUtf8(server));
+        tvtest::WorkingFolder own;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(server);
+        const std::size_t before = AppLog().size();
+        scripted.InitInstance();
+        EXPECT_EQ(scripted.updateChecks, 0);
+        EXPECT_EQ(scripted.logins, 1);
+        EXPECT_NE(AppLog().find(OwnRecord("WARN:no update check: the Server setting is not a host[:port]"), before),
+                  std::string::npos);
+    }
 }
 
 TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
