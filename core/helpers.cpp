@@ -1,6 +1,7 @@
 #include "core/helpers.h"
 
 #include "core/log.h"
+#include "core/setting.h"
 #include "platform/net/url.h"
 #include "platform/os/ascii.h"
 
@@ -172,4 +173,13 @@ std::optional<std::string> NarrowAddress(const std::wstring& address, const char
         // Masked before the substitution: a '?' in place of a character would read as a query.
         LogRefused(use, "address", os::WideToAnsi(os::Utf8ToWide(net::MaskPushAddress(os::WideToUtf8(address)))));
     return narrow;
+}
+
+std::optional<std::string> NarrowServer(const char* use)
+{
+    static const std::wstring kScheme = L"http://";
+    std::optional<std::string> url = NarrowAddress(kScheme + CSetting::GetInstance().GetServer(), use);
+    if (url)
+        url->erase(0, kScheme.size());
+    return url;
 }

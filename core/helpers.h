@@ -1,7 +1,7 @@
 #pragma once
-// Small shared helpers: GBK/UTF-8 conversion (from platform/os), the narrow form of a path for
-// an interface that takes narrow text, the OS name of the User-Agent, folder clearing and
-// listing, and the debug-privilege step of start-up.
+// Small shared helpers: GBK/UTF-8 conversion (from platform/os), the narrow form of a path, an
+// address or the Server setting for an interface that takes narrow text, the OS name of the
+// User-Agent, folder clearing and listing, and the debug-privilege step of start-up.
 #include "platform/os/codepage.h"
 
 #include <optional>
@@ -19,6 +19,10 @@ std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* u
 // in place of a character would send the request to another address. The ERROR record shows the
 // address as logs may (net::MaskPushAddress: no user information, stream key or query).
 std::optional<std::string> NarrowAddress(const std::wstring& address, const char* use);
+// The Server setting ("host" or "host:port") by the same rule, for the calls to the service's
+// REST server and the addresses built on it; the ERROR record shows it as the address
+// "http://" + Server.
+std::optional<std::string> NarrowServer(const char* use);
 
 std::string GetOsName();
 // The name for a reported (major, minor) version.

@@ -2,8 +2,8 @@
 // (through the header-only HTTP client).
 #include "protocol/business.h"
 
+#include "core/helpers.h"
 #include "core/log.h"
-#include "core/setting.h"
 #include "platform/net/http_base_api.h"
 #include "platform/net/http_client.h"
 #include "platform/net/transport.h"
@@ -23,14 +23,15 @@ using protocol::Text;
 
 namespace {
 
-std::string ServerUrl(const std::string& path)
+// A report to the server through HttpBaseAPI; the library's answers are not used. A Server
+// setting the code page cannot hold sends nothing: with a '?' in place of a character the
+// report would go to another address.
+void SendReport(business& client, const std::string& method, const std::string& path, const std::string& body)
 {
-    return "http://" + os::WideToAnsi(CSetting::GetInstance().GetServer()) + path;
-}
-
-// A report to the server through HttpBaseAPI; the library's answers are not used.
-void SendReport(business& client, const std::string& method, const std::string& url, const std::string& body)
-{
+    const std::optional<std::string> server = NarrowServer("quality report");
+    if (!server)
+        return;
+    const std::string url = "http://" + *server + path;
     HttpBaseAPI api;
     api.set_port(80);
     api.set_timeout(2);
@@ -95,7 +96,7 @@ void business::collect_dpi_grade(const char* live_code, const char* sid, int aud
     body["videoHD"] = std::to_string(video_hd);
     body["videoHDP"] = std::to_string(video_hdp);
     body["videoSD"] = std::to_string(video_sd);
-    SendReport(*this, "POST", ServerUrl(kLiveCodePath + "collectDpiGrade"),
+    SendReport(*this, "POST", kLiveCodePath + "collectDpiGrade",
                body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
@@ -105,8 +106,7 @@ void business::query_meeting_data(const char* live_code, const char* sid)
         WRITE_LOG(LOG_WARN, "query_meeting_data: refused a value holding a line break");
         return;
     }
-    SendReport(*this, "GET",
-               ServerUrl(kLiveCodePath + "queryMeetingData/" + Segment(live_code) + "?sid=" + Segment(sid)), {});
+    SendReport(*this, "GET", kLiveCodePath + "queryMeetingData/" + Segment(live_code) + "?sid=" + Segment(sid), {});
 }
 
 std::string business::http_get_agora_user_id(const char* host, const char* live_code)

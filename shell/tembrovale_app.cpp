@@ -58,7 +58,7 @@ void WarnWhenUnguarded(const os::NamedMutex& instance)
         WRITE_LOG_UTF8(LOG_WARN,
                        "single-instance guard off: no lock could be taken in '%s' (it must be a folder of this "
                        "user that nobody else may write to); a second start would not be refused",
-                       os::RuntimeDirectory().c_str());
+                       os::LockDirectory().c_str());
 }
 
 } // namespace

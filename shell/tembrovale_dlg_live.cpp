@@ -320,14 +320,17 @@ void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
     const std::optional<std::string> address = NarrowAddress(streamAddress, "rebroadcast");
     if (!address)
         return;
+    // Nor does a Server setting it cannot hold: the player's uid would be asked of another address.
+    const std::optional<std::string> server = NarrowServer("uid lookup of the cloud player");
+    if (!server)
+        return;
     CSetting& settings = CSetting::GetInstance();
     const std::string appId = os::WideToAnsi(settings.GetAppId());
-    const std::string server = os::WideToAnsi(settings.GetServer());
     const std::string code = LiveCodeForServer();
     const std::string channel = os::WideToAnsi(settings.GetMeetingID());
     RemoveFirstCloudPlayer();
     business client;
-    const std::string uid = client.http_get_agora_user_id(server.c_str(), code.c_str());
+    const std::string uid = client.http_get_agora_user_id(server->c_str(), code.c_str());
     settings.SetCloudPlayerUID(static_cast<int>(LeadingUid(uid)));
     client.create_cloud_player(appId.c_str(), address->c_str(), channel.c_str(), "", uid.c_str());
     if (m_pControlerPanel) {

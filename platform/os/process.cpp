@@ -46,13 +46,8 @@ std::string HomeDirectory()
 
 } // namespace
 
-std::string RuntimeDirectory()
+std::string LockDirectory()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime == '/')
-        return runtime;
-    // Not the shared temporary folder, where any local user could make the folder first: the
-    // user's cache folder, inside the home folder.
     std::string cache;
     if (const char* xdgCache = std::getenv("XDG_CACHE_HOME"); xdgCache != nullptr && *xdgCache == '/')
         cache = xdgCache;
@@ -68,7 +63,7 @@ std::string RuntimeDirectory()
 
 NamedMutex::NamedMutex(const std::string& name)
 {
-    const int folder = OpenPrivateFolder(RuntimeDirectory());
+    const int folder = OpenPrivateFolder(LockDirectory());
     if (folder < 0)
         return; // no folder of our own: no lock (Held() tells)
     fd_ = ::openat(folder, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

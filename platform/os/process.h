@@ -2,7 +2,7 @@
 // The single-instance guard and the start of another program.
 //
 // NamedMutex: a lock named by the program, held from construction until destruction. It is an
-// exclusive flock on "<name>.lock" in the user's runtime folder (RuntimeDirectory), so a second
+// exclusive flock on "<name>.lock" in the user's lock folder (LockDirectory), so a second
 // process that asks for the same name learns that the first one runs; the lock goes with the
 // process, also when it dies. The folder is used only when it is a folder (no link) of this user
 // that nobody else may write to: another local user who made it first could otherwise block the
@@ -37,11 +37,13 @@ private:
     bool alreadyExists_ = false;
 };
 
-// The folder of the named locks: $XDG_RUNTIME_DIR when it is an absolute path, else
-// "tembrovale" in the user's cache folder ($XDG_CACHE_HOME when it is an absolute path, else
-// "$HOME/.cache"), each created with mode 0700 when missing; empty when no home folder is known.
-// Never the shared temporary folder, where another user could make it first.
-std::string RuntimeDirectory();
+// The folder of the named locks: "tembrovale" in the user's cache folder ($XDG_CACHE_HOME when
+// it is an absolute path, else "$HOME/.cache"), each created with mode 0700 when missing; empty
+// when no home folder is known. Never the shared temporary folder, where another user could make
+// it first. Not $XDG_RUNTIME_DIR: a session sets it and a start from elsewhere (a terminal of
+// another login, a scheduled start) may not, and two starts that lock in different folders would
+// both run.
+std::string LockDirectory();
 
 // Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed
 // on in UTF-8; true when the program was started. Nothing is started when one of them is not

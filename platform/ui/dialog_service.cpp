@@ -13,8 +13,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/os/codepage.h"
-
 namespace ui {
 namespace {
 
@@ -95,12 +93,12 @@ bool DialogService::ChooseColor(HWND owner, COLORREF initial, COLORREF* chosen)
     return true;
 }
 
-bool DialogService::SetClipboardText(const std::string& ansiText)
+bool DialogService::SetClipboardText(const std::wstring& text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr)
         return false;
-    clipboard->setText(Q(os::AnsiToWide(ansiText)));
+    clipboard->setText(Q(text));
     return true;
 }
 

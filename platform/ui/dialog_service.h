@@ -42,9 +42,8 @@ public:
     // The colour dialog starting at initial; true and *chosen set when confirmed.
     virtual bool ChooseColor(HWND owner, COLORREF initial, COLORREF* chosen);
 
-    // Puts text given in the ANSI code page (936) on the clipboard; false when the clipboard
-    // is not available.
-    virtual bool SetClipboardText(const std::string& ansiText);
+    // Puts the text, whole, on the clipboard; false when the clipboard is not available.
+    virtual bool SetClipboardText(const std::wstring& text);
 };
 
 // The service in use: the one installed with SetDialogService, else the Qt one.

@@ -4,16 +4,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-void Show(CControlUI* control, bool show)
-{
-    if (control != nullptr)
-        control->SetVisible(show);
-}
-
-} // namespace
-
 CDuiControlerPanel::CDuiControlerPanel(const CDuiString& skinFile) : CDuiFrameWindow(skinFile) { }
 
 CDuiControlerPanel::~CDuiControlerPanel() = default;
@@ -46,12 +36,12 @@ void CDuiControlerPanel::InitWindow()
     m_pRefreshBtn = pm.FindControl(L"refresh_btn");
     m_pCutPoint = FindControlAs<COptionUI>(L"cut_point");
 
-    Show(m_pRebroadcastOption, false);
-    Show(m_pSettingBtn, false);
-    Show(m_pConsoleBtn, false);
-    Show(m_pPublishStreamBtn, false);
-    Show(m_pQrcodeBtn, false);
-    Show(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
+    ShowControl(m_pRebroadcastOption, false);
+    ShowControl(m_pSettingBtn, false);
+    ShowControl(m_pConsoleBtn, false);
+    ShowControl(m_pPublishStreamBtn, false);
+    ShowControl(m_pQrcodeBtn, false);
+    ShowControl(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
 }
 
 void CDuiControlerPanel::Notify(TNotifyUI& msg)
@@ -126,45 +116,45 @@ void CDuiControlerPanel::DispatchByControl(CControlUI* sender)
 void CDuiControlerPanel::OnGoLive()
 {
     if (m_pPanelOwner->StartLive(false)) {
-        Show(m_pStatLiveBtn, false);
-        Show(m_pUpdateSceneBtn, true);
-        Show(m_pCutPoint, true);
-        Show(m_pPublishStreamBtn, false);
-        Show(m_pPreviewBtn, false);
+        ShowControl(m_pStatLiveBtn, false);
+        ShowControl(m_pUpdateSceneBtn, true);
+        ShowControl(m_pCutPoint, true);
+        ShowControl(m_pPublishStreamBtn, false);
+        ShowControl(m_pPreviewBtn, false);
     }
     m_pPanelOwner->UpdateScene();
 }
 
-void CDuiControlerPanel::ShowGuestButton(bool show) { Show(m_pGuestButton, show); }
+void CDuiControlerPanel::ShowGuestButton(bool show) { ShowControl(m_pGuestButton, show); }
 
 void CDuiControlerPanel::SetIdleState()
 {
-    Show(m_pStatLiveBtn, true);
-    Show(m_pUpdateSceneBtn, false);
-    Show(m_pCutPoint, false);
-    Show(m_pPublishStreamBtn, false);
-    Show(m_pQrcodeBtn, false);
-    Show(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
+    ShowControl(m_pStatLiveBtn, true);
+    ShowControl(m_pUpdateSceneBtn, false);
+    ShowControl(m_pCutPoint, false);
+    ShowControl(m_pPublishStreamBtn, false);
+    ShowControl(m_pQrcodeBtn, false);
+    ShowControl(m_pPreviewBtn, CSetting::GetInstance().IsLiveCodeHost());
 }
 
 void CDuiControlerPanel::SetPreviewState()
 {
     const bool host = CSetting::GetInstance().IsLiveCodeHost();
-    Show(m_pStatLiveBtn, false);
-    Show(m_pUpdateSceneBtn, true);
-    Show(m_pPublishStreamBtn, false);
-    Show(m_pPreviewBtn, host);
-    Show(m_pQrcodeBtn, host);
+    ShowControl(m_pStatLiveBtn, false);
+    ShowControl(m_pUpdateSceneBtn, true);
+    ShowControl(m_pPublishStreamBtn, false);
+    ShowControl(m_pPreviewBtn, host);
+    ShowControl(m_pQrcodeBtn, host);
 }
 
 void CDuiControlerPanel::SetLiveState()
 {
-    Show(m_pStatLiveBtn, false);
-    Show(m_pUpdateSceneBtn, true);
-    Show(m_pCutPoint, true);
-    Show(m_pPreviewBtn, true);
-    Show(m_pPublishStreamBtn, false);
-    Show(m_pQrcodeBtn, false);
+    ShowControl(m_pStatLiveBtn, false);
+    ShowControl(m_pUpdateSceneBtn, true);
+    ShowControl(m_pCutPoint, true);
+    ShowControl(m_pPreviewBtn, true);
+    ShowControl(m_pPublishStreamBtn, false);
+    ShowControl(m_pQrcodeBtn, false);
 }
 
 void CDuiControlerPanel::SetRebroadcastSelected(bool on)
@@ -179,13 +169,13 @@ void CDuiControlerPanel::SetRebroadcastUrl(const char* address)
         m_sRebroadcastUrl = address;
 }
 
-void CDuiControlerPanel::ShowRebroadcastOption(bool show) { Show(m_pRebroadcastOption, show); }
+void CDuiControlerPanel::ShowRebroadcastOption(bool show) { ShowControl(m_pRebroadcastOption, show); }
 
 void CDuiControlerPanel::ShowSlideshowButton(bool show)
 {
     for (CControlUI* source : {m_pMonitorButton, m_pWindowButton, m_pCameraButton, m_pImageButton, m_pVideoButton})
-        Show(source, false);
-    Show(m_pCycleImageButton, show);
-    Show(m_pQiehuanButton, !show);
-    Show(m_pBackgroundImageButton, !show);
+        ShowControl(source, false);
+    ShowControl(m_pCycleImageButton, show);
+    ShowControl(m_pQiehuanButton, !show);
+    ShowControl(m_pBackgroundImageButton, !show);
 }

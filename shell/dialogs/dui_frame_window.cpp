@@ -30,3 +30,9 @@ bool SenderIs(const TNotifyUI& msg, const wchar_t* name)
 {
     return msg.pSender != nullptr && EqualsNoCase(msg.pSender->GetName(), name);
 }
+
+void ShowControl(CControlUI* control, bool show)
+{
+    if (control != nullptr)
+        control->SetVisible(show);
+}

@@ -44,3 +44,5 @@ protected:
 bool IsClick(const DuiLib::TNotifyUI& msg);
 // True when the notification's sender has that name (without regard to letter case).
 bool SenderIs(const DuiLib::TNotifyUI& msg, const wchar_t* name);
+// Shows or hides the control; nothing for none (a skin without it).
+void ShowControl(DuiLib::CControlUI* control, bool show);

@@ -1,7 +1,6 @@
 #include "shell/dialogs/pushflow_info_dialog.h"
 
 #include "core/setting.h"
-#include "platform/os/codepage.h"
 #include "platform/ui/dialog_service.h"
 #include "protocol/business.h"
 #include "shell/dialogs/live_code.h"
@@ -77,8 +76,7 @@ CEditUI* CDuiPushFlowInfoDialog::EditOfCopyOption(const CControlUI* control) con
 
 void CDuiPushFlowInfoDialog::OnCopyClicked(COptionUI* option, CEditUI* edit)
 {
-    const std::string text = os::WideToAnsi(edit->GetText());
-    m_bPendingCopied = CopyToClipboard(text.c_str()) == 1;
+    m_bPendingCopied = CopyToClipboard(edit->GetText()) == 1;
     m_pPendingCopy = option;
 }
 
@@ -93,9 +91,9 @@ void CDuiPushFlowInfoDialog::OnLiveStatusClicked()
         server.live_code_start_meeting(code.c_str(), error);
 }
 
-int CDuiPushFlowInfoDialog::CopyToClipboard(const char* text)
+int CDuiPushFlowInfoDialog::CopyToClipboard(const std::wstring& text)
 {
-    return ui::GetDialogService().SetClipboardText(text != nullptr ? text : "") ? 1 : 0;
+    return ui::GetDialogService().SetClipboardText(text) ? 1 : 0;
 }
 
 void CDuiPushFlowInfoDialog::Refresh()

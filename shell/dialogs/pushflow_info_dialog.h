@@ -20,8 +20,9 @@ public:
     // Fills the three addresses from [Flow] (asking the server first unless [Flow] flag is
     // "true"; empty when it cannot tell them) and unselects the copy options.
     void Refresh();
-    // Puts narrow text (ANSI code page) on the clipboard: 1 on success, 0 when it could not.
-    int CopyToClipboard(const char* text);
+    // Puts the text on the clipboard whole (no narrowing to the code page, which would put a '?'
+    // in place of a character it lacks): 1 on success, 0 when it could not.
+    int CopyToClipboard(const std::wstring& text);
 
 private:
     // The edit whose address a copy option copies; null for any other control.

@@ -25,8 +25,7 @@ void CDuiVideoDialog::InitWindow()
         return;
     for (CControlUI* control : {static_cast<CControlUI*>(m_pLocalOption), static_cast<CControlUI*>(m_pLocalEdit),
                                 m_pLocalLayout, m_pLocalLabel})
-        if (control != nullptr)
-            control->SetVisible(false);
+        ShowControl(control, false);
     if (m_pNetOption != nullptr)
         m_pNetOption->Selected(true);
 }

@@ -1,6 +1,7 @@
 #include "protocol/business.h"
 
 #include "core/helpers.h"
+#include "platform/os/codepage.h"
 #include "tests/protocol/server_fixture.h"
 
 namespace {
@@ -28,6 +29,25 @@ TEST_F(ServerTest, QualityReportsCarryTheDocumentedBodyAndHeaders)
 
     business().query_meeting_data("880001", "s\r\nX-Injected: 1");
     EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+// A Server setting the code page cannot hold (here an emoji after the port) is refused whole,
+// with an ERROR record that shows it: with a '?' in its place the reports would go to "/" of
+// the port and a call would still read the port as 8080-and-something.
+TEST_F(ServerTest, AServerTheCodePageCannotHoldGetsNoRequest)
+{
+    settings().SetServer(os::Utf8ToWide(service->HostPort()) + L"\U0001F389");
+    business().collect_dpi_grade("880001", "sid-1", 40, 20, 0, 0);
+    business().query_meeting_data("880001", "sid-1");
+    acl::string error;
+    EXPECT_FALSE(business().live_code_query("880001", error)); // the sign-in
+    EXPECT_EQ(error, Gbk("获取服务器地址信息错误,live_code_query"));
+    EXPECT_TRUE(service->Requests().empty());
+    const std::string log = LogText();
+    for (const std::string use : {"quality report", "server call"}) {
+        const std::string record = "ERROR:" + use + " refused: the address http://" + service->HostPort() + "?";
+        EXPECT_NE(log.find(record), std::string::npos) << record;
+    }
 }
 
 TEST_F(ServerTest, SecondUidLookupReturnsDataOrNothing)

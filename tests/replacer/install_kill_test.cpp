@@ -283,7 +283,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", i.tmp);
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime());
+        env.insert("XDG_CACHE_HOME", runtime()); // its single-instance lock: one per installation
         env.insert("TV_PROBE_RAN", ran());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(i.to);

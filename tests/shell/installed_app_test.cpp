@@ -92,14 +92,16 @@ protected:
     // Runs the installed driver in its folder; its standard output (the log's records) is kept.
     int Run()
     {
-        const std::string runtime = root.file("runtime");
-        fs::create_directory(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
+        // A cache folder of its own: the single-instance lock is neither a running instance's nor
+        // another test's.
+        const std::string cache = root.file("cache");
+        fs::create_directory(cache);
+        fs::permissions(cache, fs::perms::owner_all);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(cache));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(app));
         process.start(QString::fromStdString(app + "/tembrovale_driver"), QStringList());

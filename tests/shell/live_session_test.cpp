@@ -458,17 +458,45 @@ TEST_F(LiveSessionTest, APushTheEngineRefusesAtOnceEndsTheRequest)
 
 // An address the code page cannot hold (here with an emoji, which GBK lacks) is refused whole,
 // with an ERROR record that shows it masked, and goes the way of a refused request: never is it
-// sent with a '?' in place of the character, which would name another stream.
+// sent with a '?' in place of the character, which would name another stream. The rows run in
+// order on one window: a push that succeeds in one row is running in the next.
 TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentChanged)
 {
     std::filesystem::create_directories(folder.file("tempimage")); // the background is uploaded
+    const std::wstring unholdable = L"\U0001F389";
+    // The window keeps the live push address the server gives at its start, here one the code
+    // page cannot hold; everything else reads the settings, set back to usable addresses below.
+    const devservice::SampleMeeting& meeting = *devservice::FindMeetingByCode("880001");
+    const nlohmann::json flow = {{"rtmpPublishUrl", meeting.rtmpPublishUrl + os::WideToUtf8(unholdable)},
+                                 {"rtmpPlayUrl", meeting.rtmpPlayUrl},
+                                 {"hlsPlayUrl", meeting.hlsPlayUrl},
+                                 {"testRtmpPublishUrl", meeting.testRtmpPublishUrl},
+                                 {"testRtmpPlayUrl", meeting.testRtmpPlayUrl}};
+    service.Script(
+        "GET", kCalls + "getPushflowInfo/880001/none",
+        {200, "application/json;charset=UTF-8", nlohmann::json{{"resultCode", 1}, {"data", flow}}.dump(), {}});
     CTembrovaleDlg dlg;
     Start(dlg);
     rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
     CSetting& settings = CSetting::GetInstance();
-    const std::wstring livePush = settings.GetString(L"Flow", L"rtmpPublishUrl");
-    const std::wstring previewPush = settings.GetString(L"Flow", L"testRtmpPublishUrl");
-    const std::wstring unholdable = L"\U0001F389";
+    const std::wstring livePush = os::Utf8ToWide(meeting.rtmpPublishUrl);
+    const std::wstring previewPush = os::Utf8ToWide(meeting.testRtmpPublishUrl);
+    const std::wstring server = settings.GetServer();
+    const std::vector<std::pair<const wchar_t*, std::wstring>> usable = {
+        {L"rtmpPublishUrl", livePush},
+        {L"testRtmpPublishUrl", previewPush},
+        {L"rtmpPlayUrl", os::Utf8ToWide(meeting.rtmpPlayUrl)},
+        {L"testRtmpPlayUrl", os::Utf8ToWide(meeting.testRtmpPlayUrl)},
+    };
+    // The [Flow] address of that key with the emoji after it.
+    const auto spoil = [&](const wchar_t* key) {
+        settings.SetString(L"Flow", key, settings.GetString(L"Flow", key) + unholdable);
+    };
+    const auto masked = [](const std::string& address) { return net::MaskPushAddress(address); };
+    const auto update = [&] {
+        CTembrovaleDlg::s_nLastUpdateTick = 0;
+        dlg.UpdateScene();
+    };
     const std::string pushFailed = "推流失败，推流参数错误";
     struct Case {
         const char* name;
@@ -480,22 +508,50 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
     const Case cases[] = {
         {"live push",
          [&] {
-             settings.SetString(L"Flow", L"rtmpPublishUrl", livePush + unholdable);
-             CTembrovaleDlg::s_nLastUpdateTick = 0;
-             dlg.UpdateScene();
+             spoil(L"rtmpPublishUrl");
+             update();
          },
-         "ERROR:push request refused: the address " + net::MaskPushAddress(os::WideToUtf8(livePush)), pushFailed, true},
+         "ERROR:push request refused: the address " + masked(meeting.rtmpPublishUrl), pushFailed, true},
         {"preview push, started and stopped",
          [&] {
-             settings.SetString(L"Flow", L"testRtmpPublishUrl", previewPush + unholdable);
+             spoil(L"testRtmpPublishUrl");
              duitest::ModalScript closesTheQrPreview;
              dlg.StartLiveCode();
              dlg.StartLiveCode();
          },
-         "ERROR:end of the preview push refused: the address " + net::MaskPushAddress(os::WideToUtf8(previewPush)),
-         pushFailed, true},
+         "ERROR:end of the preview push refused: the address " + masked(meeting.testRtmpPublishUrl), pushFailed, true},
+        // The preview itself runs: only its code is not made.
+        {"QR code",
+         [&] {
+             spoil(L"testRtmpPlayUrl");
+             {
+                 duitest::ModalScript closesTheQrPreview;
+                 dlg.StartLiveCode();
+             }
+             ASSERT_TRUE(WaitForPushAnswer(dlg));
+             dlg.StartLiveCode();
+             ASSERT_TRUE(duitest::WaitFor([&] {
+                 DeliverEngineEvents();
+                 return !dlg.GetShareWnd().IsPublishing();
+             }));
+         },
+         "ERROR:QR code refused: the address " + masked(meeting.testRtmpPlayUrl), "", true},
         {"rebroadcast", [&] { dlg.StartRebroadcast(L"rtmp://media.example/live/" + unholdable); },
          "ERROR:rebroadcast refused: the address rtmp://media.example/live/***", "", true},
+        // The cloud player's uid would be asked of the server at another address.
+        {"server of the rebroadcast",
+         [&] {
+             settings.SetServer(server + unholdable);
+             dlg.StartRebroadcast(L"rtmp://media.example/live/stream");
+         },
+         "ERROR:uid lookup of the cloud player refused: the address http://" + service.HostPort() + "?", "", true},
+        // The live push runs; only its playback does not.
+        {"playback of the live push",
+         [&] {
+             spoil(L"rtmpPlayUrl");
+             update();
+         },
+         "ERROR:playback of the pushed stream refused: the address " + masked(meeting.rtmpPlayUrl), "", true},
         {"background picture of the layout",
          [&] {
              const std::string deploy = tvtest::ReadFile(folder.file("deploy.ini"));
@@ -504,18 +560,21 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              tvtest::WriteFile(folder.file("deploy.ini"), deploy.substr(0, deploy.find(base)) + base +
                                                               os::WideToUtf8(unholdable) +
                                                               deploy.substr(deploy.find(base) + base.size()));
-             CTembrovaleDlg::s_nLastUpdateTick = 0;
-             dlg.UpdateScene();
+             update();
          },
          // Masked before the emoji is shown as '?', so the '?' is not taken for a query.
          "ERROR:background picture of the layout refused: the address http://" + service.HostPort() +
              "/public?/livepng/",
          "", false},
+        // The address the window took at its start: the running push is left as it is.
+        {"end of the live push", [&] { dlg.OnBnClickedBtnStopLive(); },
+         "ERROR:end of the live push refused: the address " + masked(meeting.rtmpPublishUrl), "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.SetString(L"Flow", L"rtmpPublishUrl", livePush);
-        settings.SetString(L"Flow", L"testRtmpPublishUrl", previewPush);
+        for (const auto& [key, address] : usable)
+            settings.SetString(L"Flow", key, address);
+        settings.SetServer(server);
         prompts.prompts.clear();
         TakePaths();
         c.act();
@@ -528,11 +587,13 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
         if (!c.box.empty()) {
             EXPECT_EQ(os::WideToUtf8(prompts.prompts[0].text), c.box);
         }
-        for (const std::string& path : TakePaths())
+        for (const std::string& path : TakePaths()) {
             EXPECT_FALSE(path.rfind("POST ", 0) == 0 && path.find("cloud-player") != std::string::npos) << path;
+            EXPECT_NE(path, "GET /") << "a request to the server at another address";
+        }
         EXPECT_EQ(engine->Transcoding().hasBackground, c.layoutPicture);
     }
-    // Only the layout with a usable picture address went out with the live push.
+    // The live push of a usable address runs on: its end was refused rather than sent changed.
     EXPECT_EQ(engine->PublishedUrls(), std::vector<std::string>{os::WideToUtf8(livePush)});
 }
 
@@ -546,8 +607,11 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     duitest::ModalScript script;
     script.Then([&](WindowImplBase& window) {
         qrShown = dynamic_cast<CDuiQrcodePreviewDialog*>(&window) != nullptr;
-        // Without the QR library no code is written, and the old one is gone.
+        // Without the QR library no code is written, and the old one is gone: the preview shows
+        // no square to scan.
         EXPECT_FALSE(tvtest::FileExists(bitmap));
+        EXPECT_FALSE(window.GetPaintManager().FindControl(L"qrcode_image")->IsVisible());
+        EXPECT_TRUE(window.GetPaintManager().FindControl(L"qrcode_missing")->IsVisible());
         duitest::ClickNamed(window, L"closebtn");
     });
 

@@ -66,26 +66,31 @@ public:
     COLORREF color = 0;
 };
 
-// A temporary working folder made current, with the single-instance locks kept inside it.
+// A temporary working folder made current, with a cache folder of its own ($XDG_CACHE_HOME), so
+// that the single-instance lock (in its "tembrovale" folder) is neither a running instance's nor
+// another test's.
 class WorkingFolder {
 public:
     explicit WorkingFolder(const std::string& subfolder = "")
         : path_(subfolder.empty() ? dir_.path() : dir_.file(subfolder)), created_(MakeFolder(path_)), cd_(path_),
-          runtime_("XDG_RUNTIME_DIR", dir_.path())
+          cacheHome_("XDG_CACHE_HOME", cache_.path())
     {
     }
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The folder of the single-instance lock.
+    std::string lockFolder() const { return cache_.file("tembrovale"); }
 
 private:
     static bool MakeFolder(const std::string& path);
 
     TempDir dir_;
+    TempDir cache_;
     std::string path_;
     bool created_;
     ScopedCurrentDir cd_;
-    ScopedEnv runtime_;
+    ScopedEnv cacheHome_;
 };
 
 inline bool WorkingFolder::MakeFolder(const std::string& path)

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,10 @@ namespace {
 // page, not as the file system does).
 std::string AppLog() { return tvtest::ReadFile(os::GetExecutableDirectory() + "/Tembrovale.log"); }
 
+// A record as this process's start writes it: suites run at once share the log file, and the
+// start runs on the main thread, whose id is the process id.
+std::string OwnRecord(const std::string& levelAndText) { return ":" + std::to_string(getpid()) + ":" + levelAndText; }
+
 class ScriptedApp : public CTembrovaleApp {
 public:
     bool updateReady = false;
@@ -49,14 +54,23 @@ public:
     int logins = 0;
     int mainWindows = 0;
 
+    // Whether recovery leaves another program installed than the one running, and what the
+    // start of that program does (it starts unless told otherwise).
+    bool otherInstalled = false;
+    std::function<bool()> startInstalled;
     std::string startedInstalled;
 
 protected:
-    // The running test program is the installed one: nothing is ever handed over to it.
+    // The running test program is the installed one unless otherInstalled says otherwise; the
+    // installed program is never really started.
+    bool IsInstalledProgram(const std::string& program) override
+    {
+        return !otherInstalled && CTembrovaleApp::IsInstalledProgram(program);
+    }
     bool StartInstalledProgram(const std::string& program) override
     {
         startedInstalled = program;
-        return true;
+        return startInstalled ? startInstalled() : true;
     }
     bool CheckUpdate(const std::string& address, bool& isForced) override
     {
@@ -215,12 +229,22 @@ TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
     EXPECT_FALSE(tvtest::FileExists(folder.file("tempimage/old.bmp")));
 }
 
+// A Server setting that is no host[:port], or that the code page cannot hold (with a '?' in place
+// of a character the update list would be asked of another address), gets no update check.
 TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
 {
-    CSetting::GetInstance().SetServer(L"evil.example/path?x=");
-    app.InitInstance();
-    EXPECT_EQ(app.updateChecks, 0);
-    EXPECT_EQ(app.logins, 1);
+    for (const wchar_t* server : {L"evil.example/path?x=", L"127.0.0.1:8080\U0001F389", L"upd\U0001F389.example"}) {
+        SCOPED_TRACE(os::WideToUtf8(server));
+        tvtest::WorkingFolder own;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(server);
+        const std::size_t before = AppLog().size();
+        scripted.InitInstance();
+        EXPECT_EQ(scripted.updateChecks, 0);
+        EXPECT_EQ(scripted.logins, 1);
+        EXPECT_NE(AppLog().find(OwnRecord("WARN:no update check: the Server setting is not a host[:port]"), before),
+                  std::string::npos);
+    }
 }
 
 TEST_F(StartupTest, LogLevelSettingSetsTheMinimumLevel)
@@ -265,40 +289,63 @@ TEST_F(StartupTest, TheStandardDialogsSpeakChinese)
     EXPECT_TRUE(fileName->text().startsWith(QStringLiteral("文件名"))) << fileName->text().toStdString();
 }
 
-// The warning as this process's start writes it: suites run at once share the log file, and the
-// start runs on the main thread, whose id is the process id.
-std::string UnguardedWarning() { return ":" + std::to_string(getpid()) + ":WARN:single-instance guard off"; }
+std::string UnguardedWarning() { return OwnRecord("WARN:single-instance guard off"); }
 
 // A lock folder that others may write to is not used; the start goes on as the only instance,
 // as it does whenever the lock cannot be made, and the log says that the guard is off.
 TEST_F(StartupTest, ALockFolderOthersMayWriteToIsNotUsedAndTheStartGoesOnWithAWarning)
 {
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+    const std::string locks = folder.lockFolder();
+    ASSERT_TRUE(std::filesystem::create_directories(locks));
+    ASSERT_EQ(chmod(locks.c_str(), 0777), 0);
     const std::size_t before = AppLog().size();
     app.InitInstance();
-    EXPECT_FALSE(tvtest::FileExists(runtime + "/" + kSingleInstanceName + ".lock"));
+    EXPECT_FALSE(tvtest::FileExists(locks + "/" + kSingleInstanceName + ".lock"));
     EXPECT_TRUE(prompts.prompts.empty());
     EXPECT_EQ(app.logins, 1);
     EXPECT_EQ(app.mainWindows, 1);
     EXPECT_NE(AppLog().find(UnguardedWarning(), before), std::string::npos);
 }
 
-// Without a runtime folder the guard locks in the user's cache folder: a second instance is
-// refused there, and a guarded start logs no warning.
-TEST_F(StartupTest, WithoutARuntimeFolderTheGuardLocksInTheUsersCacheFolder)
+// A session sets XDG_RUNTIME_DIR, a start from elsewhere (another login's terminal, a scheduled
+// start) may not, or may find it unusable: the lock is in the user's cache folder all the same,
+// so a second start is refused whatever the two say, and a guarded start logs no warning.
+TEST_F(StartupTest, ASecondStartIsRefusedWhateverXdgRuntimeDirSays)
 {
-    tvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
-    tvtest::ScopedEnv cache("XDG_CACHE_HOME", folder.file("cache"));
-    {
-        tvtest::MutexHeldElsewhere running(kSingleInstanceName);
-        ASSERT_TRUE(running.Held());
-        EXPECT_TRUE(tvtest::FileExists(folder.file("cache/tembrovale/") + kSingleInstanceName + ".lock"));
-        EXPECT_EQ(app.InitInstance(), FALSE);
+    const std::string runtime = folder.file("runtime");
+    const std::string open = folder.file("open");
+    ASSERT_TRUE(os::CreateDirectory(runtime) && os::CreateDirectory(open));
+    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        std::optional<std::string> running; // XDG_RUNTIME_DIR of the running instance
+        std::optional<std::string> started; // and of the second start
+    };
+    const Case cases[] = {
+        {"running with it, started without", runtime, std::nullopt},
+        {"running without, started with it", std::nullopt, runtime},
+        {"started with one others may write to", runtime, open},
+        {"started with a relative one", runtime, std::string("runtime")},
+        {"started with a missing one", runtime, folder.file("missing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp second;
+        std::optional<tvtest::MutexHeldElsewhere> running;
+        {
+            tvtest::ScopedEnv env("XDG_RUNTIME_DIR", c.running);
+            running.emplace(kSingleInstanceName);
+        }
+        ASSERT_TRUE(running->Held() && running->WasFirst());
+        EXPECT_TRUE(tvtest::FileExists(folder.lockFolder() + "/" + kSingleInstanceName + ".lock"));
+        tvtest::ScopedEnv env("XDG_RUNTIME_DIR", c.started);
+        EXPECT_EQ(second.InitInstance(), FALSE);
+        ASSERT_EQ(answers.prompts.size(), 1u);
+        EXPECT_EQ(answers.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");
+        EXPECT_EQ(second.logins, 0);
     }
-    ASSERT_EQ(prompts.prompts.size(), 1u);
-    EXPECT_EQ(prompts.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");
-    EXPECT_EQ(app.logins, 0);
 
     const std::size_t before = AppLog().size();
     app.InitInstance();
@@ -394,6 +441,42 @@ TEST_F(StartupTest, ACommittedUpdateIsFinished)
     EXPECT_EQ(app.logins, 1);
 }
 
+// When the installed program does not start, this version goes on and takes the single-instance
+// lock again; when no lock can be taken then, the log says that the guard is off.
+TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
+{
+    struct Case {
+        const char* what;
+        bool starts;         // the installed program
+        bool lockFolderOpen; // others may write to the lock folder once the lock is given up
+        bool warned;
+    };
+    const Case cases[] = {
+        {"started", true, true, false},
+        {"not started, the lock taken again", false, false, false},
+        {"not started, no lock to take again", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        CutShortInstall(own, false);
+        scripted.otherInstalled = true;
+        scripted.startInstalled = [&] {
+            if (c.lockFolderOpen)
+                ::chmod(own.lockFolder().c_str(), 0777);
+            return c.starts;
+        };
+        const std::size_t before = AppLog().size();
+        scripted.InitInstance();
+        EXPECT_FALSE(scripted.startedInstalled.empty());
+        EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
+        EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warned);
+    }
+}
+
 // A version of the application: a copy of the start-up probe with the version's name after its
 // last newline; the copy that reaches the login writes its name into the file TV_PROBE_RAN.
 void InstallVersion(const std::string& path, const std::string& name)
@@ -426,13 +509,13 @@ TEST_F(StartupTest, AfterRecoveryTheInstalledVersionRunsInAFolderNamedInChinese)
         ASSERT_TRUE(journal.Placed(0));
     }
 
-    const std::string runtime = root.file("runtime");
-    ASSERT_TRUE(os::CreateDirectory(runtime));
-    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::string cache = root.file("cache"); // the lock's, neither a running instance's nor another test's
+    ASSERT_TRUE(os::CreateDirectory(cache));
+    ASSERT_EQ(::chmod(cache.c_str(), 0700), 0);
     QProcess started;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString(cache));
     env.insert("TV_PROBE_RAN", QString::fromStdString(root.file("ran")));
     started.setProcessEnvironment(env);
     started.setWorkingDirectory(QString::fromStdString(app));
@@ -464,14 +547,14 @@ TEST_F(StartupTest, AStartWhoseOutputNobodyReadsGoesOn)
     const std::string app = root.file("交接 测试/app");
     ASSERT_TRUE(std::filesystem::create_directories(app));
     InstallVersion(app + "/Tembrovale", "unread");
-    const std::string runtime = root.file("runtime");
-    ASSERT_TRUE(os::CreateDirectory(runtime));
-    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::string cache = root.file("cache");
+    ASSERT_TRUE(os::CreateDirectory(cache));
+    ASSERT_EQ(::chmod(cache.c_str(), 0700), 0);
 
     int unread[2];
     ASSERT_EQ(::pipe(unread), 0);
     ::close(unread[0]); // nobody reads: a write gets EPIPE, and SIGPIPE unless that is ignored
-    std::vector<std::string> texts = {app + "/Tembrovale", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
+    std::vector<std::string> texts = {app + "/Tembrovale", "QT_QPA_PLATFORM=offscreen", "XDG_CACHE_HOME=" + cache,
                                       "TV_PROBE_RAN=" + root.file("ran")};
     char* argv[] = {texts[0].data(), nullptr};
     char* envp[] = {texts[1].data(), texts[2].data(), texts[3].data(), nullptr};

@@ -213,6 +213,11 @@ TEST(MaskAddressesIn, MasksEveryWordThatMayBeAnAddress)
          "VLC is unable to open the MRL 'rtmp://h/app/***'. Check the log"},
         {"(rtmp://u:p@h/app/k)\n<http://h/x?token=t>", "(rtmp://***@h/app/***)\n<http://h/***>"},
         {"user@host said \"a/b\"", "*** said \"a/***\""},
+        // A password may hold an '@': the user information ends at the last one.
+        {"open rtmp://u:p@ss@h/app/k failed", "open rtmp://***@h/app/*** failed"},
+        // A '#' ends the host and the path: the fragment is hidden, the key is the segment before it.
+        {"at http://h#token=t now", "at http://h#*** now"},
+        {"at rtmp://h/app/key#frag/x now", "at rtmp://h/app/*** now"},
         {"no address here: 3 of 4", "no address here: 3 of 4"},
         {"", ""},
     };

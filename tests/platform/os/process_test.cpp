@@ -20,7 +20,8 @@ namespace {
 class ProcessTest : public ::testing::Test {
 protected:
     tvtest::TempDir dir;
-    tvtest::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path()};
+    // The locks in dir/tembrovale, neither a running instance's nor another test's.
+    tvtest::ScopedEnv cacheHome{"XDG_CACHE_HOME", dir.path()};
 };
 
 TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnds)
@@ -39,25 +40,28 @@ TEST_F(ProcessTest, ASecondHolderLearnsThatTheNameIsTakenUntilTheFirstProcessEnd
 }
 
 // A lock folder another local user made or may write to is never used: no lock is taken there,
-// and the caller goes on as the only instance.
+// and the caller goes on as the only instance. Each case is the "tembrovale" folder of a cache
+// folder of its own.
 TEST_F(ProcessTest, TheLockFolderMustBeOursAndWritableByNobodyElse)
 {
+    // The lock folder of the cache folder dir/<name>, made as a folder of that mode.
     const auto folder = [this](const std::string& name, mode_t mode) {
-        const std::string path = dir.file(name);
+        mkdir(dir.file(name).c_str(), 0700);
+        const std::string path = dir.file(name + "/tembrovale");
         mkdir(path.c_str(), 0700);
         chmod(path.c_str(), mode);
-        return path;
+        return dir.file(name);
     };
-    // Root may give a folder away; anyone else finds one of another user at the root.
+    // Root may give a folder away; anyone else cannot make one of their own at the root.
     const auto othersFolder = [&] {
         if (geteuid() != 0)
             return std::string("/");
-        const std::string path = folder("others", 0700);
-        return chown(path.c_str(), 65534, 65534) == 0 ? path : std::string();
+        const std::string cache = folder("others", 0700);
+        return chown((cache + "/tembrovale").c_str(), 65534, 65534) == 0 ? cache : std::string();
     };
     struct Case {
         const char* what;
-        std::function<std::string()> make;
+        std::function<std::string()> make; // the cache folder
         bool used;
     };
     const Case cases[] = {
@@ -68,24 +72,27 @@ TEST_F(ProcessTest, TheLockFolderMustBeOursAndWritableByNobodyElse)
         {"writable by everyone, sticky", [&] { return folder("sticky", 01777); }, false},
         {"a link to a private folder",
          [&] {
-             const std::string link = dir.file("link");
-             return symlink(folder("target", 0700).c_str(), link.c_str()) == 0 ? link : std::string();
+             mkdir(dir.file("link").c_str(), 0700);
+             const std::string target = folder("target", 0700) + "/tembrovale";
+             return symlink(target.c_str(), dir.file("link/tembrovale").c_str()) == 0 ? dir.file("link")
+                                                                                      : std::string();
          },
          false},
         {"a file",
          [&] {
-             tvtest::WriteFile(dir.file("file"), "");
+             mkdir(dir.file("file").c_str(), 0700);
+             tvtest::WriteFile(dir.file("file/tembrovale"), "");
              return dir.file("file");
          },
          false},
         {"another user's", othersFolder, false},
-        {"missing", [&] { return dir.file("missing"); }, false},
+        {"made when missing", [&] { return dir.file("missing"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = c.make();
-        ASSERT_FALSE(path.empty());
-        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        const std::string cache = c.make();
+        ASSERT_FALSE(cache.empty());
+        tvtest::ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
         const std::string name = std::string("lock-check-") + std::to_string(getpid());
         os::NamedMutex first(name);
         os::NamedMutex second(name);
@@ -93,17 +100,20 @@ TEST_F(ProcessTest, TheLockFolderMustBeOursAndWritableByNobodyElse)
         EXPECT_EQ(first.Held(), c.used);
         EXPECT_EQ(second.AlreadyExists(), c.used);
         EXPECT_FALSE(second.Held());
-        EXPECT_EQ(tvtest::FileExists(path + "/" + name + ".lock"), c.used);
+        EXPECT_EQ(tvtest::FileExists(cache + "/tembrovale/" + name + ".lock"), c.used);
     }
 }
 
-// Without a runtime folder the lock is in the user's cache folder, inside the home folder, and
-// never in the shared temporary folder, where another local user could make the folder first.
-TEST_F(ProcessTest, WithoutARuntimeFolderTheLockIsInTheUsersCacheFolder)
+// The lock is in the user's cache folder, inside the home folder, whatever XDG_RUNTIME_DIR says
+// (a session sets it, a start from elsewhere may not), and never in the shared temporary folder,
+// where another local user could make the folder first.
+TEST_F(ProcessTest, TheLockIsInTheUsersCacheFolderWhateverTheRuntimeFolder)
 {
     const std::string home = dir.file("home");
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-    tvtest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    tvtest::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime);
     tvtest::ScopedEnv homeFolder("HOME", home);
     struct Case {
         const char* what;
@@ -124,17 +134,11 @@ TEST_F(ProcessTest, WithoutARuntimeFolderTheLockIsInTheUsersCacheFolder)
         EXPECT_TRUE(first.Held());
         EXPECT_TRUE(second.AlreadyExists());
         EXPECT_TRUE(tvtest::FileExists(c.folder + "/" + name + ".lock"));
+        EXPECT_FALSE(tvtest::FileExists(runtime + "/" + name + ".lock"));
         struct stat info { };
         ASSERT_EQ(stat(c.folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
-
-    // There too, a folder others may write to is not used.
-    ASSERT_EQ(chmod((home + "/.cache/tembrovale").c_str(), 0777), 0);
-    tvtest::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
-    os::NamedMutex unguarded(name);
-    EXPECT_FALSE(unguarded.Held());
-    EXPECT_FALSE(unguarded.AlreadyExists());
 }
 
 // The program and its arguments come as narrow text of code page 936, as the update hand-off

@@ -1,7 +1,11 @@
-// The confirm-quit and push-flow information dialogs on their real skins, against the service
-// stand-in on 127.0.0.1.
+// The confirm-quit, push-flow information and QR preview dialogs on their real skins, against
+// the service stand-in on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "platform/ui/dialog_service.h"
 #include "shell/dialogs/confirm_quit_dialog.h"
 #include "shell/dialogs/pushflow_info_dialog.h"
+#include "shell/dialogs/qrcode_preview_dialog.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/platform/duilib/dui_driver.h"
 #include "tools/devservice/dev_service.h"
@@ -23,14 +28,14 @@ const std::string kCalls = "/meeting/nologin/liveCode/";
 // Records clipboard texts; refuses them while failing is set.
 class ClipboardService : public ui::DialogService {
 public:
-    bool SetClipboardText(const std::string& ansiText) override
+    bool SetClipboardText(const std::wstring& text) override
     {
         if (failing)
             return false;
-        texts.push_back(ansiText);
+        texts.push_back(text);
         return true;
     }
-    std::vector<std::string> texts;
+    std::vector<std::wstring> texts;
     bool failing = false;
 };
 
@@ -180,13 +185,14 @@ TEST_F(PushFlowTest, RefreshAsksTheServerUnlessTheAddressesAreKnown)
 
 TEST_F(PushFlowTest, ACopyOptionIsSelectedExactlyWhenItsAddressReachedTheClipboard)
 {
-    const std::wstring push = L"rtmp://推流.example/live/会议?sign=1";
+    // Copied whole, also what the code page lacks (an emoji, Hangul): never a '?' in its place.
+    const std::wstring push = L"rtmp://推流.example/live/会议\U0001F389한?sign=1";
     SetFlow(L"true", push, L"rtmp://play.example/live", L"http://play.example/live.m3u8");
     dialog.Refresh();
 
     duitest::Click(Option(L"rtmp_push_option"));
     ASSERT_EQ(clipboard.texts.size(), 1u);
-    EXPECT_EQ(clipboard.texts[0], os::WideToAnsi(push)); // every byte of the narrow form
+    EXPECT_EQ(clipboard.texts[0], push);
     EXPECT_TRUE(Option(L"rtmp_push_option")->IsSelected());
 
     duitest::Click(Option(L"rtmp_push_option")); // copies again and stays selected
@@ -201,7 +207,7 @@ TEST_F(PushFlowTest, ACopyOptionIsSelectedExactlyWhenItsAddressReachedTheClipboa
 
     clipboard.failing = false;
     duitest::Click(Option(L"rtmp_play_option"));
-    EXPECT_EQ(clipboard.texts.back(), "rtmp://play.example/live");
+    EXPECT_EQ(clipboard.texts.back(), L"rtmp://play.example/live");
     EXPECT_TRUE(Option(L"rtmp_play_option")->IsSelected());
     EXPECT_TRUE(Paths().empty());
 }
@@ -220,6 +226,49 @@ TEST_F(PushFlowTest, CancelOnlyHidesTheWindow)
     EXPECT_FALSE(dialog.GetWidget()->isVisible());
     EXPECT_NE(dialog.GetHWND(), nullptr);
     EXPECT_TRUE(Paths().empty());
+}
+
+// The preview shows the code when there is one. Without one (none could be made) it shows no
+// square to scan and no instruction to scan it, but says that no code could be made. The skin is
+// read from a folder of the test's own, where the code is written.
+TEST(QrPreviewDialog, ShowsTheCodeOrSaysThatNoneCouldBeMade)
+{
+    tvtest::TempDir skin;
+    CPaintManagerUI::SetResourcePath(L"");
+    std::filesystem::copy_file(os::WideToUtf8(CPaintManagerUI::GetResourcePath()) + "qrcode_preview.xml",
+                               skin.file("qrcode_preview.xml"));
+    CPaintManagerUI::SetResourcePath(os::Utf8ToWide(skin.path()));
+    const std::string bitmap = os::WideToUtf8(QrPreviewBitmapPath());
+    ASSERT_EQ(bitmap, skin.file("qr_preview.bmp"));
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        bool code;
+    };
+    const Case cases[] = {
+        {"a code",
+         [&] {
+             QImage code(29, 29, QImage::Format_RGB32);
+             code.fill(Qt::black);
+             ASSERT_TRUE(code.save(QString::fromStdString(bitmap), "BMP"));
+         },
+         true},
+        {"none", [&] { std::remove(bitmap.c_str()); }, false},
+        {"a file that is no picture", [&] { tvtest::WriteFile(bitmap, "no bitmap"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        CDuiQrcodePreviewDialog dialog(L"qrcode_preview.xml");
+        ASSERT_NE(dialog.Create(nullptr, L"login_qrcode_dialog", UI_WNDSTYLE_DIALOG, 0, 400, 460, 100, 54), nullptr);
+        CPaintManagerUI& controls = dialog.GetPaintManager();
+        EXPECT_EQ(controls.FindControl(L"qrcode_image")->IsVisible(), c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_tip")->IsVisible(), c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_tip")->GetText(), L"用手机扫描二维码观看预览");
+        EXPECT_EQ(controls.FindControl(L"qrcode_missing")->IsVisible(), !c.code);
+        EXPECT_EQ(controls.FindControl(L"qrcode_missing")->GetText(), L"未能生成预览二维码");
+    }
+    CPaintManagerUI::SetResourcePath(L"");
 }
 
 } // namespace

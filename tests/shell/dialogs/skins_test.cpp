@@ -111,7 +111,7 @@ const std::map<std::wstring, SkinNeeds>& Needs()
               return "";
           }}},
         {L"qrcode_preview.xml",
-         {{L"qrcode_image", L"closebtn"},
+         {{L"qrcode_image", L"qrcode_tip", L"qrcode_missing", L"closebtn"},
           [](CPaintManagerUI& pm, CControlUI*) {
               return pm.FindControl(L"qrcode_image")->GetBkImage() == L"qr_preview.bmp"
                          ? ""
