@@ -282,7 +282,7 @@ updater::InstallLock lockInstallation(const QString& to, int waitMs)
     const std::string installation = localPath(QDir::cleanPath(to));
     QElapsedTimer waited;
     waited.start();
-    updater::InstallLock lock(installation);
+    updater::InstallLock lock = updater::InstallLock::TakeOver(installation);
     while (lock.Busy() && !waited.hasExpired(waitMs)) {
         QThread::msleep(kLockRetryMs);
         lock = updater::InstallLock(installation);

@@ -34,13 +34,15 @@ int refuse(const QString& reason)
     return 2;
 }
 
-// Asks a running replacer to quit, holds the installation (waiting while that replacer or an
-// install or recovery still holds it), ends the application, and runs the dialog that installs.
-// The installation is held from before the application is ended until the install is over: the
-// application started meanwhile says that an update is being installed and ends, rather than run
-// among the files being replaced.
+// Asks a running replacer to quit, holds the installation (the lock the application handed over
+// with the start, else the installation's own, waiting while that replacer or an install or
+// recovery still holds it), ends the application, and runs the dialog that installs. The
+// installation is held from before this replacer starts (or, started otherwise, from before it
+// ends the application) until the install is over: the application started meanwhile says that
+// an update is being installed and ends, rather than run among the files being replaced.
 int install(SingleApplication& app, const ReplacerOptions& options)
 {
+    updater::TestCheckpoint("started");
     // Only a replacer that is going to install asks a running one to quit.
     if (app.isRunning()) {
         app.sendMessage("kill");

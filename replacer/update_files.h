@@ -36,9 +36,10 @@ enum class InstallOutcome {
                   // installed again
 };
 
-// The installation folder `to` locked for an install (updater::InstallLock): while another
-// install or a recovery holds it, tried again every 50 ms for at most `waitMs`. The lock that
-// was had: Held, or Busy when the time ran out, or neither when the folder cannot be locked.
+// The installation folder `to` locked for an install: the lock the application handed over
+// (updater::InstallLock::TakeOver), else the installation's lock, tried again every 50 ms for at
+// most `waitMs` while another install or a recovery holds it. The lock that was had: Held, or
+// Busy when the time ran out, or neither when the folder cannot be locked.
 updater::InstallLock lockInstallation(const QString& to, int waitMs);
 
 // The whole installation of the update folder `from` (which must be `to`/update, with `backup`

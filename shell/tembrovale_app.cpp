@@ -124,7 +124,7 @@ BOOL CTembrovaleApp::InitInstance()
     case UpdateRecovery::NoUpdateCheck:
         break;
     case UpdateRecovery::Done:
-        if (HandOverToUpdate(cwd))
+        if (HandOverToUpdate(cwd, instance))
             return FALSE;
         break;
     }
@@ -200,14 +200,19 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
         instance.reset(); // the installed program takes the single-instance lock
         if (StartInstalledProgram(*narrowProgram))
             return true;
-        instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
-        WarnWhenUnguarded(*instance);
+        TakeInstanceLockAgain(instance);
     }
     WRITE_LOG(LOG_ERROR, "the installed program did not start; this version goes on");
     return false;
 }
 
-bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
+void CTembrovaleApp::TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& instance)
+{
+    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    WarnWhenUnguarded(*instance);
+}
+
+bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd, std::unique_ptr<os::NamedMutex>& instance)
 {
     const std::wstring server = CSetting::GetInstance().GetServer();
     if (!net::IsValidServerAddress(os::WideToUtf8(server))) {
@@ -227,11 +232,12 @@ bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd)
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;
-    return CopyAndStartReplacer(cwd, *narrowCwd, *narrowExecutable, forced);
+    return CopyAndStartReplacer(cwd, *narrowCwd, *narrowExecutable, forced, instance);
 }
 
 bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::string& narrowCwd,
-                                          const std::string& narrowExecutable, bool forced)
+                                          const std::string& narrowExecutable, bool forced,
+                                          std::unique_ptr<os::NamedMutex>& instance)
 {
     if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, cwd + "/" + updater::kReplacerCopyProgram)) {
         if (!forced)
@@ -244,7 +250,19 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
     // The command line is narrow text already; the record's own words come from our sources.
     WRITE_LOG_UTF8(LOG_INFO, forced ? "执行强制升级:%s" : "执行选择升级:%s",
                    GbkToUtf8(ReplacerCommandLine(program, arguments)).c_str());
-    return StartReplacer(program, arguments);
+    // The replacer takes this lock over (it shares the open folder), so the installation stays
+    // locked after this process has ended; a start meanwhile finds the single-instance lock free
+    // and the installation locked, and is told that an update is being installed.
+    const updater::InstallLock lock(cwd);
+    if (!lock.Held()) {
+        WRITE_LOG(LOG_WARN, "the installation is locked by another install or recovery; no hand-over to the replacer");
+        return false;
+    }
+    instance.reset();
+    if (StartReplacer(program, arguments, lock.Root()))
+        return true;
+    TakeInstanceLockAgain(instance);
+    return false;
 }
 
 bool CTembrovaleApp::CheckUpdate(const std::string& listAddress, bool& forced)
@@ -255,9 +273,10 @@ bool CTembrovaleApp::CheckUpdate(const std::string& listAddress, bool& forced)
     return check_update(forced);
 }
 
-bool CTembrovaleApp::StartReplacer(const std::string& program, const std::vector<std::string>& arguments)
+bool CTembrovaleApp::StartReplacer(const std::string& program, const std::vector<std::string>& arguments,
+                                   int installLock)
 {
-    return os::StartProcess(program, arguments);
+    return os::StartProcess(program, arguments, installLock);
 }
 
 bool CTembrovaleApp::IsInstalledProgram(const std::string& program) { return updater::IsRunningProgram(program); }

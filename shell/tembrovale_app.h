@@ -47,8 +47,10 @@ public:
 protected:
     // The updater library: name, version and list address, then the check.
     virtual bool CheckUpdate(const std::string& listAddress, bool& forced);
-    // The program and its arguments are narrow text of the code page (os::StartProcess).
-    virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments);
+    // The program and its arguments are narrow text of the code page; `installLock` is the
+    // descriptor of the held lock of the installation, which the replacer gets at
+    // os::kHandedDescriptor and takes over (os::StartProcess, updater::InstallLock::TakeOver).
+    virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments, int installLock);
     // Whether the file at `program` is the running program itself (not a file that replaced it).
     virtual bool IsInstalledProgram(const std::string& program);
     // Starts the installed program, with no arguments, in the working folder; the path is narrow
@@ -74,9 +76,16 @@ private:
     // Gives the single-instance lock up and starts the installed program; true when started
     // (the lock is taken again otherwise).
     bool HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instance);
+    // Takes the single-instance lock again after a hand-over that did not start its program.
+    void TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& instance);
     void StartLogging();
     // True when the replacer was started and the application is to end.
-    bool HandOverToUpdate(const std::string& currentDirectory);
+    bool HandOverToUpdate(const std::string& currentDirectory, std::unique_ptr<os::NamedMutex>& instance);
+    // Locks the installation, gives the single-instance lock up and starts the replacer with the
+    // installation's lock, so that from before the replacer starts until its install is over a
+    // start of the application is told that an update is being installed; true when started
+    // (the single-instance lock is taken again otherwise).
     bool CopyAndStartReplacer(const std::string& currentDirectory, const std::string& narrowCurrentDirectory,
-                              const std::string& narrowExecutable, bool forced);
+                              const std::string& narrowExecutable, bool forced,
+                              std::unique_ptr<os::NamedMutex>& instance);
 };

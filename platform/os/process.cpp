@@ -87,7 +87,7 @@ void NamedMutex::Close()
     }
 }
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments)
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, int handed)
 {
     // The program and its arguments as exec takes them: UTF-8, every one of them whole.
     std::vector<std::string> texts{program};
@@ -106,6 +106,11 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // dup2 in the child; glibc clears close-on-exec also when `handed` is kHandedDescriptor itself.
+    if (handed >= 0 && posix_spawn_file_actions_adddup2(&actions, handed, kHandedDescriptor) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);

@@ -45,10 +45,16 @@ private:
 // both run.
 std::string LockDirectory();
 
+// The descriptor number at which a started program finds the one descriptor its starter handed
+// over to it (StartProcess's `handed`).
+constexpr int kHandedDescriptor = 3;
+
 // Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed
 // on in UTF-8; true when the program was started. Nothing is started when one of them is not
-// text of the code page (its UTF-8 form would name another file).
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+// text of the code page (its UTF-8 form would name another file). With `handed` (a descriptor
+// of the caller, >= 0), the program gets the same open file at kHandedDescriptor: what is held
+// through it, an flock for instance, stays held while either process keeps it open.
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, int handed = -1);
 
 // Copies the file, replacing the target, keeping the permission bits; false on any failure.
 bool CopyFileOver(const std::string& from, const std::string& to);

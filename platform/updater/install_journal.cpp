@@ -1,6 +1,7 @@
 #include "platform/updater/install_journal.h"
 
 #include "platform/os/files.h"
+#include "platform/os/process.h"
 
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace updater {
@@ -519,6 +521,24 @@ InstallLock::InstallLock(const std::string& installation) : root_(OpenFolder(ins
 {
     held_ = root_.valid() && ::flock(root_.get(), LOCK_EX | LOCK_NB) == 0;
     busy_ = root_.valid() && !held_ && errno == EWOULDBLOCK;
+}
+
+InstallLock InstallLock::TakeOver(const std::string& installation)
+{
+    const int handed = os::kHandedDescriptor;
+    struct stat given { };
+    struct stat folder { };
+    const UniqueFd root = OpenFolder(installation);
+    const bool isInstallation = root.valid() && ::fstat(handed, &given) == 0 && S_ISDIR(given.st_mode) &&
+                                ::fstat(root.get(), &folder) == 0 && given.st_dev == folder.st_dev &&
+                                given.st_ino == folder.st_ino;
+    // flock on the open folder that already holds the lock keeps it (and takes a free one).
+    if (!isInstallation || ::fcntl(handed, F_SETFD, FD_CLOEXEC) != 0 || ::flock(handed, LOCK_EX | LOCK_NB) != 0)
+        return InstallLock(installation);
+    InstallLock lock;
+    lock.root_ = UniqueFd(handed);
+    lock.held_ = true;
+    return lock;
 }
 
 bool JournalWriter::Start(const std::vector<JournalEntry>& entries)

@@ -104,15 +104,26 @@ bool IsJournalTarget(const std::string& target);
 
 // The installation folder, opened and locked (an flock on the folder) while an install or a
 // recovery runs in it; the lock goes with the process, also when it is killed.
+//
+// Handing the lock over: the application starts the replacer with the descriptor of its held lock
+// at os::kHandedDescriptor (os::StartProcess), and the replacer takes it over (TakeOver). Both
+// descriptors are one open folder, so the lock is held without a gap from before the replacer
+// starts, also after the application has ended, until the replacer lets it go.
 class InstallLock {
 public:
     explicit InstallLock(const std::string& installation);
+    // The lock handed over at os::kHandedDescriptor when that descriptor is the installation
+    // folder (it is then this lock's, closed on exec and with the lock); otherwise the lock taken
+    // as the constructor takes it.
+    static InstallLock TakeOver(const std::string& installation);
     bool Held() const { return held_; }
     // Another process (an install or a recovery) holds the lock.
     bool Busy() const { return busy_; }
     int Root() const { return root_.get(); }
 
 private:
+    InstallLock() = default;
+
     UniqueFd root_;
     bool held_ = false;
     bool busy_ = false;

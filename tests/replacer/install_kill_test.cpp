@@ -17,11 +17,14 @@
 // cost nothing.
 #include "platform/updater/install_journal.h"
 #include "platform/updater/program_names.h"
+#include "platform/updater/update_signing.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
 #include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
+#include "tools/devservice/dev_service.h"
+#include "tools/devservice/update_routes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -203,6 +206,36 @@ void layOut(const Release& release, const Installation& i, const QString& progra
     ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
 }
 
+// The single-instance segment a killed replacer of the installation leaves (its TMPDIR names
+// it), removed by attaching and detaching.
+void removeSegment(const Installation& i)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", i.tmp.toUtf8());
+    {
+        QSharedMemory segment("pellowen");
+        if (segment.attach())
+            segment.detach();
+    }
+    if (wasSet)
+        qputenv("TMPDIR", previous);
+    else
+        qunsetenv("TMPDIR");
+}
+
+// The points a replacer of the installation passed, from its step log.
+QStringList stepsOf(const Installation& i)
+{
+    QFile log(i.stepLog());
+    log.open(QIODevice::ReadOnly);
+    QStringList names;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (!line.isEmpty())
+            names << QString::fromUtf8(line).section(' ', 1);
+    return names;
+}
+
 // One replacer run, started as the application starts it (without -pid).
 class ReplacerRun {
 public:
@@ -224,34 +257,13 @@ public:
 
     bool stopped() const { return tvtest::ProcessState(process.processId()) == 'T'; }
     bool finished() const { return steps().contains("finished"); }
-    QStringList steps() const
-    {
-        QFile log(i.stepLog());
-        log.open(QIODevice::ReadOnly);
-        QStringList names;
-        for (const QByteArray& line : log.readAll().split('\n'))
-            if (!line.isEmpty())
-                names << QString::fromUtf8(line).section(' ', 1);
-        return names;
-    }
+    QStringList steps() const { return stepsOf(i); }
 
-    // SIGKILL, then the single-instance segment it leaves is removed by attaching and detaching.
     void kill()
     {
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
         process.waitForFinished(5000);
-        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", i.tmp.toUtf8());
-        {
-            QSharedMemory segment("pellowen");
-            if (segment.attach())
-                segment.detach();
-        }
-        if (wasSet)
-            qputenv("TMPDIR", previous);
-        else
-            qunsetenv("TMPDIR");
+        removeSegment(i);
     }
 
     Installation i;
@@ -273,9 +285,10 @@ void runPhase(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
 
 // The director starts the program installed in an installation, with the installation as its
 // working folder. Its output goes to files, which a program it hands over to keeps writing to.
+// `more` adds to its environment ("NAME=value" each).
 class AppRun {
 public:
-    explicit AppRun(const Installation& installation) : i(installation)
+    explicit AppRun(const Installation& installation, const QStringList& more = {}) : i(installation)
     {
         QDir().mkpath(runtime());
         setMode(runtime(), 0700);
@@ -285,6 +298,8 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CACHE_HOME", runtime()); // its single-instance lock: one per installation
         env.insert("TV_PROBE_RAN", ran());
+        for (const QString& variable : more)
+            env.insert(variable.section('=', 0, 0), variable.section('=', 1));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(i.to);
         process.setStandardOutputFile(i.tmp + "/app-out");
@@ -553,6 +568,67 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
     }
     for (const auto& run : runs)
         run->kill();
+}
+
+// The application's own hand-over, through the real programs: the start-up downloads a forced
+// update from the service and starts the replacer with the installation locked. The replacer
+// takes that lock over, so the installation is never unlocked from then on: also once the
+// application has ended and before the replacer has done anything (stopped at its first point),
+// a start is told that an update is being installed. Then the replacer installs the downloaded
+// update, and the new version is what starts.
+TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplacer)
+{
+    devservice::DevService service;
+    ASSERT_TRUE(service.Start());
+    const updater::SigningKey key = updater::GenerateSigningKey();
+    devservice::UpdateRelease release;
+    release.version = "1.08.1300";
+    release.forced = true;
+    release.signingKey = key.privateKey;
+    release.files = {{"Tembrovale", programVersion("new program").toStdString(), "", "755"}};
+    devservice::SetUpdateRelease(service, release);
+
+    const Installation i{root + "/hand-over", root + "/tmp-hand-over", {}};
+    QDir().mkpath(i.tmp);
+    tvtest::WriteTree(i.to,
+                      {{"Tembrovale", programVersion("old program")},
+                       {"deploy.ini", QByteArray::fromStdString("[Update]\nPublicKey=" + key.publicKey + "\n")},
+                       {"Tembrovale.ini", QByteArray::fromStdString("[Common]\nServer=" + service.HostPort() + "\n")}});
+    setMode(i.to + "/Tembrovale", 0755);
+    ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.to + "/Halvorin").constData()), 0);
+
+    AppRun first(i, {"HALVORIN_TEST_STOP_AT=started", "HALVORIN_TEST_STEP_LOG=" + i.stepLog()});
+    ASSERT_TRUE(first.ended());
+    EXPECT_EQ(AppRun::read(first.ran()).toStdString(), "") << "the version that hands over reached the login";
+    qint64 replacer = 0;
+    ASSERT_TRUE(tvtest::WaitUntil(
+        [&] {
+            const QList<qint64> pids = tvtest::ProcessesRunning(i.replacer());
+            replacer = pids.isEmpty() ? 0 : pids.first();
+            return replacer != 0 && tvtest::ProcessState(replacer) == 'T';
+        },
+        kRunWaitMs))
+        << "the replacer did not stop at its first point; the log (GBK):\n"
+        << AppRun::read(i.to + "/Tembrovale.log").toStdString();
+    EXPECT_EQ(stepsOf(i), QStringList{"started"});
+
+    AppRun during(i);
+    ASSERT_TRUE(during.ended());
+    EXPECT_EQ(AppRun::read(during.ran()).toStdString(), "") << "a version ran among the files to be replaced";
+    EXPECT_TRUE(during.messages().contains("probe: message box \"晴川台镜(青禾)正在安装更新，请在更新完成后再启动\""))
+        << during.messages().toStdString();
+
+    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    const std::string to = QFile::encodeName(i.to).toStdString();
+    EXPECT_TRUE(tvtest::WaitUntil([&] { return stepsOf(i).contains("finished") && !updater::InstallLock(to).Busy(); },
+                                  kRunWaitMs))
+        << "the replacer got to " << stepsOf(i).join(", ").right(200).toStdString();
+    EXPECT_EQ(versionOf(tvtest::ReadTree(i.to)["Tembrovale"]).toStdString(), "new program");
+    AppRun after(i);
+    EXPECT_EQ(after.versionsRun().toStdString(), "new program\n");
+    ::kill(static_cast<pid_t>(replacer), SIGKILL);
+    tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
+    removeSegment(i);
 }
 
 // Where each record of a journal ends.

@@ -39,4 +39,14 @@ inline QStringList ProgramsRunningFrom(const QString& folder)
     return programs;
 }
 
+// The ids of this user's running processes whose executable is `program`.
+inline QList<qint64> ProcessesRunning(const QString& program)
+{
+    QList<qint64> pids;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget("/proc/" + pid + "/exe") == program && IsAlive(pid.toLongLong()))
+            pids << pid.toLongLong();
+    return pids;
+}
+
 } // namespace tvtest

@@ -60,6 +60,25 @@ public:
     std::function<bool()> startInstalled;
     std::string startedInstalled;
 
+    // The locks as a start of the application would find them: the installation's, and the
+    // single-instance lock; seen when the replacer is started and when the login runs.
+    struct Locks {
+        bool installation = false;
+        bool instance = false;
+        bool operator==(const Locks& other) const
+        {
+            return installation == other.installation && instance == other.instance;
+        }
+    };
+    static Locks LocksNow()
+    {
+        return {updater::InstallLock(os::GetCurrentDirectory()).Busy(),
+                os::NamedMutex(kSingleInstanceName).AlreadyExists()};
+    }
+    Locks atReplacerStart;
+    Locks atLogin;
+    bool handedTheInstallation = false; // the descriptor handed to the replacer is the installation
+
 protected:
     // The running test program is the installed one unless otherInstalled says otherwise; the
     // installed program is never really started.
@@ -79,15 +98,22 @@ protected:
         isForced = forced;
         return updateReady;
     }
-    bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments) override
+    bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments, int installLock) override
     {
         startedProgram = program;
         startedArguments = arguments;
+        atReplacerStart = LocksNow();
+        struct stat handed { };
+        struct stat folder { };
+        handedTheInstallation = ::fstat(installLock, &handed) == 0 &&
+                                ::stat(os::GetCurrentDirectory().c_str(), &folder) == 0 &&
+                                handed.st_dev == folder.st_dev && handed.st_ino == folder.st_ino;
         return replacerStarts;
     }
     UINT RunLogin() override
     {
         ++logins;
+        atLogin = LocksNow();
         return loginResult;
     }
     void RunMainWindow() override { ++mainWindows; }
@@ -474,6 +500,31 @@ TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
         EXPECT_FALSE(scripted.startedInstalled.empty());
         EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
         EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warned);
+    }
+}
+
+// The replacer is started with the installation locked and the single-instance lock given up:
+// it takes the installation's lock over, so a start from then on is told that an update is being
+// installed (the replacer's tests start it that way). A start that failed leaves the
+// installation unlocked and takes the single-instance lock again before the login.
+TEST_F(StartupTest, TheReplacerIsStartedWithTheInstallationLockedAndTheInstanceLockGivenUp)
+{
+    using Locks = ScriptedApp::Locks;
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "started" : "not started");
+        tvtest::WorkingFolder own;
+        tvtest::WriteFile(own.file("Halvorin"), "replacer");
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        ScriptedApp scripted;
+        scripted.updateReady = true;
+        scripted.forced = true;
+        scripted.replacerStarts = starts;
+        scripted.InitInstance();
+        EXPECT_TRUE(scripted.atReplacerStart == (Locks{true, false}));
+        EXPECT_TRUE(scripted.handedTheInstallation);
+        EXPECT_EQ(scripted.logins, starts ? 0 : 1);
+        if (!starts)
+            EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
     }
 }
 

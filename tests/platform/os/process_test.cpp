@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -157,6 +158,37 @@ TEST_F(ProcessTest, StartedProgramGetsEachArgumentWholeInUtf8)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(tvtest::ReadFile(out), out + "\n/home/导播 one/update\n-pid\na;b $(x)\n");
     EXPECT_FALSE(os::StartProcess(dir.file("no such program"), {}));
+}
+
+// A handed descriptor reaches the program at kHandedDescriptor as the same open file (here the
+// write end of a pipe, which the program writes to), also when the caller's descriptor has that
+// number itself; the program holds no other copy (the pipe ends when it has ended).
+TEST_F(ProcessTest, TheHandedDescriptorReachesTheProgramAtItsNumber)
+{
+    const int saved = ::fcntl(os::kHandedDescriptor, F_DUPFD_CLOEXEC, 10); // whatever the test had there
+    for (const bool atItsNumber : {false, true}) {
+        SCOPED_TRACE(atItsNumber ? "handed from its own number" : "handed from another number");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        int handed = ends[1];
+        if (atItsNumber) {
+            ASSERT_EQ(::dup3(ends[1], os::kHandedDescriptor, O_CLOEXEC), os::kHandedDescriptor);
+            ::close(ends[1]);
+            handed = os::kHandedDescriptor;
+        }
+        ASSERT_TRUE(os::StartProcess("/bin/sh", {"-c", "echo handed >&3"}, handed));
+        ::close(handed);
+        std::string got;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        ::close(ends[0]);
+        EXPECT_EQ(got, "handed\n");
+    }
+    if (saved >= 0) {
+        ::dup3(saved, os::kHandedDescriptor, O_CLOEXEC);
+        ::close(saved);
+    }
 }
 
 TEST_F(ProcessTest, TextThatIsNotOfTheCodePageStartsNothing)

@@ -46,7 +46,7 @@ protected:
         isForced = forced;
         return updateReady;
     }
-    bool StartReplacer(const std::string&, const std::vector<std::string>&) override { return true; }
+    bool StartReplacer(const std::string&, const std::vector<std::string>&, int) override { return true; }
     void RunMainWindow() override
     {
         ++sessions;
