@@ -183,25 +183,54 @@ bool IsValidEntry(const JournalEntry& entry)
     return entry.kind != JournalEntry::Kind::Replaced || IsSavedPath(entry.saved);
 }
 
-bool IsSavedCopy(int rollback, const std::string& saved)
+bool SameEntry(int parentA, const std::string& leafA, int parentB, const std::string& leafB)
 {
-    struct stat status { };
-    return StatEntry(rollback, saved.substr(RollbackFolder().size() + 1), &status) && S_ISREG(status.st_mode);
+    struct stat a {
+    }, b{};
+    return StatEntry(parentA, leafA, &a) && StatEntry(parentB, leafB, &b) && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
-// Why recovery could not finish the journal's undoing, or empty: every saved copy it restores
-// must be there, as a regular file, before anything is changed.
-std::string MissingSavedCopy(int root, const Journal& journal)
+// Whether the saved copy of `entry` may be restored: a regular file that no other name shares,
+// or whose only other name is the target itself (an install stopped before it replaced the file
+// saves it as a hard link). Restoring a file that something else names, perhaps outside the
+// installation, would put that file in the installation and give it the entry's mode.
+bool IsSavedCopy(int root, int rollback, const JournalEntry& entry)
 {
+    const std::string leaf = entry.saved.substr(RollbackFolder().size() + 1);
+    struct stat status { };
+    if (!StatEntry(rollback, leaf, &status) || !S_ISREG(status.st_mode))
+        return false;
+    if (status.st_nlink == 1)
+        return true;
+    UniqueFd parent;
+    std::string targetLeaf;
+    return status.st_nlink == 2 && OpenParent(root, entry.target, &parent, &targetLeaf) &&
+           SameEntry(rollback, leaf, parent.get(), targetLeaf);
+}
+
+// Why recovery must not act on the journal's entries, or empty: an entry names a path that is
+// no file of the installation's own (the install writes none, so the journal is not what it
+// wrote), or a saved copy it would restore is missing, no regular file or shared with another
+// name. Checked before anything is changed.
+std::string UnusableEntry(int root, const Journal& journal)
+{
+    const auto isRefused = [](const JournalEntry& entry) { return !IsValidEntry(entry); };
+    const auto refused = std::find_if(journal.entries.begin(), journal.entries.end(), isRefused);
+    if (refused != journal.entries.end())
+        return "the install journal names " + std::to_string(std::count_if(refused, journal.entries.end(), isRefused)) +
+               " entries that are no files of the installation's own, the first entry " +
+               std::to_string(refused - journal.entries.begin()) + " (" + refused->target + ")";
     if (journal.committed || journal.undone)
         return std::string();
     const UniqueFd update = OpenSubfolder(root, kUpdateFolderName);
     const UniqueFd rollback = update.valid() ? OpenSubfolder(update.get(), kRollbackFolderName) : UniqueFd();
     for (std::size_t i = 0; i < journal.entries.size(); ++i) {
         const JournalEntry& entry = journal.entries[i];
-        if (entry.kind == JournalEntry::Kind::Replaced && IsValidEntry(entry) &&
-            !(rollback.valid() && IsSavedCopy(rollback.get(), entry.saved)))
-            return "the saved copy of entry " + std::to_string(i) + " is missing or no regular file";
+        if (entry.kind == JournalEntry::Kind::Replaced &&
+            !(rollback.valid() && IsSavedCopy(root, rollback.get(), entry)))
+            return "the saved copy of entry " + std::to_string(i) +
+                   " is missing, no regular file, or a file with another name";
     }
     return std::string();
 }
@@ -228,23 +257,14 @@ bool RestoreMode(int parent, const std::string& leaf, mode_t mode)
            ::fchmod(file.get(), mode & kPermissionBits) == 0 && SyncFd(file.get());
 }
 
-bool SameEntry(int parentA, const std::string& leafA, int parentB, const std::string& leafB)
-{
-    struct stat a {
-    }, b{};
-    return StatEntry(parentA, leafA, &a) && StatEntry(parentB, leafB, &b) && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 // Undoes one planned entry; false when it could not be undone.
 class Undo {
 public:
     Undo(int root, RecoveryReport& report) : root_(root), report_(report) { }
 
+    // `entry` is valid (UnusableEntry has checked every entry).
     bool Entry(std::size_t index, const JournalEntry& entry)
     {
-        if (!IsValidEntry(entry))
-            return true; // refused: nothing it names is touched (the summary counts it)
         UniqueFd parent;
         std::string leaf;
         if (!OpenParent(root_, entry.target, &parent, &leaf)) {
@@ -283,7 +303,7 @@ private:
 
     bool Restore(int parent, const std::string& leaf, std::size_t index, const JournalEntry& entry)
     {
-        // The saved copy is a regular file (MissingSavedCopy has checked it).
+        // The saved copy is a regular file of its own (UnusableEntry has checked it).
         UniqueFd savedParent;
         std::string savedLeaf;
         if (!OpenParent(root_, entry.saved, &savedParent, &savedLeaf)) {
@@ -401,14 +421,9 @@ bool ReadJournalFile(int root, std::string* bytes, std::string* why)
 
 std::string Summary(const Journal& journal)
 {
-    const auto refused = std::count_if(journal.entries.begin(), journal.entries.end(),
-                                       [](const JournalEntry& entry) { return !IsValidEntry(entry); });
     return "install journal: " + std::to_string(journal.entries.size()) + " of " + std::to_string(journal.planned) +
            " planned entries, " + std::to_string(journal.placed.size()) + " placed, " +
-           (journal.committed ? "committed" : "not committed") +
-           (refused > 0
-                ? ", " + std::to_string(refused) + " entries refused (a path outside the installation's own files)"
-                : std::string());
+           (journal.committed ? "committed" : "not committed");
 }
 
 // Undoes every planned entry, newest first; false when one could not be undone.
@@ -588,7 +603,7 @@ RecoveryReport RecoverInstall(const InstallLock& lock)
     const Journal journal = ReadJournal(bytes);
     report.notes.push_back(Summary(journal));
     const std::string obstacle =
-        journal.damage.empty() ? MissingSavedCopy(root, journal) : "the install journal is " + journal.damage;
+        journal.damage.empty() ? UnusableEntry(root, journal) : "the install journal is " + journal.damage;
     if (!obstacle.empty()) {
         report.outcome = RecoveryReport::Outcome::Refused;
         report.notes.push_back(obstacle + "; nothing was changed");

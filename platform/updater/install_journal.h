@@ -5,7 +5,8 @@
 //
 // Files, relative to the installation folder:
 //   .halvorin-journal       the journal (written as .halvorin-journal.new, then renamed)
-//   update/.rollback/<n>    the old bytes of the n-th planned file (a hard link, else a copy)
+//   update/.rollback/<n>    the old bytes of the n-th planned file (a hard link when the old file
+//                           has no other name, else a copy)
 //   update/.staging/        the update's unpacked archives
 //   <folder>/.halvorin-<n>  the n-th planned file while it is being written, before its rename
 //
@@ -35,8 +36,10 @@
 // So the journal is complete before the first change, and Commit is durable only once the new
 // version is. Recovery (RecoverInstall) therefore makes the installation exactly one version,
 // and only when it can finish: a journal that is damaged, is no regular file or is larger than
-// any journal, or that needs a saved copy that is missing or no regular file, makes it change
-// nothing (the journal stays, and the installation is as the interrupted install left it).
+// any journal, that names an entry the install never writes (below), or that needs a saved copy
+// that is missing, no regular file or a file with another name (other than the target an
+// install stopped before replacing), makes it change nothing (the journal stays, and the
+// installation is as the interrupted install left it).
 // Otherwise:
 //   - without Commit, the old one: every planned entry is undone, newest first (replaced files
 //     get their saved bytes and mode back, added files and folders go), then the replacer's
@@ -48,8 +51,9 @@
 //
 // The journal is outside input: an entry whose target is not a plain relative path inside the
 // installation (outside update/ and backup/, and not the journal), or whose saved bytes are not
-// in update/.rollback, is refused (left alone, and counted in one note); every path is walked
-// without following links (install_tree.h), and only a regular file is ever restored.
+// in update/.rollback, is refused, and one refused entry makes the whole journal refused, as
+// damage is; every path is walked without following links (install_tree.h), and only a regular
+// file that no name outside the installation shares is ever restored.
 #include "platform/updater/install_tree.h"
 
 #include <cstdint>

@@ -113,11 +113,11 @@ bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int
 
 bool DuplicateEntry(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf)
 {
-    if (::linkat(fromParent, fromLeaf.c_str(), toParent, toLeaf.c_str(), 0) == 0)
-        return true;
     struct stat status { };
     if (!StatEntry(fromParent, fromLeaf, &status))
         return false;
+    if (status.st_nlink == 1 && ::linkat(fromParent, fromLeaf.c_str(), toParent, toLeaf.c_str(), 0) == 0)
+        return true;
     if (S_ISLNK(status.st_mode))
         return CopyLink(fromParent, fromLeaf, toParent, toLeaf);
     return S_ISREG(status.st_mode) && CopyFile(fromParent, fromLeaf, toParent, toLeaf, status.st_mode);

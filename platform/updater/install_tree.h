@@ -51,8 +51,9 @@ bool PlaceCopy(int parent, const std::string& leaf, const std::string& temp, int
                const std::function<void()>& written = {});
 
 // Makes `toLeaf` in `toParent` (which must not exist) the same content as `fromLeaf` in
-// `fromParent`: a hard link, or where the file system refuses one a synced copy (a regular
-// file with its mode, a link as a link). Links are never followed.
+// `fromParent`: a hard link when `fromLeaf` is its only name, else (and where the file system
+// refuses a link) a synced copy (a regular file with its mode, a link as a link). So a file that
+// has another name, perhaps outside the tree, is never linked further. Links are never followed.
 bool DuplicateEntry(int fromParent, const std::string& fromLeaf, int toParent, const std::string& toLeaf);
 
 // Replaces `leaf` in `parent` with the entry `savedLeaf` in `savedParent` (a link, or a synced

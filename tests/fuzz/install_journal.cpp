@@ -5,10 +5,11 @@
 //
 // Whatever the journal says, recovery ends and nothing outside the installation folder is
 // touched: a folder beside it (which a link inside the installation points to) keeps its one
-// file, nothing else appears there, and backup/ keeps its files. Unless the journal is a forgery
-// (whole and well-formed, but saying what no install of this state wrote), the installation
-// ends exactly old, exactly new, or untouched, as the outcome says: never a mix, never a
-// success over one.
+// file, nothing else appears there, and backup/ keeps its files. A journal that names a path no
+// install writes (outside the installation, in update/ or backup/) changes nothing at all.
+// Unless the journal is a forgery (whole and well-formed, but saying what no install of this
+// state wrote), the installation ends exactly old, exactly new, or untouched, as the outcome
+// says: never a mix, never a success over one.
 #include "platform/updater/install_journal.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -159,7 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Check(TreeOf(inst / "backup") == backup, "backup/ keeps its files");
 
-    if (!IsForgery(updater::ReadJournal(journal), state)) {
+    const updater::Journal read = updater::ReadJournal(journal);
+    if (read.damage.empty() &&
+        std::any_of(read.entries.begin(), read.entries.end(),
+                    [](const updater::JournalEntry& e) { return !updater::IsJournalTarget(e.target); }))
+        fuzz::Check(outcome == Outcome::Refused && TreeOf(inst) == before,
+                    "a journal naming a path no install writes changes nothing");
+    if (!IsForgery(read, state)) {
         const std::vector<std::string> versionOnly = {"update", "backup"};
         switch (outcome) {
         case Outcome::RolledBack: {

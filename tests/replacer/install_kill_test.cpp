@@ -631,6 +631,35 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
     removeSegment(i);
 }
 
+// An installed file that has another name outside the installation (a hard link) is saved as
+// a copy of its own, never linked further: killed before and after that file is replaced, the
+// install recovers to the old version, and the file outside keeps its bytes and mode.
+TEST_F(InstallKillTest, AFileWithANameOutsideTheInstallationRecoversAndThatNameIsUntouched)
+{
+    const Release release = smallRelease();
+    const Snapshot oldVersion = snapshotOf(fresh(release, "old").to);
+    std::vector<std::unique_ptr<ReplacerRun>> runs;
+    for (const char* point : {"journal written", "placed 2"}) {
+        const Installation i = fresh(release, QString(point).replace(' ', '-'));
+        ASSERT_EQ(::link(QFile::encodeName(i.to + "/a.txt").constData(),
+                         QFile::encodeName(i.tmp + "/outside-a.txt").constData()),
+                  0);
+        runs.push_back(std::make_unique<ReplacerRun>(i, point));
+    }
+    runPhase(runs);
+    EXPECT_EQ(tvtest::ReadTree(runs[1]->i.to)["a.txt"], "new a") << "killed once a.txt was replaced";
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->steps().last().toStdString());
+        EXPECT_EQ(recover(run->i.to).outcome, updater::RecoveryReport::Outcome::RolledBack);
+        expectVersion(run->i, oldVersion, false);
+        const QString outside = run->i.tmp + "/outside-a.txt";
+        EXPECT_EQ(AppRun::read(outside), "old a");
+        struct stat status { };
+        ASSERT_EQ(::lstat(QFile::encodeName(outside).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, oldVersion.at("a.txt").mode);
+    }
+}
+
 // Where each record of a journal ends.
 std::vector<qint64> recordEnds(const QByteArray& journal)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -112,31 +113,36 @@ protected:
     tvtest::TempDir tmp;
 };
 
+// An entry that names no file of the installation's own is never written by an install: the
+// journal is refused whole, as damage is, and nothing changes. An entry whose folder is a link
+// now is left alone (the install makes no link), and the rest of the journal is undone.
 TEST_F(HostileJournalTest, NothingOutsideTheInstallationIsTouched)
 {
     const std::string outside = "../outside/precious.txt";
     const std::string absolute = root + "/outside/precious.txt";
-    const std::vector<updater::JournalEntry> hostile[] = {
-        {{Kind::Added, 0, outside, ""}},
-        {{Kind::Added, 0, absolute, ""}},
-        {{Kind::Added, 0, "link/precious.txt", ""}},
-        {{Kind::AddedFolder, 0, "link/sub", ""}},
-        {{Kind::Replaced, 0100777, "link/precious.txt", "update/.rollback/0"}},
-        {{Kind::Replaced, 0100644, "kept.txt", outside}},
-        {{Kind::Replaced, 0100644, "kept.txt", "update/.rollback/../../../outside/precious.txt"}},
-        {{Kind::Replaced, 0100644, "kept.txt", "link/precious.txt"}},
-        {{Kind::Added, 0, "./kept.txt", ""}},
-        {{Kind::Added, 0, "update/.rollback/0", ""}},
-        {{Kind::Added, 0, std::string("kept.txt\0x", 10), ""}},
-        {{Kind::Added, 0, updater::kJournalName, ""}},
-        {{Kind::Added, 0, "backup/kept.txt", ""}},
-        {{Kind::Replaced, 0100777, "backup/kept.txt", "update/.rollback/0"}},
-        {{Kind::AddedFolder, 0, "backup", ""}},
+    const std::pair<updater::JournalEntry, bool> hostile[] = {
+        // the entry, and whether it is refused
+        {{Kind::Added, 0, outside, ""}, true},
+        {{Kind::Added, 0, absolute, ""}, true},
+        {{Kind::Added, 0, "link/precious.txt", ""}, false},
+        {{Kind::AddedFolder, 0, "link/sub", ""}, false},
+        {{Kind::Replaced, 0100777, "link/precious.txt", "update/.rollback/0"}, false},
+        {{Kind::Replaced, 0100644, "kept.txt", outside}, true},
+        {{Kind::Replaced, 0100644, "kept.txt", "update/.rollback/../../../outside/precious.txt"}, true},
+        {{Kind::Replaced, 0100644, "kept.txt", "link/precious.txt"}, true},
+        {{Kind::Added, 0, "./kept.txt", ""}, true},
+        {{Kind::Added, 0, "update/.rollback/0", ""}, true},
+        {{Kind::Added, 0, std::string("kept.txt\0x", 10), ""}, true},
+        {{Kind::Added, 0, updater::kJournalName, ""}, true},
+        {{Kind::Added, 0, "backup/kept.txt", ""}, true},
+        {{Kind::Replaced, 0100777, "backup/kept.txt", "update/.rollback/0"}, true},
+        {{Kind::AddedFolder, 0, "backup", ""}, true},
     };
     tvtest::WriteFile(inst + "/update/.rollback/0", "saved");
-    for (const auto& plan : hostile) {
-        SCOPED_TRACE(plan[0].target + " <- " + plan[0].saved);
-        recoverWith(plan);
+    for (const auto& [entry, refused] : hostile) {
+        SCOPED_TRACE(entry.target + " <- " + entry.saved);
+        tvtest::WriteFile(inst + "/added.txt", "added");
+        const updater::RecoveryReport report = recoverWith({{Kind::Added, 0, "added.txt", ""}, entry});
         EXPECT_EQ(tvtest::ReadFile(root + "/outside/precious.txt"), "precious");
         EXPECT_EQ(fs::status(root + "/outside/precious.txt").permissions(), fs::perms(0644));
         EXPECT_EQ(std::distance(fs::directory_iterator(root + "/outside"), fs::directory_iterator()), 1);
@@ -144,9 +150,19 @@ TEST_F(HostileJournalTest, NothingOutsideTheInstallationIsTouched)
         EXPECT_TRUE(fs::is_symlink(inst + "/link"));
         EXPECT_EQ(tvtest::ReadFile(inst + "/backup/kept.txt"), "backed up");
         EXPECT_EQ(fs::status(inst + "/backup/kept.txt").permissions(), fs::perms(0644));
-        EXPECT_FALSE(journalKept()) << "a refused entry does not block the next start";
-        fs::create_directories(inst + "/update/.rollback");
-        tvtest::WriteFile(inst + "/update/.rollback/0", "saved");
+        if (refused) {
+            EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::Refused);
+            EXPECT_EQ(tvtest::ReadFile(inst + "/added.txt"), "added") << "nothing was changed";
+            EXPECT_EQ(tvtest::ReadFile(inst + "/update/.rollback/0"), "saved");
+            EXPECT_TRUE(journalKept());
+            fs::remove(inst + '/' + updater::kJournalName);
+        } else {
+            EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
+            EXPECT_FALSE(fs::exists(inst + "/added.txt"));
+            EXPECT_FALSE(journalKept());
+            fs::create_directories(inst + "/update/.rollback");
+            tvtest::WriteFile(inst + "/update/.rollback/0", "saved");
+        }
     }
 }
 
@@ -182,20 +198,49 @@ TEST_F(HostileJournalTest, AJournalThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
     }
 }
 
-// A saved copy is restored only when it is a regular file: a link (here to a file outside)
-// makes recovery change nothing at all.
-TEST_F(HostileJournalTest, ASavedCopyThatIsALinkIsNeverRestored)
+// A saved copy is restored only when it is a regular file that no other name shares but the
+// target an install had not replaced yet: a link or a hard link to a file outside (whose mode
+// restoring would change, and which would become the installed file) makes recovery change
+// nothing at all.
+TEST_F(HostileJournalTest, ASavedCopyThatIsALinkOrSharedIsNeverRestored)
 {
-    fs::create_symlink("../../../outside/precious.txt", inst + "/update/.rollback/0");
-    tvtest::WriteFile(inst + "/added.txt", "added");
-    const updater::RecoveryReport report =
-        recoverWith({{Kind::Replaced, 0100777, "kept.txt", "update/.rollback/0"}, {Kind::Added, 0, "added.txt", ""}});
-    EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::Refused);
-    EXPECT_FALSE(fs::is_symlink(inst + "/kept.txt"));
+    const std::string precious = root + "/outside/precious.txt", saved = inst + "/update/.rollback/0";
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        {"a symbolic link to a file outside", [&] { fs::create_symlink("../../../outside/precious.txt", saved); }},
+        {"a hard link to a file outside", [&] { fs::create_hard_link(precious, saved); }},
+        {"a hard link of the target that a file outside shares",
+         [&] {
+             fs::create_hard_link(inst + "/kept.txt", saved);
+             fs::create_hard_link(inst + "/kept.txt", root + "/outside/kept-too.txt");
+         }},
+    };
+    const std::vector<updater::JournalEntry> plan = {{Kind::Replaced, 0100777, "kept.txt", "update/.rollback/0"},
+                                                     {Kind::Added, 0, "added.txt", ""}};
+    for (const auto& [what, make] : refused) {
+        SCOPED_TRACE(what);
+        make();
+        tvtest::WriteFile(inst + "/added.txt", "added");
+        const updater::RecoveryReport report = recoverWith(plan);
+        EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::Refused);
+        EXPECT_FALSE(fs::is_symlink(inst + "/kept.txt"));
+        EXPECT_FALSE(fs::equivalent(inst + "/kept.txt", precious));
+        EXPECT_EQ(tvtest::ReadFile(inst + "/kept.txt"), "kept");
+        EXPECT_EQ(tvtest::ReadFile(precious), "precious");
+        EXPECT_EQ(fs::status(precious).permissions(), fs::perms(0644));
+        EXPECT_EQ(fs::status(inst + "/kept.txt").permissions(), fs::perms(0644));
+        EXPECT_EQ(tvtest::ReadFile(inst + "/added.txt"), "added") << "nothing was changed";
+        EXPECT_TRUE(journalKept());
+        fs::remove(saved);
+        fs::remove(root + "/outside/kept-too.txt");
+    }
+    // The old file itself, saved as a hard link by an install stopped before it replaced it.
+    fs::permissions(inst + "/kept.txt", fs::perms(0777));
+    fs::create_hard_link(inst + "/kept.txt", saved);
+    const updater::RecoveryReport report = recoverWith(plan);
+    EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
     EXPECT_EQ(tvtest::ReadFile(inst + "/kept.txt"), "kept");
-    EXPECT_EQ(fs::status(root + "/outside/precious.txt").permissions(), fs::perms(0644));
-    EXPECT_EQ(tvtest::ReadFile(inst + "/added.txt"), "added") << "nothing was changed";
-    EXPECT_TRUE(journalKept());
+    EXPECT_FALSE(fs::exists(inst + "/added.txt"));
+    EXPECT_FALSE(journalKept());
 }
 
 // A journal of a million entries makes a few notes, not one per entry: each note is a record
@@ -203,51 +248,93 @@ TEST_F(HostileJournalTest, ASavedCopyThatIsALinkIsNeverRestored)
 TEST_F(HostileJournalTest, ManyRefusedOrLeftEntriesMakeAFewNotes)
 {
     fs::create_directories(inst + "/sub");
-    std::vector<updater::JournalEntry> plan(1000, {Kind::Added, 0, "../outside/precious.txt", ""});
-    plan.insert(plan.end(), 100, {Kind::Added, 0, "sub", ""}); // a folder where a file was added: left
-    const updater::RecoveryReport report = recoverWith(plan);
+    const auto notesOf = [](const updater::RecoveryReport& report) {
+        std::string all;
+        for (const std::string& note : report.notes)
+            all += note + "\n";
+        return all;
+    };
+    const std::vector<updater::JournalEntry> refused(1000, {Kind::Added, 0, "../outside/precious.txt", ""});
+    updater::RecoveryReport report = recoverWith(refused);
+    EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::Refused);
+    EXPECT_LT(report.notes.size(), 5u);
+    EXPECT_NE(notesOf(report).find("1000 entries"), std::string::npos) << notesOf(report);
+    fs::remove(inst + '/' + updater::kJournalName);
+
+    // A folder where a file was added: left, with a note.
+    report = recoverWith(std::vector<updater::JournalEntry>(100, {Kind::Added, 0, "sub", ""}));
     EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
     EXPECT_LT(report.notes.size(), 30u);
-    std::string all;
-    for (const std::string& note : report.notes)
-        all += note + "\n";
-    EXPECT_NE(all.find("1000 entries refused"), std::string::npos) << all;
-    EXPECT_NE(all.find("80 more notes"), std::string::npos) << all;
+    EXPECT_NE(notesOf(report).find("80 more notes"), std::string::npos) << notesOf(report);
     EXPECT_EQ(tvtest::ReadFile(root + "/outside/precious.txt"), "precious");
     EXPECT_TRUE(fs::is_directory(inst + "/sub"));
 }
 
-// What recovery removes or changes it syncs: the folder of a temporary file that an install left
-// once it is gone, and a restored mode, set through the file's own descriptor, in the file.
-TEST_F(HostileJournalTest, WhatRecoveryRemovesOrChangesIsSynced)
+// Every change recovery makes is on the disk before the next one: a power cut must never keep a
+// later step (the Undone record, the removal of the saved old bytes or of the journal) and lose
+// an earlier one, or the next start would take a file that still holds its new bytes for undone.
+TEST_F(HostileJournalTest, EveryChangeOfRecoveryIsSyncedBeforeTheNextOne)
 {
     fs::create_directories(inst + "/sub");
-    tvtest::WriteFile(inst + "/sub/.halvorin-1", "half written"); // entry 1, never renamed
-    tvtest::WriteFile(inst + "/update/.rollback/0", "old kept");
+    fs::create_directories(inst + "/newdir");
+    fs::create_directories(inst + "/update/.staging");
+    tvtest::WriteFile(inst + "/update/.staging/r.txt", "new r");
+    tvtest::WriteFile(inst + "/sub/r.txt", "new r");
+    tvtest::WriteFile(inst + "/update/.rollback/0", "old r");
     fs::permissions(inst + "/update/.rollback/0", fs::perms(0644));
+    tvtest::WriteFile(inst + "/newdir/n.txt", "n");
+    tvtest::WriteFile(inst + "/added.txt", "added");
+    tvtest::WriteFile(inst + "/sub/.halvorin-4", "half written"); // entry 4, never renamed
+    const std::vector<updater::JournalEntry> plan = {{Kind::Replaced, 0100600, "sub/r.txt", "update/.rollback/0"},
+                                                     {Kind::AddedFolder, 0, "newdir", ""},
+                                                     {Kind::Added, 0, "newdir/n.txt", ""},
+                                                     {Kind::Added, 0, "added.txt", ""},
+                                                     {Kind::Added, 0, "sub/late.txt", ""}};
+    std::string journal = updater::EncodeJournalStart(plan);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        journal += updater::EncodePlacedRecord(i);
+    tvtest::WriteFile(inst + '/' + updater::kJournalName, journal);
     std::vector<tvtest::FsCall> calls;
     {
         const tvtest::FsTrace trace;
-        const updater::RecoveryReport report = recoverWith(
-            {{Kind::Replaced, 0100600, "kept.txt", "update/.rollback/0"}, {Kind::Added, 0, "sub/new.txt", ""}});
+        const updater::InstallLock lock(inst);
+        EXPECT_EQ(updater::RecoverInstall(lock).outcome, updater::RecoveryReport::Outcome::RolledBack);
         calls = trace.Calls();
-        EXPECT_EQ(report.outcome, updater::RecoveryReport::Outcome::RolledBack);
     }
-    EXPECT_EQ(tvtest::ReadFile(inst + "/kept.txt"), "old kept");
-    EXPECT_EQ(fs::status(inst + "/kept.txt").permissions(), fs::perms(0600));
-    EXPECT_FALSE(fs::exists(inst + "/sub/.halvorin-1"));
+    EXPECT_EQ(tvtest::ReadFile(inst + "/sub/r.txt"), "old r");
+    EXPECT_EQ(fs::status(inst + "/sub/r.txt").permissions(), fs::perms(0600));
+    EXPECT_FALSE(fs::exists(inst + "/newdir"));
+    EXPECT_FALSE(fs::exists(inst + "/sub/.halvorin-4"));
 
     using Call = tvtest::FsCall::Kind;
-    const std::string folder = fs::canonical(inst).string();
-    const std::size_t removed = tvtest::FindCall(calls, Call::Unlink, folder + "/sub/.halvorin-1");
-    ASSERT_LT(removed, calls.size());
-    EXPECT_LT(tvtest::FindCall(calls, Call::Sync, folder + "/sub", removed), calls.size())
-        << "the folder is synced after the removal";
-    const std::size_t mode = tvtest::FindCall(calls, Call::ModeByFd, folder + "/kept.txt");
-    ASSERT_LT(mode, calls.size()) << "the mode is set through the file's descriptor";
-    EXPECT_LT(tvtest::FindCall(calls, Call::Sync, folder + "/kept.txt", mode), calls.size()) << "and synced";
-    EXPECT_EQ(tvtest::FindCall(calls, Call::ModeByName, folder + "/kept.txt"), calls.size())
-        << "never by its name, which may be a link";
+    const std::string folder = fs::canonical(inst).string(), journalPath = folder + '/' + updater::kJournalName;
+    struct Step {
+        const char* what;
+        Call kind;
+        std::string path; // the entry changed (a rename: its new name)
+        std::string synced;
+    };
+    const Step steps[] = {
+        {"a temporary file left by the install", Call::Unlink, folder + "/sub/.halvorin-4", folder + "/sub"},
+        {"an added file", Call::Unlink, folder + "/added.txt", folder},
+        {"an added file in an added folder", Call::Unlink, folder + "/newdir/n.txt", folder + "/newdir"},
+        {"an added folder", Call::RemoveFolder, folder + "/newdir", folder},
+        {"a restored file", Call::Rename, folder + "/sub/r.txt", folder + "/sub"},
+        {"a restored mode", Call::ModeByFd, folder + "/sub/r.txt", folder + "/sub/r.txt"},
+        {"the Undone record", Call::Write, journalPath, journalPath},
+        {"the saved old bytes", Call::RemoveFolder, folder + "/update/.rollback", folder + "/update"},
+        {"the journal", Call::Unlink, journalPath, folder},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto made = std::find_if(calls.begin(), calls.end(), [&](const tvtest::FsCall& call) {
+            return call.kind == step.kind && (call.kind == Call::Rename ? call.to : call.path) == step.path;
+        });
+        ASSERT_NE(made, calls.end());
+        EXPECT_TRUE(tvtest::SyncedBeforeNextChange(calls, static_cast<std::size_t>(made - calls.begin()), step.synced));
+    }
+    EXPECT_EQ(tvtest::FindCall(calls, Call::ModeByName, folder + "/sub/r.txt"), calls.size())
+        << "a mode is never set by the file's name, which may be a link";
 }
 
 TEST_F(HostileJournalTest, ASecondRecoveryWaitsForTheFirst)
