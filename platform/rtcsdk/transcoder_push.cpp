@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <set>
 #include <thread>
 
 #include <QColor>
@@ -301,6 +304,24 @@ bool StreamOutput::Send(AVFrame* frame, std::string& error)
     return false;
 }
 
+const char* LibavLevelName(int level)
+{
+    if (level <= AV_LOG_FATAL)
+        return "fatal";
+    if (level <= AV_LOG_ERROR)
+        return "error";
+    return level <= AV_LOG_WARNING ? "warning" : "info";
+}
+
+// What a libav message names its sender by: "libx264", "flv", "rtmp", "tcp".
+std::string LibavSender(void* context)
+{
+    const AVClass* type = context ? *static_cast<const AVClass**>(context) : nullptr;
+    return type && type->item_name ? type->item_name(context) : "libav";
+}
+
+void RouteLibavMessage(void* context, int level, const char* format, va_list args);
+
 } // namespace
 
 class TranscoderPush {
@@ -308,8 +329,11 @@ public:
     TranscoderPush(const std::string& url, Simulator& engine, ParameterStore& log)
         : url_(url), shown_(net::MaskPushAddress(url)), engine_(engine), log_(log)
     {
-        static std::once_flag network;
-        std::call_once(network, [] { avformat_network_init(); });
+        static std::once_flag libav;
+        std::call_once(libav, [] {
+            avformat_network_init();
+            av_log_set_callback(&RouteLibavMessage);
+        });
         thread_ = std::thread([this] { Run(); });
     }
     ~TranscoderPush()
@@ -330,6 +354,9 @@ public:
     }
     bool Ended() const { return ended_; }
 
+    // A message of libav made on this push's thread (see RouteLibavMessage).
+    void LibavMessage(void* context, int level, const char* format, va_list args);
+
 private:
     enum class SessionEnd { Stopped, Restart, Failed };
 
@@ -339,6 +366,7 @@ private:
     FramePtr Background(const TranscodingCopy& layout, const StreamFormat& format);
     bool SleepUntil(Clock::time_point when); // false once asked to stop
     static int Interrupted(void* push) { return static_cast<TranscoderPush*>(push)->stop_ ? 1 : 0; }
+    void LogLibavLine(const std::string& line);
 
     const std::string url_;
     const std::string shown_; // for the log
@@ -350,11 +378,64 @@ private:
     std::condition_variable wake_;
     std::string pictureUrl_; // the last background address fetched, and its picture
     QImage picture_;
+    // libav's message being put together (it may come in pieces), by whom and at what level,
+    // and the lines logged since the push last connected. Used on the push's thread only.
+    std::string libavLine_;
+    std::string libavSender_;
+    int libavLevel_ = AV_LOG_INFO;
+    std::set<std::string> libavLogged_;
     std::thread thread_;
 };
 
+namespace {
+
+thread_local TranscoderPush* tPushOfThread = nullptr;
+
+// libav's log callback for the whole process, installed by the first push: a message made on a
+// push's thread (its encoder's, muxer's, connection's) goes to the engine's log; any other
+// thread's goes where libav sends it by default (standard error, at libav's level).
+void RouteLibavMessage(void* context, int level, const char* format, va_list args)
+{
+    if (TranscoderPush* push = tPushOfThread)
+        push->LibavMessage(context, level, format, args);
+    else
+        av_log_default_callback(context, level, format, args);
+}
+
+} // namespace
+
+void TranscoderPush::LibavMessage(void* context, int level, const char* format, va_list args)
+{
+    if (level > AV_LOG_INFO)
+        return;
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (libavLine_.empty()) {
+        libavSender_ = LibavSender(context);
+        libavLevel_ = level;
+    }
+    libavLine_ += text;
+    for (std::size_t end; (end = libavLine_.find('\n')) != std::string::npos;) {
+        LogLibavLine(libavLine_.substr(0, end));
+        libavLine_.erase(0, end + 1);
+    }
+}
+
+// One line of libav as the engine's log shows it: every word that may be an address masked, and
+// only once until the push connects again, as its own failures are (a push that cannot connect
+// opens its encoder at every try, and the encoder says the same each time).
+void TranscoderPush::LogLibavLine(const std::string& line)
+{
+    if (line.empty())
+        return;
+    const std::string entry = libavSender_ + " " + LibavLevelName(libavLevel_) + ": " + net::MaskAddressesIn(line);
+    if (libavLogged_.insert(entry).second)
+        log_.WriteLog("push to %s: %s", shown_.c_str(), entry.c_str());
+}
+
 void TranscoderPush::Run()
 {
+    tPushOfThread = this;
     std::string lastReason; // a failure is logged once until it changes or the push connects
     while (!stop_) {
         std::string reason;
@@ -365,6 +446,8 @@ void TranscoderPush::Run()
             SleepUntil(Clock::now() + std::chrono::seconds(kRetrySeconds));
         }
     }
+    LogLibavLine(libavLine_); // a last piece without its line end
+    tPushOfThread = nullptr;
     ended_ = true;
 }
 
@@ -384,6 +467,7 @@ TranscoderPush::SessionEnd TranscoderPush::Stream(std::string& reason, std::stri
     log_.WriteLog("push to %s: %dx%d, %d fps, %d kbps, %s", shown_.c_str(), format.width, format.height, format.fps,
                   format.kbps, output.EncoderName());
     lastReason.clear();
+    libavLogged_.clear();
     const auto period = std::chrono::microseconds(1000000 / format.fps);
     Clock::time_point due = Clock::now();
     for (std::int64_t index = 0;; ++index) {

@@ -17,6 +17,14 @@
 // not repeated) and tries again every few seconds until it is stopped. The publish answers never
 // depend on it.
 //
+// libav's messages: the first push installs libav's log callback for the process. What libav
+// says on a push's thread (the encoder, the FLV muxer, the RTMP connection) goes to the engine's
+// own log instead of standard error: its fatal errors, errors, warnings and notes (not its
+// verbose or debug messages), as "push to <address masked>: <sender> <level>: <text>" with every
+// word of the text that holds a '/' or an '@' masked like an address, each line once until the
+// push connects again. Messages of every other thread go where libav sends them by default
+// (standard error, at the level libav is set to, which the player's libVLC sets to quiet).
+//
 // Threads: one thread per push. Start, Stop and StopAll never wait, so the engine calls them
 // with its lock held; every blocking step of a push (connecting, writing, the background fetch)
 // ends soon after its stop (an interrupt callback; the fetch is bounded in time). The push

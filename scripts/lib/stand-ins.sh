@@ -3,6 +3,13 @@
 # the deploy.ini of a demo run, the loopback service stand-in and a private Xvfb. Each starter
 # appends the process ids it starts to the caller's array "pids", which the caller stops.
 
+# tv_running PID: true while the process runs (a child that has ended but is not yet reaped
+# does not count).
+tv_running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+
 # tv_write_deploy FILE PORT: deploy.ini for the service stand-in on 127.0.0.1:PORT (the service
 # reads the sample keys at its start, the hosts once its port is known) with the simulator's
 # demo scenario: two guests sending frames, cloud players, pushed streams. Like the installed
@@ -48,14 +55,16 @@ PushStreams=1
 INI
 }
 
-# tv_start_devservice DATA DEPLOY LOG: starts build/tools/devservice/devservice on a free port
-# with its data under DATA and the keys of DEPLOY (written for port 0 first, then for the real
-# port). Sets tv_service_port; exits when the service does not start.
+# tv_start_devservice DATA DEPLOY LOG [RTMP_PORT]: starts build/tools/devservice/devservice on a
+# free port with its data under DATA and the keys of DEPLOY (written for port 0 first, then for
+# the real port); its sample push and play addresses name the RTMP server on 127.0.0.1:RTMP_PORT,
+# or port 0, where nothing listens, without one. Sets tv_service_port; exits when the service does
+# not start.
 tv_start_devservice() {
-  local data=$1 deploy=$2 log=$3
+  local data=$1 deploy=$2 log=$3 rtmp=${4:-0}
   mkdir -p "$data"
   tv_write_deploy "$deploy" 0
-  build/tools/devservice/devservice --port 0 --data "$data" --deploy "$deploy" >"$log" 2>&1 &
+  build/tools/devservice/devservice --port 0 --data "$data" --deploy "$deploy" --rtmp-port "$rtmp" >"$log" 2>&1 &
   pids+=($!)
   tv_service_port=""
   for _ in $(seq 100); do
@@ -67,16 +76,22 @@ tv_start_devservice() {
   tv_write_deploy "$deploy" "$tv_service_port"
 }
 
-# tv_start_xvfb: starts an Xvfb of 1600x1000 on the first free display from :90 and exports
-# DISPLAY for it.
+# tv_start_xvfb: starts an Xvfb of 1600x1000 and exports DISPLAY for it. The X server picks the
+# display itself (-displayfd: it takes the first number free at that moment and reports it once
+# it accepts clients), so runs started at the same time never share one. Exits when it does not
+# start.
 tv_start_xvfb() {
-  local display=""
-  for n in $(seq 90 130); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-  done
-  [[ -n $display ]] || { echo "$0: no free X display number" >&2; exit 1; }
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  local report display=""
+  report=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$report" >/dev/null 2>&1 &
   pids+=($!)
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do
+    # The number is whole once its line end has come.
+    if [[ $(wc -l <"$report") -ge 1 ]]; then display=$(<"$report"); break; fi
+    tv_running "${pids[-1]}" || break
+    sleep 0.1
+  done
+  rm -f "$report"
+  [[ $display =~ ^[0-9]+$ ]] || { echo "$0: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$display
 }

@@ -141,11 +141,11 @@ TEST_F(ServerTest, PushAddressReplyIsLoggedWithoutStreamKeys)
 {
     acl::string error;
     ASSERT_TRUE(business().live_code_query_all_pushflowinfo("880001", error));
-    const auto* sample = devservice::FindMeetingByCode("880001");
-    EXPECT_EQ(Ini(L"Flow", L"rtmpPublishUrl"), sample->rtmpPublishUrl);
-    EXPECT_EQ(Ini(L"Flow", L"testRtmpPlayUrl"), sample->testRtmpPlayUrl);
+    const auto sample = devservice::SampleAddressesOf(*devservice::FindMeetingByCode("880001"), 0);
+    EXPECT_EQ(Ini(L"Flow", L"rtmpPublishUrl"), sample.rtmpPublishUrl);
+    EXPECT_EQ(Ini(L"Flow", L"testRtmpPlayUrl"), sample.testRtmpPlayUrl);
     const std::string log = LogText();
-    EXPECT_NE(log.find("rtmp://127.0.0.1/live/***"), std::string::npos);
+    EXPECT_NE(log.find("rtmp://127.0.0.1:0/live/***"), std::string::npos);
     EXPECT_EQ(log.find("devsign"), std::string::npos);
     EXPECT_EQ(log.find("live/880001"), std::string::npos);
 }

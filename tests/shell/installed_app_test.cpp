@@ -144,7 +144,7 @@ TEST_P(InstalledApplicationTest, SignsInAndShowsThePreviewQrCode)
     ASSERT_EQ(Run(), 0) << errors;
     EXPECT_EQ(service->RequestsTo("/meeting/nologin/liveCode/queryInfo/880001").size(), 1u);
     EXPECT_EQ(service->RequestsTo("/meeting/nologin/liveCode/startPushflow/880001").size(), 1u);
-    EXPECT_EQ(Flow(L"testRtmpPlayUrl"), "rtmp://127.0.0.1/preview/880001");
+    EXPECT_EQ(Flow(L"testRtmpPlayUrl"), "rtmp://127.0.0.1:0/preview/880001"); // the stand-in has no RTMP server
     const std::vector<std::string> boxes = Boxes();
     for (const std::string& box : boxes)
         EXPECT_FALSE(

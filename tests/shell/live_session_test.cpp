@@ -626,7 +626,7 @@ TEST_F(LiveSessionTest, PreviewPushShowsAFreshQrCodeAndStartsNoMeeting)
     EXPECT_TRUE(service.RequestsTo(kCalls + "startMeeting/880001").empty());
     EXPECT_EQ(service.RequestsTo(kCalls + "startPushflow/880001").size(), 1u);
     const std::string log = tvtest::ReadFile(folder.file("live.log"));
-    EXPECT_NE(log.find(os::WideToAnsi(L"预览地址推流成功:rtmp://127.0.0.1/preview/***")), std::string::npos);
+    EXPECT_NE(log.find(os::WideToAnsi(L"预览地址推流成功:rtmp://127.0.0.1:0/preview/***")), std::string::npos);
     EXPECT_EQ(log.find("devsign"), std::string::npos); // no stream key in the log
 
     // A late end of some other push leaves the running one alone.

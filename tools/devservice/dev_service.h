@@ -25,6 +25,9 @@ namespace devservice {
 struct Options {
     int port = 0;        // 0: any free port
     std::string dataDir; // uploaded objects are also written here when set
+    // The RTMP server on 127.0.0.1 that the sample meetings' push and play addresses name; 0:
+    // there is none, and the addresses name port 0 (sample_data.h).
+    int rtmpPort = 0;
     // Object storage: the keys the tokens and management requests must be signed with, and the
     // bucket they must name. Empty keys refuse every signed request.
     std::string accessKey;

@@ -1,14 +1,17 @@
 // devservice: the loopback stand-in of the service, the cloud-player API and the object
 // storage, for running the application on one machine.
 //
-//   devservice [--port N] [--data DIR] [--deploy FILE]
+//   devservice [--port N] [--data DIR] [--deploy FILE] [--rtmp-port N]
 //
-// --port   the port on 127.0.0.1 (default 0: any free port); the chosen port is printed as
-//          "devservice listening on 127.0.0.1:<port>"
-// --data   folder for uploaded objects (kept in memory only without it)
-// --deploy the application's deploy.ini: the storage keys ([Storage] AccessKey, SecretKey) and
-//          the cloud-player credential ([CloudPlayer] Credential) the service checks requests
-//          against. Without it every signed request is refused.
+// --port      the port on 127.0.0.1 (default 0: any free port); the chosen port is printed as
+//             "devservice listening on 127.0.0.1:<port>"
+// --data      folder for uploaded objects (kept in memory only without it)
+// --deploy    the application's deploy.ini: the storage keys ([Storage] AccessKey, SecretKey)
+//             and the cloud-player credential ([CloudPlayer] Credential) the service checks
+//             requests against. Without it every signed request is refused.
+// --rtmp-port the port of the RTMP server on 127.0.0.1 that the sample meetings' push and play
+//             addresses name; 0, the default, when there is none: the addresses then name port
+//             0, where nothing can listen.
 // It runs until SIGINT or SIGTERM.
 #include "tools/devservice/dev_service.h"
 
@@ -25,7 +28,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: devservice [--port N] [--data DIR] [--deploy FILE]\n");
+    std::fprintf(stderr, "usage: devservice [--port N] [--data DIR] [--deploy FILE] [--rtmp-port N]\n");
     return 2;
 }
 
@@ -56,6 +59,9 @@ int main(int argc, char** argv)
         const char* value = argv[++i];
         if (arg == "--port") {
             if (!ParsePort(value, options.port))
+                return Usage();
+        } else if (arg == "--rtmp-port") {
+            if (!ParsePort(value, options.rtmpPort))
                 return Usage();
         } else if (arg == "--data") {
             options.dataDir = value;

@@ -49,14 +49,14 @@ Json MeetingInfo(const SampleMeeting& meeting)
     return data;
 }
 
-Json PushAddresses(const SampleMeeting& meeting)
+Json PushAddresses(const SampleAddresses& addresses)
 {
     Json data;
-    data["rtmpPublishUrl"] = meeting.rtmpPublishUrl;
-    data["rtmpPlayUrl"] = meeting.rtmpPlayUrl;
-    data["hlsPlayUrl"] = meeting.hlsPlayUrl;
-    data["testRtmpPublishUrl"] = meeting.testRtmpPublishUrl;
-    data["testRtmpPlayUrl"] = meeting.testRtmpPlayUrl;
+    data["rtmpPublishUrl"] = addresses.rtmpPublishUrl;
+    data["rtmpPlayUrl"] = addresses.rtmpPlayUrl;
+    data["hlsPlayUrl"] = addresses.hlsPlayUrl;
+    data["testRtmpPublishUrl"] = addresses.testRtmpPublishUrl;
+    data["testRtmpPlayUrl"] = addresses.testRtmpPlayUrl;
     return data;
 }
 
@@ -81,8 +81,8 @@ void AddMeetingRoutes(DevService& service)
     service.Get(kLiveCode + "cutPoint/" + code + "/([^/]+)",
                 ForMeeting([](const SampleMeeting&, auto&, auto& response) { Success(response); }));
     service.Get(kLiveCode + "getPushflowInfo/" + code + "/none",
-                ForMeeting([](const SampleMeeting& meeting, auto&, auto& response) {
-                    Success(response, PushAddresses(meeting));
+                ForMeeting([&service](const SampleMeeting& meeting, auto&, auto& response) {
+                    Success(response, PushAddresses(SampleAddressesOf(meeting, service.options().rtmpPort)));
                 }));
     // The sign-in asks with the application's User-Agent and gets the director's uid; the second
     // look-up, made for a cloud player, comes without one and gets a uid of its own each time.

@@ -6,24 +6,21 @@ namespace {
 SampleMeeting Meeting(const std::string& code, const std::string& number, const std::string& name, int role,
                       const std::string& status, const std::string& uid)
 {
-    const std::string stream = "rtmp://127.0.0.1/live/" + code;
-    const std::string preview = "rtmp://127.0.0.1/preview/" + code;
-    return SampleMeeting{code,
-                         "5f0c6d2e-0000-4000-8000-" + number + "00",
-                         number,
-                         name,
-                         role,
-                         status,
-                         "sid-" + code,
-                         uid,
-                         stream + "?sign=devsign-" + code,
-                         stream,
-                         "http://127.0.0.1/live/" + code + ".m3u8",
-                         preview + "?sign=devsign-" + code,
-                         preview};
+    return SampleMeeting{code, "5f0c6d2e-0000-4000-8000-" + number + "00", number, name, role, status, "sid-" + code,
+                         uid};
 }
 
 } // namespace
+
+SampleAddresses SampleAddressesOf(const SampleMeeting& meeting, int rtmpPort)
+{
+    const std::string& code = meeting.liveCode;
+    const std::string server = "rtmp://127.0.0.1:" + std::to_string(rtmpPort);
+    const std::string stream = server + "/live/" + code;
+    const std::string preview = server + "/preview/" + code;
+    const std::string sign = "?sign=devsign-" + code;
+    return SampleAddresses{stream + sign, stream, "http://127.0.0.1/live/" + code + ".m3u8", preview + sign, preview};
+}
 
 const std::vector<SampleMeeting>& SampleMeetings()
 {

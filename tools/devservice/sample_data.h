@@ -1,6 +1,7 @@
 #pragma once
 // The sample meetings the stand-in answers for. scripts/run signs in with the first code; the
-// others show the refusals of the login.
+// others show the refusals of the login. Their push and play addresses name the RTMP server the
+// stand-in is given (DevService's Options::rtmpPort), or port 0 when there is none.
 #include <string>
 #include <vector>
 
@@ -15,12 +16,21 @@ struct SampleMeeting {
     std::string status;        // "9": ended
     std::string sid;
     std::string agoraUserId; // the director's RTC uid, as text
-    std::string rtmpPublishUrl;
-    std::string rtmpPlayUrl;
+};
+
+// A meeting's addresses as the push-address call hands them out.
+struct SampleAddresses {
+    std::string rtmpPublishUrl; // rtmp://127.0.0.1:<port>/live/<code>?sign=devsign-<code>
+    std::string rtmpPlayUrl;    // rtmp://127.0.0.1:<port>/live/<code>
     std::string hlsPlayUrl;
-    std::string testRtmpPublishUrl;
+    std::string testRtmpPublishUrl; // the same under /preview/
     std::string testRtmpPlayUrl;
 };
+
+// The meeting's addresses on the RTMP server at 127.0.0.1:rtmpPort. Port 0 stands for no RTMP
+// server: the addresses then name port 0, on which nothing can listen, so a push or a playback
+// of them fails at once and never reaches another program's server.
+SampleAddresses SampleAddressesOf(const SampleMeeting& meeting, int rtmpPort);
 
 const std::vector<SampleMeeting>& SampleMeetings();
 // By live code; null when unknown.

@@ -1,7 +1,8 @@
 // The simulated cloud transcoder really streams: with PushStreams=1 a published transcoded
 // address receives the composed layout over RTMP (received here by libavformat listening on a
 // loopback port), follows layout changes, and ends with the removal; a push that finds nobody
-// listening keeps its publish answer, logs without the stream key, and lets release return.
+// listening keeps its publish answer, logs without the stream key, and lets release return;
+// what libav says about a push goes to the engine's log, masked, never to the terminal.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,12 +12,19 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QBuffer>
 #include <QImage>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -187,6 +195,61 @@ private:
     RgbPicture last_;
     int decoded_ = 0;
     bool ended_ = false;
+    std::thread thread_;
+};
+
+// A server on a loopback port that closes every connection as soon as it has taken it, so that
+// an RTMP client's handshake fails there; counts the connections.
+class ClosingListener {
+public:
+    explicit ClosingListener(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ClosingListener()
+    {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool listening() const { return listening_; }
+    // Waits (bounded) until that many connections were taken.
+    bool WaitForConnections(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return taken_.wait_for(lock, std::chrono::seconds(30), [&] { return connections_ >= count; });
+    }
+
+private:
+    void Run()
+    {
+        while (listening_ && !stop_) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (poll(&wait, 1, 50) != 1)
+                continue;
+            const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            close(connection);
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++connections_;
+            taken_.notify_all();
+        }
+    }
+
+    const int fd_;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable taken_;
+    int connections_ = 0;
     std::thread thread_;
 };
 
@@ -361,6 +424,48 @@ TEST_F(TranscoderPushTest, APushWithNobodyListeningKeepsItsAnswerAndLetsReleaseR
 
     engine_->release(true); // ctest's time-out catches a push that holds it
     engine_ = nullptr;
+}
+
+// What libav says about a push (the encoder's notes, the refused connection, the failed
+// handshake) goes to the engine's log with the address masked, each line once however often the
+// push tries again; none of it reaches the terminal. Another thread's message still goes where
+// libav sends it.
+TEST_F(TranscoderPushTest, LibavMessagesOfAPushGoToTheEngineLogMaskedAndOnce)
+{
+    av_log_set_level(AV_LOG_INFO); // libav's own default: everything down to its notes is printed
+    LiveTranscoding layout;
+    ASSERT_EQ(engine_->setLiveTranscoding(layout), 0);
+    const int port = tvtest::FreeLoopbackPort();
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Publish("rtmp://" + server + "/live/880001?sign=secret-sign");
+    const std::string refused = WaitForLog("tcp error: "); // nobody listens yet
+    {
+        ClosingListener listener(port); // now the handshake fails, at every try
+        EXPECT_TRUE(listener.listening());
+        EXPECT_TRUE(listener.WaitForConnections(2));
+    }
+    av_log(nullptr, AV_LOG_WARNING, "a message of another thread\n");
+    engine_->release(true);
+    engine_ = nullptr;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "a message of another thread\n");
+    const std::string log = tvtest::ReadFile(dir_.file("engine.log"));
+    EXPECT_NE(refused.find("push to rtmp://" + server + "/live/***: tcp error: "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("tcp://" + server + "?***"), std::string::npos) << refused; // its query masked
+    EXPECT_EQ(log.find("tcp_nodelay"), std::string::npos) << log;
+    EXPECT_EQ(log.find("880001"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-sign"), std::string::npos) << log;
+    std::istringstream lines(log);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string text = line.substr(std::min<std::size_t>(line.size(), 20)); // after the time stamp
+        EXPECT_TRUE(seen.insert(text).second) << "logged again: " << text;
+    }
 }
 
 // Addresses reach the engine in the ANSI code page (936) and are pushed to in UTF-8: the

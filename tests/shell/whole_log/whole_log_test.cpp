@@ -173,7 +173,7 @@ TEST_F(WholeLogTest, StartUpSignInAndGoLiveWriteGbkRecordsOnly)
         "\"resultMsg\":\"成功\"", // the push addresses' reply, at DEBUG
         "INFO:获取直播码相关流信息成功,OnInit",
         "\"userName\":\"嘉宾1001\"", // the guest's name look-up
-        "INFO:正式地址推流成功:rtmp://127.0.0.1/live/***",
+        "INFO:正式地址推流成功:rtmp://127.0.0.1:0/live/***",
         "FATAL:声网错误码：1003，信息摄像头打开失败",
         "ERROR:导播网络状态拥堵，连接超时，正在尝试重新连接",
         "INFO:您已经重新连接",

@@ -92,6 +92,44 @@ TEST(DevService, RecordsRequestsAndScriptedRepliesWinOverRoutes)
                                              "GET /public/*** 404", "POST /deleteAfterDays/*** 401"}));
 }
 
+// The push-address call names the RTMP server the stand-in was given, and port 0, on which
+// nothing can listen, when it has none: never the default RTMP port, where another program may be.
+TEST(DevService, PushAddressesNameTheGivenRtmpServerOrNone)
+{
+    struct Case {
+        int rtmpPort;
+        const char* code;
+        std::vector<std::string> addresses; // publish, play, hls, preview publish, preview play
+    };
+    const std::vector<Case> cases = {
+        {0,
+         "880001",
+         {"rtmp://127.0.0.1:0/live/880001?sign=devsign-880001", "rtmp://127.0.0.1:0/live/880001",
+          "http://127.0.0.1/live/880001.m3u8", "rtmp://127.0.0.1:0/preview/880001?sign=devsign-880001",
+          "rtmp://127.0.0.1:0/preview/880001"}},
+        {41935,
+         "880002",
+         {"rtmp://127.0.0.1:41935/live/880002?sign=devsign-880002", "rtmp://127.0.0.1:41935/live/880002",
+          "http://127.0.0.1/live/880002.m3u8", "rtmp://127.0.0.1:41935/preview/880002?sign=devsign-880002",
+          "rtmp://127.0.0.1:41935/preview/880002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtmpPort);
+        devservice::Options options;
+        options.rtmpPort = c.rtmpPort;
+        DevService service(options);
+        ASSERT_TRUE(service.Start());
+        httplib::Client client("127.0.0.1", service.port());
+        auto reply = client.Get(std::string("/meeting/nologin/liveCode/getPushflowInfo/") + c.code + "/none");
+        ASSERT_TRUE(reply);
+        const auto data = nlohmann::json::parse(reply->body)["data"];
+        std::vector<std::string> addresses;
+        for (const char* key : {"rtmpPublishUrl", "rtmpPlayUrl", "hlsPlayUrl", "testRtmpPublishUrl", "testRtmpPlayUrl"})
+            addresses.push_back(data.value(key, "(missing)"));
+        EXPECT_EQ(addresses, c.addresses);
+    }
+}
+
 TEST(DevService, UploadTokenIsCheckedAgainstKeysBucketAndDeadline)
 {
     DevService service(StorageOptions());
