@@ -325,7 +325,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
     ASSERT_TRUE(finished(first, kProgramWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_EQ(tvtest::ReadTree(i.tmp)["steps"], "1 locked\n2 waiting\n") << "the first began to install";
+    EXPECT_EQ(tvtest::ReadTree(i.tmp)["steps"], "1 started\n2 locked\n3 waiting\n") << "the first began to install";
 
     ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
     expectInstalled(i);

@@ -466,12 +466,13 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
     const std::wstring unholdable = L"\U0001F389";
     // The window keeps the live push address the server gives at its start, here one the code
     // page cannot hold; everything else reads the settings, set back to usable addresses below.
-    const devservice::SampleMeeting& meeting = *devservice::FindMeetingByCode("880001");
-    const nlohmann::json flow = {{"rtmpPublishUrl", meeting.rtmpPublishUrl + os::WideToUtf8(unholdable)},
-                                 {"rtmpPlayUrl", meeting.rtmpPlayUrl},
-                                 {"hlsPlayUrl", meeting.hlsPlayUrl},
-                                 {"testRtmpPublishUrl", meeting.testRtmpPublishUrl},
-                                 {"testRtmpPlayUrl", meeting.testRtmpPlayUrl}};
+    const devservice::SampleAddresses sample =
+        devservice::SampleAddressesOf(*devservice::FindMeetingByCode("880001"), 0); // no RTMP server
+    const nlohmann::json flow = {{"rtmpPublishUrl", sample.rtmpPublishUrl + os::WideToUtf8(unholdable)},
+                                 {"rtmpPlayUrl", sample.rtmpPlayUrl},
+                                 {"hlsPlayUrl", sample.hlsPlayUrl},
+                                 {"testRtmpPublishUrl", sample.testRtmpPublishUrl},
+                                 {"testRtmpPlayUrl", sample.testRtmpPlayUrl}};
     service.Script(
         "GET", kCalls + "getPushflowInfo/880001/none",
         {200, "application/json;charset=UTF-8", nlohmann::json{{"resultCode", 1}, {"data", flow}}.dump(), {}});
@@ -479,14 +480,14 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
     Start(dlg);
     rtcsim::Simulator* engine = rtcsim::Simulator::Of(CAGEngineObject::GetEngine());
     CSetting& settings = CSetting::GetInstance();
-    const std::wstring livePush = os::Utf8ToWide(meeting.rtmpPublishUrl);
-    const std::wstring previewPush = os::Utf8ToWide(meeting.testRtmpPublishUrl);
+    const std::wstring livePush = os::Utf8ToWide(sample.rtmpPublishUrl);
+    const std::wstring previewPush = os::Utf8ToWide(sample.testRtmpPublishUrl);
     const std::wstring server = settings.GetServer();
     const std::vector<std::pair<const wchar_t*, std::wstring>> usable = {
         {L"rtmpPublishUrl", livePush},
         {L"testRtmpPublishUrl", previewPush},
-        {L"rtmpPlayUrl", os::Utf8ToWide(meeting.rtmpPlayUrl)},
-        {L"testRtmpPlayUrl", os::Utf8ToWide(meeting.testRtmpPlayUrl)},
+        {L"rtmpPlayUrl", os::Utf8ToWide(sample.rtmpPlayUrl)},
+        {L"testRtmpPlayUrl", os::Utf8ToWide(sample.testRtmpPlayUrl)},
     };
     // The [Flow] address of that key with the emoji after it.
     const auto spoil = [&](const wchar_t* key) {
@@ -511,7 +512,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              spoil(L"rtmpPublishUrl");
              update();
          },
-         "ERROR:push request refused: the address " + masked(meeting.rtmpPublishUrl), pushFailed, true},
+         "ERROR:push request refused: the address " + masked(sample.rtmpPublishUrl), pushFailed, true},
         {"preview push, started and stopped",
          [&] {
              spoil(L"testRtmpPublishUrl");
@@ -519,7 +520,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              dlg.StartLiveCode();
              dlg.StartLiveCode();
          },
-         "ERROR:end of the preview push refused: the address " + masked(meeting.testRtmpPublishUrl), pushFailed, true},
+         "ERROR:end of the preview push refused: the address " + masked(sample.testRtmpPublishUrl), pushFailed, true},
         // The preview itself runs: only its code is not made.
         {"QR code",
          [&] {
@@ -535,7 +536,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
                  return !dlg.GetShareWnd().IsPublishing();
              }));
          },
-         "ERROR:QR code refused: the address " + masked(meeting.testRtmpPlayUrl), "", true},
+         "ERROR:QR code refused: the address " + masked(sample.testRtmpPlayUrl), "", true},
         {"rebroadcast", [&] { dlg.StartRebroadcast(L"rtmp://media.example/live/" + unholdable); },
          "ERROR:rebroadcast refused: the address rtmp://media.example/live/***", "", true},
         // The cloud player's uid would be asked of the server at another address.
@@ -551,7 +552,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
              spoil(L"rtmpPlayUrl");
              update();
          },
-         "ERROR:playback of the pushed stream refused: the address " + masked(meeting.rtmpPlayUrl), "", true},
+         "ERROR:playback of the pushed stream refused: the address " + masked(sample.rtmpPlayUrl), "", true},
         {"background picture of the layout",
          [&] {
              const std::string deploy = tvtest::ReadFile(folder.file("deploy.ini"));
@@ -568,7 +569,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
          "", false},
         // The address the window took at its start: the running push is left as it is.
         {"end of the live push", [&] { dlg.OnBnClickedBtnStopLive(); },
-         "ERROR:end of the live push refused: the address " + masked(meeting.rtmpPublishUrl), "", false},
+         "ERROR:end of the live push refused: the address " + masked(sample.rtmpPublishUrl), "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
