@@ -19,7 +19,10 @@ SampleAddresses SampleAddressesOf(const SampleMeeting& meeting, int rtmpPort)
     const std::string stream = server + "/live/" + code;
     const std::string preview = server + "/preview/" + code;
     const std::string sign = "?sign=devsign-" + code;
-    return SampleAddresses{stream + sign, stream, "http://127.0.0.1/live/" + code + ".m3u8", preview + sign, preview};
+    // No HLS server runs beside the stand-in: the HLS address names port 0, like the RTMP ones
+    // without an RTMP server, so that it never reaches another program's server either.
+    const std::string hls = "http://127.0.0.1:0/live/" + code + ".m3u8";
+    return SampleAddresses{stream + sign, stream, hls, preview + sign, preview};
 }
 
 const std::vector<SampleMeeting>& SampleMeetings()

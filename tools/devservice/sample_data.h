@@ -20,9 +20,9 @@ struct SampleMeeting {
 
 // A meeting's addresses as the push-address call hands them out.
 struct SampleAddresses {
-    std::string rtmpPublishUrl; // rtmp://127.0.0.1:<port>/live/<code>?sign=devsign-<code>
-    std::string rtmpPlayUrl;    // rtmp://127.0.0.1:<port>/live/<code>
-    std::string hlsPlayUrl;
+    std::string rtmpPublishUrl;     // rtmp://127.0.0.1:<port>/live/<code>?sign=devsign-<code>
+    std::string rtmpPlayUrl;        // rtmp://127.0.0.1:<port>/live/<code>
+    std::string hlsPlayUrl;         // http://127.0.0.1:0/live/<code>.m3u8: no HLS server runs
     std::string testRtmpPublishUrl; // the same under /preview/
     std::string testRtmpPlayUrl;
 };

@@ -164,7 +164,7 @@ TEST_F(PushFlowTest, RefreshAsksTheServerUnlessTheAddressesAreKnown)
          L"false",
          L"880002",
          {L"rtmp://127.0.0.1:0/live/880002?sign=devsign-880002", L"rtmp://127.0.0.1:0/live/880002",
-          L"http://127.0.0.1/live/880002.m3u8"},
+          L"http://127.0.0.1:0/live/880002.m3u8"},
          {kCalls + "getPushflowInfo/880002/none"}},
         {"refused", L"", L"990000", {L"", L"", L""}, {kCalls + "getPushflowInfo/990000/none"}},
     };

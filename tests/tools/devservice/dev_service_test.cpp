@@ -105,12 +105,12 @@ TEST(DevService, PushAddressesNameTheGivenRtmpServerOrNone)
         {0,
          "880001",
          {"rtmp://127.0.0.1:0/live/880001?sign=devsign-880001", "rtmp://127.0.0.1:0/live/880001",
-          "http://127.0.0.1/live/880001.m3u8", "rtmp://127.0.0.1:0/preview/880001?sign=devsign-880001",
+          "http://127.0.0.1:0/live/880001.m3u8", "rtmp://127.0.0.1:0/preview/880001?sign=devsign-880001",
           "rtmp://127.0.0.1:0/preview/880001"}},
         {41935,
          "880002",
          {"rtmp://127.0.0.1:41935/live/880002?sign=devsign-880002", "rtmp://127.0.0.1:41935/live/880002",
-          "http://127.0.0.1/live/880002.m3u8", "rtmp://127.0.0.1:41935/preview/880002?sign=devsign-880002",
+          "http://127.0.0.1:0/live/880002.m3u8", "rtmp://127.0.0.1:41935/preview/880002?sign=devsign-880002",
           "rtmp://127.0.0.1:41935/preview/880002"}},
     };
     for (const Case& c : cases) {
