@@ -322,13 +322,13 @@ void CSceneModel::DeleteLayer(const std::wstring& scene, int index)
     Post(WM_SHAREWND_LAYERS_CHANGED, 0);
 }
 
-void CSceneModel::ToggleLayerVisible(const std::wstring& scene, int index)
+bool CSceneModel::SetLayerVisible(const std::wstring& scene, int index, bool visible)
 {
     LayerTable table{};
-    if (FindTable(scene, &table) && IsValidIndex(index, *table.count)) {
-        std::int32_t& visible = table.layers[index].visible;
-        visible = visible ? 0 : 1;
-    }
+    if (!FindTable(scene, &table) || !IsValidIndex(index, *table.count))
+        return false;
+    table.layers[index].visible = visible ? 1 : 0;
+    return true;
 }
 
 void CSceneModel::MoveLayerUp(const std::wstring& scene, int index)

@@ -102,7 +102,8 @@ public:
     // ---- Operations on a named scene (current or stored). An unknown name or an index outside
     // 0..count-1 changes nothing; the notification is posted all the same.
     void DeleteLayer(const std::wstring& scene, int index);
-    void ToggleLayerVisible(const std::wstring& scene, int index);
+    // Shows or hides the layer; posts nothing. True when the scene holds the layer.
+    bool SetLayerVisible(const std::wstring& scene, int index, bool visible);
     void MoveLayerUp(const std::wstring& scene, int index);
     void MoveLayerDown(const std::wstring& scene, int index);
     void MatchScreen(const std::wstring& scene, int index);

@@ -154,6 +154,14 @@ CSceneTreeCtrl::Row* CSceneTreeCtrl::FindScene(const std::wstring& name) const
     return nullptr;
 }
 
+CSceneTreeCtrl::Row* CSceneTreeCtrl::FindLayer(const std::wstring& sceneName, int index) const
+{
+    const Row* scene = FindScene(sceneName);
+    if (!scene || index < 0 || index >= static_cast<int>(scene->children.size()))
+        return nullptr;
+    return scene->children[static_cast<size_t>(index)];
+}
+
 std::vector<CSceneTreeCtrl::Row*>& CSceneTreeCtrl::Siblings(Row* row)
 {
     return row->parent ? row->parent->children : roots_;
@@ -350,9 +358,8 @@ void CSceneTreeCtrl::DeleteSceneItem(const std::wstring& name)
 
 void CSceneTreeCtrl::DeleteLayerItem(const std::wstring& sceneName, int index)
 {
-    Row* scene = FindScene(sceneName);
-    if (scene && index >= 0 && index < static_cast<int>(scene->children.size()))
-        DeleteRow(scene->children[static_cast<size_t>(index)]);
+    if (Row* row = FindLayer(sceneName, index))
+        DeleteRow(row);
 }
 
 void CSceneTreeCtrl::ExpandItem(HTREEITEM handle)
@@ -442,10 +449,9 @@ void CSceneTreeCtrl::DeleteSelectedItem()
 
 void CSceneTreeCtrl::SelectLayerItem(const std::wstring& sceneName, int index)
 {
-    Row* scene = FindScene(sceneName);
-    if (!scene || index < 0 || index >= static_cast<int>(scene->children.size()))
+    Row* row = FindLayer(sceneName, index);
+    if (!row)
         return;
-    Row* row = scene->children[static_cast<size_t>(index)];
     Select(row);
     selectedLayerRow_ = row->handle;
     selectedLayerIndex_ = index;
@@ -453,10 +459,19 @@ void CSceneTreeCtrl::SelectLayerItem(const std::wstring& sceneName, int index)
 
 void CSceneTreeCtrl::SetLayerItemText(const std::wstring& text)
 {
-    Row* scene = FindScene(commandScene_);
-    if (!scene || selectedLayerIndex_ < 0 || selectedLayerIndex_ >= static_cast<int>(scene->children.size()))
+    if (Row* row = FindLayer(commandScene_, selectedLayerIndex_)) {
+        row->text = text;
+        viewport()->update();
+    }
+}
+
+void CSceneTreeCtrl::SetLayerItemVisible(const std::wstring& sceneName, int index, bool visible)
+{
+    const Row* row = FindLayer(sceneName, index);
+    const auto record = row ? records_.find(row->handle) : records_.end();
+    if (record == records_.end())
         return;
-    scene->children[static_cast<size_t>(selectedLayerIndex_)]->text = text;
+    record->second.visible = visible ? 1 : 0;
     viewport()->update();
 }
 

@@ -112,6 +112,9 @@ public:
     void SelectLayerItem(const std::wstring& sceneName, int index);
     // Renames layer row (selected layer index) of the command scene; the record keeps its text.
     void SetLayerItemText(const std::wstring& text);
+    // Sets the eye of layer row index of the scene row named sceneName; nothing without such a
+    // row or without its record.
+    void SetLayerItemVisible(const std::wstring& sceneName, int index, bool visible);
     // The scene on the canvas; it is also the command scene until a right click on a layer row
     // of another scene.
     void SetCurrentSceneName(const std::wstring& name) { commandScene_ = canvasScene_ = name; }
@@ -153,6 +156,8 @@ private:
 
     Row* Find(HTREEITEM row) const;
     Row* FindScene(const std::wstring& name) const;
+    // Layer row index of the scene row named sceneName; null for none.
+    Row* FindLayer(const std::wstring& sceneName, int index) const;
     std::vector<Row*>& Siblings(Row* row);
     const std::vector<Row*>& Siblings(const Row* row) const;
     int Position(const Row* row) const;

@@ -91,6 +91,9 @@ bool CSceneCommands::AddItem(const std::wstring& text, bool saveCache)
     SceneTreeItem item;
     item.text = text;
     item.sceneName = currentScene_;
+    int count = 0; // the row is the current scene's first, as its new layer is the top one
+    const LayerData* layers = canvas_.FindSceneLayers(currentScene_, &count);
+    item.visible = count == 0 || layers[0].visible ? 1 : 0;
     const auto row = sceneRows_.find(currentScene_);
     const bool inserted = row != sceneRows_.end() && tree_.AddItem(item, row->second, TVI_FIRST) != nullptr;
     if (inserted)
@@ -210,9 +213,13 @@ void CSceneCommands::OnScenePlay(const std::wstring& scene)
     host_.Invalidate();
 }
 
-void CSceneCommands::OnSceneVisiable(const std::wstring& scene)
+// One new state for both, so the eye never says the opposite of the canvas: a row whose scene
+// holds no such layer gets its old eye back.
+void CSceneCommands::OnSceneVisiable(const std::wstring& scene, bool wasShown)
 {
-    canvas_.ToggleLayerVisible(scene, tree_.GetSelectedLayerIndex());
+    const int index = tree_.GetSelectedLayerIndex();
+    const bool changed = canvas_.SetLayerVisible(scene, index, !wasShown);
+    tree_.SetLayerItemVisible(scene, index, changed ? !wasShown : wasShown);
     if (canvas_.HasScene(scene))
         SaveCacheTemplate(scene);
 }

@@ -60,7 +60,8 @@ public:
     // ---- scenes and templates
     // mode: 0 plain, 1 courseware, 2 a copy of the template templateName.
     void AddScene(const std::wstring& name, int mode, const std::wstring& templateName);
-    // A layer row under the current scene; saveCache: the current scene is saved again.
+    // A layer row under the current scene for the layer the caller has just put on its top: the
+    // row's eye shows whether that layer is shown. saveCache: the current scene is saved again.
     bool AddItem(const std::wstring& text, bool saveCache);
     void LoadCacheTemplate();
     bool SaveTemplate(const std::wstring& name, bool ask);
@@ -77,7 +78,10 @@ public:
     void OnShareWndSceneChanged(LPARAM what);
     void OnShareWndLayersChanged();
     void OnScenePlay(const std::wstring& scene);
-    void OnSceneVisiable(const std::wstring& scene);
+    // The eye of a layer row of the scene was clicked (the tree's selected layer index names
+    // the row); wasShown: the eye before the click, as the tree's posted record holds it. The
+    // layer and the eye both take the other state, and the scene is cached again.
+    void OnSceneVisiable(const std::wstring& scene, bool wasShown);
     void OnSceneDelete(const std::wstring& scene);
     void OnTreeSelectChanged(const std::wstring& scene, int index);
     void OnUpdateTree(const std::wstring& scene, int index);

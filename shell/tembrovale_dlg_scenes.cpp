@@ -170,7 +170,7 @@ LRESULT CTembrovaleDlg::OnSceneVisiable(WPARAM, LPARAM lParam)
 {
     HandlerLog log("CTembrovaleDlg::OnSceneVisiable");
     if (const SceneTreeItem* item = TreeRecord(lParam))
-        m_commands.OnSceneVisiable(item->sceneName);
+        m_commands.OnSceneVisiable(item->sceneName, item->visible != 0);
     return 0;
 }
 

@@ -148,7 +148,7 @@ TEST_F(LiveTest, LayoutPlacesTheVisibleUsersByLayerOrder)
     ASSERT_TRUE(canvas->AddPlaceholderLayer(&slot, 0, 0));
     AddUser(kSelf, {0.5, 0.0, 0.5, 0.5});
     AddUser(501, {0.0, 0.5, 0.5, 0.5});
-    canvas->ToggleLayerVisible(L"S", 0);
+    canvas->SetLayerVisible(L"S", 0, false);
     ASSERT_TRUE(canvas->AddImageLayer(scenetest::MakePicture(dir, "pic.png", 32, 32)));
     AddUser(501, {0.0, 0.0, 0.5, 0.5});
     ASSERT_EQ(canvas->GetLayerCount(), 5);
@@ -341,7 +341,7 @@ TEST_F(LiveTest, RendersTheStaticLayersIntoTheFilesOfTheLiveCode)
     ASSERT_TRUE(canvas->AddImageLayer(scenetest::MakePicture(dir, "blue.png", 16, 16, Qt::blue)));
     canvas->GetLayers()[0].rect = {0.5, 0.0, 0.25, 0.25};
     canvas->SelectLayer(0);
-    canvas->ToggleLayerVisible(L"S", 0);
+    canvas->SetLayerVisible(L"S", 0, false);
 
     canvas->UploadBackground();
     const QImage& render = canvas->LastRender();

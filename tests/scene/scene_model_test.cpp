@@ -323,11 +323,11 @@ TEST_F(SceneModelTest, NamedOperationsOnCurrentAndStoredScenes)
         model.MoveLayerUp(scene, 0);
         model.MoveLayerDown(scene, 2);
         EXPECT_EQ(Names(scene), start);
-        model.ToggleLayerVisible(scene, 1);
         int count = 0;
-        EXPECT_EQ(model.FindSceneLayers(scene, &count)[1].visible, 1);
-        model.ToggleLayerVisible(scene, 1);
-        EXPECT_EQ(model.FindSceneLayers(scene, &count)[1].visible, 0);
+        for (const bool visible : {true, true, false, false}) { // a state set twice stays
+            EXPECT_TRUE(model.SetLayerVisible(scene, 1, visible));
+            EXPECT_EQ(model.FindSceneLayers(scene, &count)[1].visible, visible ? 1 : 0);
+        }
         model.MatchScreen(scene, 2);
         EXPECT_EQ(model.FindSceneLayers(scene, &count)[2].rect, (NormalizedRect{0, 0, 1, 1}));
         model.DeleteLayer(scene, 1);
@@ -343,14 +343,17 @@ TEST_F(SceneModelTest, OutOfRangeIndexesAndUnknownScenesChangeNothing)
     model.GetLayers()[0].rect = NormalizedRect{0.1, 0.1, 0.2, 0.2};
     const std::vector<std::wstring> start = Names(L"A");
 
-    using Op = void (CSceneModel::*)(const std::wstring&, int);
+    using Op = std::function<void(CSceneModel&, const std::wstring&, int)>;
     struct Case {
         const char* what;
         Op op;
         bool notifies;
     };
+    const auto show = [](CSceneModel& m, const std::wstring& scene, int index) {
+        EXPECT_FALSE(m.SetLayerVisible(scene, index, true));
+    };
     const Case cases[] = {
-        {"delete", &CSceneModel::DeleteLayer, true}, {"toggle", &CSceneModel::ToggleLayerVisible, false},
+        {"delete", &CSceneModel::DeleteLayer, true}, {"show", show, false},
         {"up", &CSceneModel::MoveLayerUp, true},     {"down", &CSceneModel::MoveLayerDown, true},
         {"match", &CSceneModel::MatchScreen, true},  {"reset", &CSceneModel::ResetLayerSize, true},
     };
@@ -359,7 +362,7 @@ TEST_F(SceneModelTest, OutOfRangeIndexesAndUnknownScenesChangeNothing)
                  {L"A", -1}, {L"A", 2}, {L"A", 1000}, {L"A", INT_MIN}, {L"unknown", 0}, {L"", 0}}) {
             SCOPED_TRACE(testing::Message() << c.what << " " << index);
             host.messages.clear();
-            (model.*c.op)(scene, index);
+            c.op(model, scene, index);
             EXPECT_EQ(Names(L"A"), start);
             EXPECT_EQ(model.GetLayers()[0].visible, 0);
             EXPECT_EQ(model.GetLayers()[0].rect, (NormalizedRect{0.1, 0.1, 0.2, 0.2}));

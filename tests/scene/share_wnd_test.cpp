@@ -269,7 +269,7 @@ TEST_F(CanvasTest, HiddenSelectedLayerLosesTheSelectionByAPostedMessage)
 {
     AddImage(Qt::blue, 0, 0, 100, 100);
     canvas->SelectLayer(0);
-    canvas->ToggleLayerVisible(L"A", 0);
+    canvas->SetLayerVisible(L"A", 0, false);
     const QImage image = Render();
     EXPECT_EQ(canvas->GetSelectedLayer(), -1);
     EXPECT_TRUE(parent.Of(WM_SHAREWND_SELECT).empty()); // posted, not sent

@@ -1233,4 +1233,65 @@ TEST_F(MainWindowTest, TheStartLaysTheWindowOutBeforeRestoringTheCachedScenes)
     EXPECT_EQ(dialog->GetSceneTree().GetItemText(dialog->GetSceneTree().GetRootItem(0)), L"cached");
 }
 
+// A layer hidden with its eye is stored with enable="0". After a start from the cache and in a
+// scene made from a template, its row shows the closed eye and the canvas does not draw it; one
+// click on the eye shows the layer and opens the eye, the next hides both again.
+TEST_F(MainWindowTest, AStoredHiddenLayerComesBackWithAClosedEyeAndOneClickShowsIt)
+{
+    QImage red(16, 9, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(folder.file("red.png"))));
+    // Top first: a hidden red picture over the whole canvas, a shown frame in a corner.
+    const std::string frames = "<Frame x=\"0\" y=\"0\" width=\"1\" height=\"1\" type=\"8\" enable=\"0\" name=\"red\">" +
+                               folder.file("red.png") +
+                               ";</Frame><Frame x=\"0\" y=\"0\" width=\"0.1\" height=\"0.1\" type=\"-1\" "
+                               "enable=\"1\" name=\"frame\"></Frame>";
+    for (const auto& [file, scene] :
+         {std::pair<const char*, const char*>{"cache_template.xml", "cached"}, {"template.xml", "模板"}})
+        tvtest::WriteFile(folder.file(file), std::string("<?xml version=\"1.0\"?>\n<Template><Scene name=\"") + scene +
+                                                 "\">" + frames + "</Scene></Template>");
+    dialog = std::make_unique<CTembrovaleDlg>();
+    dialog->resize(1281, 724);
+    dialog->show();
+    dialog->OnInitDialog();
+    FlushEvents();
+    CSceneTreeCtrl& tree = dialog->GetSceneTree();
+    CShareWnd& canvas = dialog->GetShareWnd();
+    const auto sceneRow = [&tree](const std::wstring& scene) {
+        for (int i = 0; tree.GetRootItem(i) != nullptr; ++i)
+            if (tree.GetItemText(tree.GetRootItem(i)) == scene)
+                return tree.GetRootItem(i);
+        return HTREEITEM{};
+    };
+    // The eye of the picture's row, the picture's flag and whether the canvas draws it.
+    const auto picture = [&](const std::wstring& scene, bool shown) {
+        SCOPED_TRACE(QString::fromStdWString(scene).toStdString());
+        ASSERT_EQ(canvas.GetCurrentSceneName(), scene);
+        const HTREEITEM row = tree.GetChildItem(sceneRow(scene), 0);
+        ASSERT_NE(tree.GetRecord(row), nullptr);
+        EXPECT_EQ(tree.GetRecord(row)->visible, shown ? 1 : 0);
+        EXPECT_EQ(tree.GetRecord(tree.GetChildItem(sceneRow(scene), 1))->visible, 1);
+        EXPECT_EQ(canvas.GetLayers()[0].visible, shown ? 1 : 0);
+        const QImage drawn = canvas.grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2) == QColor(Qt::red), shown);
+    };
+    const auto clickEye = [&](const std::wstring& scene) {
+        const RECT r = tree.GetItemRect(tree.GetChildItem(sceneRow(scene), 0));
+        scenetest::Click(tree.viewport(), Qt::LeftButton, QPoint(25, (r.top + r.bottom) / 2));
+        FlushEvents();
+    };
+
+    picture(L"cached", false);
+    clickEye(L"cached");
+    picture(L"cached", true);
+    clickEye(L"cached");
+    picture(L"cached", false);
+
+    dialog->AddScene(L"乙", 2, L"模板");
+    FlushEvents();
+    picture(L"乙", false);
+    clickEye(L"乙");
+    picture(L"乙", true);
+}
+
 } // namespace

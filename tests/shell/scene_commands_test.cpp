@@ -132,21 +132,49 @@ protected:
         RightClick(tree->GetChildItem(sceneRows.at(scene), index));
     }
     // Delivers what the tree posted to the handlers the main window calls for it.
-    void DeliverTree()
+    void DeliverTree() { DeliverTree(commands); }
+    void DeliverTree(CSceneCommands& to)
     {
         scenetest::RecordingParent::Deliver();
         const auto posted = parent.messages;
         parent.messages.clear();
         for (const auto& m : posted) {
             if (m.msg == WM_SCENE_PLAY)
-                commands.OnScenePlay(m.record.sceneName);
+                to.OnScenePlay(m.record.sceneName);
             else if (m.msg == WM_SCENE_VISIABLE)
-                commands.OnSceneVisiable(m.record.sceneName);
+                to.OnSceneVisiable(m.record.sceneName, m.record.visible != 0);
             else if (m.msg == WM_SCENE_DELETE)
-                commands.OnSceneDelete(m.record.sceneName);
+                to.OnSceneDelete(m.record.sceneName);
             else if (m.msg == WM_TREE_SELECT_CHANGED)
-                commands.OnTreeSelectChanged(m.record.sceneName, m.record.layerIndex);
+                to.OnTreeSelectChanged(m.record.sceneName, m.record.layerIndex);
         }
+    }
+    // A left click on the eye of a layer row.
+    static void ClickEye(CSceneTreeCtrl& on, HTREEITEM row)
+    {
+        on.ExpandItem(on.GetParentItem(row));
+        const RECT r = on.GetItemRect(row);
+        scenetest::Click(on.viewport(), Qt::LeftButton, QPoint(25, (r.top + r.bottom) / 2));
+    }
+    // The eyes of a scene row's layer rows, top first (-1 for a row without a record).
+    static std::vector<int> Eyes(const CSceneTreeCtrl& on, HTREEITEM sceneRow)
+    {
+        std::vector<int> eyes;
+        for (int i = 0; i < on.GetChildCount(sceneRow); ++i) {
+            const SceneTreeItem* record = on.GetRecord(on.GetChildItem(sceneRow, i));
+            eyes.push_back(record != nullptr ? record->visible : -1);
+        }
+        return eyes;
+    }
+    // The visible flags of a scene's layers, top first.
+    static std::vector<int> Shown(const CSceneModel& on, const std::wstring& scene)
+    {
+        int count = 0;
+        const LayerData* layers = on.FindSceneLayers(scene, &count);
+        std::vector<int> shown;
+        for (int i = 0; i < count; ++i)
+            shown.push_back(layers[i].visible);
+        return shown;
     }
     // Delivers the canvas's posted "layers changed" messages, as the window's message loop does.
     void DeliverPosted()
@@ -683,6 +711,49 @@ TEST_F(SceneCommandsTest, ADoubleClickOnATreeIconActsOnce)
     EXPECT_EQ(restart.model.FindSceneLayers(L"A", &count)[1].visible, 0);
 }
 
+// A layer hidden with its eye is stored hidden. Every row built from the stored layer (at the
+// start, in a scene from a template) shows the closed eye, and after each click on an eye the eye
+// and the layer agree.
+TEST_F(SceneCommandsTest, EveryRowBuiltFromALayerShowsItsStateAndEachClickKeepsEyeAndLayerAlike)
+{
+    PlainScene(L"A", {L"shown", L"hidden"});
+    ClickEye(*tree, tree->GetChildItem(sceneRows.at(L"A"), 1));
+    DeliverTree();
+    ASSERT_EQ(Shown(model, L"A"), (std::vector<int>{1, 0}));
+    ASSERT_TRUE(store.Save(L"A", L"模板", false));
+
+    Restart restart(*this);
+    const auto same = [&restart](const std::wstring& scene, const std::vector<int>& shown) {
+        SCOPED_TRACE(QString::fromStdWString(scene).toStdString());
+        EXPECT_EQ(Shown(restart.model, scene), shown);
+        EXPECT_EQ(Eyes(*restart.tree, restart.rows.at(scene)), shown);
+    };
+    same(L"A", {1, 0});
+    restart.commands.AddScene(L"乙", 2, L"模板");
+    same(L"乙", {1, 0});
+
+    // Clicks on the eyes of the scene on the canvas and of another one.
+    const struct {
+        std::wstring scene;
+        int row;
+        std::vector<int> shown;
+    } clicks[] = {
+        {L"乙", 1, {1, 1}}, {L"乙", 1, {1, 0}}, {L"乙", 0, {0, 0}}, {L"A", 1, {1, 1}}, {L"A", 1, {1, 0}},
+    };
+    for (const auto& click : clicks) {
+        ClickEye(*restart.tree, restart.tree->GetChildItem(restart.rows.at(click.scene), click.row));
+        DeliverTree(restart.commands);
+        same(click.scene, click.shown);
+    }
+
+    // A row whose scene holds no layer at its place keeps its eye.
+    restart.commands.AddItem(L"no layer", false);
+    restart.model.DeleteLayer(L"乙", 0);
+    ClickEye(*restart.tree, restart.tree->GetChildItem(restart.rows.at(L"乙"), 2));
+    DeliverTree(restart.commands);
+    EXPECT_EQ(Eyes(*restart.tree, restart.rows.at(L"乙")), (std::vector<int>{0, 0, 0}));
+}
+
 TEST_F(SceneCommandsTest, ACanvasSelectionTakesTheCanvasMenuBackToTheCanvasScene)
 {
     PlainScene(L"A", {L"a1", L"a2"});
@@ -708,10 +779,10 @@ TEST_F(SceneCommandsTest, TreeSelectionAndVisibility)
     commands.SaveCacheTemplate(L"A");
     commands.SaveCacheTemplate(L"B");
     tree->SelectLayerItem(L"B", 0);
-    commands.OnSceneVisiable(L"B");
+    commands.OnSceneVisiable(L"B", true);
     EXPECT_EQ(model.GetLayers()[0].visible, 0);
     tree->SelectLayerItem(L"A", 0);
-    commands.OnSceneVisiable(L"A");
+    commands.OnSceneVisiable(L"A", true);
     DeliverPosted();
     {
         Restart restart(*this);
