@@ -177,9 +177,13 @@ std::optional<std::string> NarrowAddress(const std::wstring& address, const char
 
 std::optional<std::string> NarrowServer(const char* use)
 {
-    static const std::wstring kScheme = L"http://";
-    std::optional<std::string> url = NarrowAddress(kScheme + CSetting::GetInstance().GetServer(), use);
-    if (url)
-        url->erase(0, kScheme.size());
-    return url;
+    const std::string server = os::WideToUtf8(CSetting::GetInstance().GetServer());
+    // A host[:port] is letters, digits, '.', '-', '_' and ':' only: the same bytes in code page 936.
+    if (net::IsValidServerAddress(server))
+        return server;
+    // Shown as the part of an address it would be: a hand edit may hold a query or a user.
+    static const std::string kScheme = "http://";
+    const std::string shown = net::MaskPushAddress(kScheme + server).substr(kScheme.size());
+    WRITE_LOG_UTF8(LOG_ERROR, "%s refused: the Server setting \"%s\" is not a host[:port]", use, shown.c_str());
+    return std::nullopt;
 }

@@ -19,9 +19,12 @@ std::optional<std::string> NarrowPath(const std::string& utf8Path, const char* u
 // in place of a character would send the request to another address. The ERROR record shows the
 // address as logs may (net::MaskPushAddress: no user information, stream key or query).
 std::optional<std::string> NarrowAddress(const std::wstring& address, const char* use);
-// The Server setting ("host" or "host:port") by the same rule, for the calls to the service's
-// REST server and the addresses built on it; the ERROR record shows it as the address
-// "http://" + Server.
+// The Server setting as every address built on it takes it (the calls to the service's REST
+// server, the quality reports, the cloud player's uid lookup, the update list): "host" or
+// "host:port" by net::IsValidServerAddress, the rule the environment dialog stores it by, which
+// also makes it text of the code page. Anything else (a hand edit with a '?', a path, a query, a
+// blank, an empty port, a character GBK lacks) gives nothing, with an ERROR record naming the use
+// and showing the setting masked as an address (net::MaskPushAddress).
 std::optional<std::string> NarrowServer(const char* use);
 
 std::string GetOsName();

@@ -22,7 +22,7 @@ public:
     virtual ~business() = default;
 
     // A request wrapper for [Common] Server ("host" or "host:port", port 80 when absent); false,
-    // with an ERROR record, when the code page cannot hold the setting.
+    // with an ERROR record, when the setting is anything else (NarrowServer).
     bool create_http_client(std::unique_ptr<http_client_proxy>& client);
     // "live/<version>/990/winos/<os name>/acl"
     std::string get_user_agent();
@@ -47,7 +47,7 @@ public:
     std::string live_code_get_agora_user_id(const char* live_code);
 
     // Quality reports; their answers are not used. Nothing is sent, with an ERROR record, when
-    // the code page cannot hold [Common] Server.
+    // [Common] Server is not a host[:port] (NarrowServer).
     void collect_dpi_grade(const char* live_code, const char* sid, int audio_grade, int video_sd, int video_hd,
                            int video_hdp);
     void query_meeting_data(const char* live_code, const char* sid);

@@ -24,8 +24,7 @@ using protocol::Text;
 namespace {
 
 // A report to the server through HttpBaseAPI; the library's answers are not used. A Server
-// setting the code page cannot hold sends nothing: with a '?' in place of a character the
-// report would go to another address.
+// setting that is not a host[:port] sends nothing: "host:8080?" would ask the path "/?/…".
 void SendReport(business& client, const std::string& method, const std::string& path, const std::string& body)
 {
     const std::optional<std::string> server = NarrowServer("quality report");

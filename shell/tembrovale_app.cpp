@@ -214,21 +214,17 @@ void CTembrovaleApp::TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& inst
 
 bool CTembrovaleApp::HandOverToUpdate(const std::string& cwd, std::unique_ptr<os::NamedMutex>& instance)
 {
-    const std::wstring server = CSetting::GetInstance().GetServer();
-    if (!net::IsValidServerAddress(os::WideToUtf8(server))) {
-        WRITE_LOG(LOG_WARN, "no update check: the Server setting is not a host[:port]");
+    const std::optional<std::string> server = NarrowServer("update check");
+    if (!server)
         return false;
-    }
     // The replacer's command line is narrow text of the code page: an installation it cannot
     // name is not handed over, since the replacer would be sent to another folder.
     const std::optional<std::string> narrowCwd = NarrowPath(cwd, "update hand-off");
     const std::optional<std::string> narrowExecutable = NarrowPath(os::GetExecutablePath(), "update hand-off");
     if (!narrowCwd || !narrowExecutable)
         return false;
-    const std::optional<std::string> address =
-        NarrowAddress(L"http://" + server + L"/meeting/nologin/upgrade/file/list", "update check");
     bool forced = false;
-    if (!address || !CheckUpdate(*address, forced))
+    if (!CheckUpdate("http://" + *server + "/meeting/nologin/upgrade/file/list", forced))
         return false;
     if (!forced && ui::GetDialogService().MessageBox(nullptr, kUpdateQuestion, kUpdateCaption, MB_YESNO) != IDYES)
         return false;

@@ -320,7 +320,7 @@ void CTembrovaleDlg::StartRebroadcast(const std::wstring& streamAddress)
     const std::optional<std::string> address = NarrowAddress(streamAddress, "rebroadcast");
     if (!address)
         return;
-    // Nor does a Server setting it cannot hold: the player's uid would be asked of another address.
+    // Nor does a Server setting that is not a host[:port]: the uid would be asked of another path.
     const std::optional<std::string> server = NarrowServer("uid lookup of the cloud player");
     if (!server)
         return;

@@ -20,8 +20,8 @@ bool IsValidHostName(const std::string& host);
 
 // "host" or "host:port" split at its first ':': the host before it and the port text after
 // it, none without a ':'. The one reading of a server address's parts (and of a URL's
-// authority); what the port text must hold is its reader's rule: SplitServerAddress wants a
-// port number, the server client reads the number the text starts with.
+// authority); what the port text must hold is its reader's rule (SplitServerAddress and
+// ParseHttpUrl want a port number).
 struct HostPort {
     std::string host;
     std::optional<std::string> port;

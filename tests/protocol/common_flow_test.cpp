@@ -83,7 +83,7 @@ TEST_F(ServerTest, CommonFlowOutcomesThroughTheJoinCall)
     EXPECT_EQ(requests[0].Header("Accept-Encoding"), "gzip");
 }
 
-TEST_F(ServerTest, MissingCodesAndUnreachableServersNeverReachTheService)
+TEST_F(ServerTest, MissingCodesAndLineBreaksNeverReachTheService)
 {
     acl::string error;
     EXPECT_FALSE(business().live_code_join_meeting("", error));
@@ -97,17 +97,10 @@ TEST_F(ServerTest, MissingCodesAndUnreachableServersNeverReachTheService)
     EXPECT_FALSE(business().live_code_join_meeting("880001\r\nX-Injected: 1", error));
     EXPECT_EQ(error, Gbk("请检查网络状况"));
 
-    for (const std::wstring server : {L"127.0.0.1:", L"127.0.0.1:abc", L"127.0.0.1:99999", L"evil.test/x?:80"}) {
-        settings().SetServer(server);
-        error.clear();
-        EXPECT_FALSE(business().live_code_join_meeting("880001", error));
-        EXPECT_EQ(error, Gbk("请检查网络状况"));
-    }
     EXPECT_TRUE(service->Requests().empty());
-    // Both refusals are logged, the live code masked: it signs the director in.
+    // The refusal is logged, the live code masked: it signs the director in.
     const std::string log = LogText();
     EXPECT_NE(log.find("refused a request to /meeting/nologin/liveCode/joinMeeting/***"), std::string::npos);
-    EXPECT_NE(log.find("request to /meeting/nologin/liveCode/joinMeeting/*** failed"), std::string::npos);
     EXPECT_EQ(log.find("880001"), std::string::npos);
 }
 
@@ -120,6 +113,10 @@ TEST_F(ServerTest, AServerThatNeverAnswersFailsWithinTheTimeOut)
     EXPECT_FALSE(business().live_code_join_meeting("880001", error));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
     EXPECT_EQ(error, Gbk("请检查网络状况"));
+    // The failure is logged, the live code masked.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("request to /meeting/nologin/liveCode/joinMeeting/*** failed"), std::string::npos);
+    EXPECT_EQ(log.find("880001"), std::string::npos);
 }
 
 TEST_F(ServerTest, ValuesEnterPathsAsSingleEncodedSegments)

@@ -31,23 +31,47 @@ TEST_F(ServerTest, QualityReportsCarryTheDocumentedBodyAndHeaders)
     EXPECT_EQ(service->Requests().size(), 2u);
 }
 
-// A Server setting the code page cannot hold (here an emoji after the port) is refused whole,
-// with an ERROR record that shows it: with a '?' in its place the reports would go to "/" of
-// the port and a call would still read the port as 8080-and-something.
-TEST_F(ServerTest, AServerTheCodePageCannotHoldGetsNoRequest)
+// The address table of the Server setting: only a host[:port] (net::IsValidServerAddress) is
+// a server. Anything else a hand edit may leave is refused whole, with an ERROR record per use
+// that shows it masked: read as port 8080 the sign-in would go out, and the reports would ask
+// the path "/?/…" or "/x/…" of the server.
+TEST_F(ServerTest, AServerThatIsNoHostPortGetsNoRequest)
 {
-    settings().SetServer(os::Utf8ToWide(service->HostPort()) + L"\U0001F389");
-    business().collect_dpi_grade("880001", "sid-1", 40, 20, 0, 0);
-    business().query_meeting_data("880001", "sid-1");
-    acl::string error;
-    EXPECT_FALSE(business().live_code_query("880001", error)); // the sign-in
-    EXPECT_EQ(error, Gbk("获取服务器地址信息错误,live_code_query"));
-    EXPECT_TRUE(service->Requests().empty());
-    const std::string log = LogText();
-    for (const std::string use : {"quality report", "server call"}) {
-        const std::string record = "ERROR:" + use + " refused: the address http://" + service->HostPort() + "?";
-        EXPECT_NE(log.find(record), std::string::npos) << record;
+    const std::string port = std::to_string(service->port());
+    const struct {
+        const char* name;
+        std::string server;
+        std::string shown; // as the ERROR records show it
+    } cases[] = {
+        {"'?'", "127.0.0.1:" + port + "?", "127.0.0.1:" + port + "?***"},
+        {"path", "127.0.0.1:" + port + "/x", "127.0.0.1:" + port + "/***"},
+        {"query", "127.0.0.1:" + port + "?a=1", "127.0.0.1:" + port + "?***"},
+        {"space", "127.0.0.1: " + port, "127.0.0.1: " + port},
+        {"empty port", "127.0.0.1:", "127.0.0.1:"},
+        {"no number", "127.0.0.1:abc", "127.0.0.1:abc"},
+        {"port out of range", "127.0.0.1:99999", "127.0.0.1:99999"},
+        {"path before the port", "evil.test/x?:80", "evil.test/***"},
+        // A '?' in place of the emoji would read as the query of the first rows.
+        {"character GBK lacks", "127.0.0.1:" + port + u8"\U0001F389", "127.0.0.1:" + port + "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().SetServer(os::Utf8ToWide(c.server));
+        const std::size_t logged = LogText().size();
+        business().collect_dpi_grade("880001", "sid-1", 40, 20, 0, 0);
+        business().query_meeting_data("880001", "sid-1");
+        acl::string error;
+        EXPECT_FALSE(business().live_code_query("880001", error)); // the sign-in
+        EXPECT_EQ(error, Gbk("获取服务器地址信息错误,live_code_query"));
+        const std::string log = LogText().substr(logged);
+        for (const std::string use : {"quality report", "server call"}) {
+            const std::string record =
+                "ERROR:" + use + " refused: the Server setting \"" + c.shown + "\" is not a host[:port]";
+            EXPECT_NE(log.find(record), std::string::npos) << record;
+        }
+        EXPECT_NE(log.find("ERROR:" + Gbk("获取服务器地址信息错误,live_code_query")), std::string::npos);
     }
+    EXPECT_TRUE(service->Requests().empty());
 }
 
 TEST_F(ServerTest, SecondUidLookupReturnsDataOrNothing)

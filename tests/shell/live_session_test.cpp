@@ -506,6 +506,20 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
         std::string box;    // the one message box, or ""
         bool layoutPicture; // whether the last layout has a background picture
     };
+    // A Server setting that is no host[:port]: the cloud player's uid would be asked of another
+    // path of the server ("/?/…", "/x/…") or of no server, and a player made without it.
+    const auto serverRow = [&](const char* name, const std::wstring& setting, const std::string& shown) {
+        return Case{name,
+                    [&, setting] {
+                        settings.SetServer(setting);
+                        dlg.StartRebroadcast(L"rtmp://media.example/live/stream");
+                    },
+                    "ERROR:uid lookup of the cloud player refused: the Server setting \"" + shown +
+                        "\" is not a host[:port]",
+                    "", true};
+    };
+    const std::string host = service.HostPort();
+    const std::wstring spaced = L"127.0.0.1: " + std::to_wstring(service.port());
     const Case cases[] = {
         {"live push",
          [&] {
@@ -539,13 +553,12 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
          "ERROR:QR code refused: the address " + masked(sample.testRtmpPlayUrl), "", true},
         {"rebroadcast", [&] { dlg.StartRebroadcast(L"rtmp://media.example/live/" + unholdable); },
          "ERROR:rebroadcast refused: the address rtmp://media.example/live/***", "", true},
-        // The cloud player's uid would be asked of the server at another address.
-        {"server of the rebroadcast",
-         [&] {
-             settings.SetServer(server + unholdable);
-             dlg.StartRebroadcast(L"rtmp://media.example/live/stream");
-         },
-         "ERROR:uid lookup of the cloud player refused: the address http://" + service.HostPort() + "?", "", true},
+        serverRow("server of the rebroadcast: a character GBK lacks", server + unholdable, host + "?"),
+        serverRow("server of the rebroadcast: '?'", server + L"?", host + "?***"),
+        serverRow("server of the rebroadcast: a path", server + L"/x", host + "/***"),
+        serverRow("server of the rebroadcast: a query", server + L"?a=1", host + "?***"),
+        serverRow("server of the rebroadcast: a space", spaced, os::WideToUtf8(spaced)),
+        serverRow("server of the rebroadcast: an empty port", L"127.0.0.1:", "127.0.0.1:"),
         // The live push runs; only its playback does not.
         {"playback of the live push",
          [&] {
@@ -590,6 +603,7 @@ TEST_F(LiveSessionTest, AnAddressTheCodePageCannotHoldIsRefusedWholeNeverSentCha
         }
         for (const std::string& path : TakePaths()) {
             EXPECT_FALSE(path.rfind("POST ", 0) == 0 && path.find("cloud-player") != std::string::npos) << path;
+            EXPECT_EQ(path.find("getAgoraUserId"), std::string::npos) << path;
             EXPECT_NE(path, "GET /") << "a request to the server at another address";
         }
         EXPECT_EQ(engine->Transcoding().hasBackground, c.layoutPicture);

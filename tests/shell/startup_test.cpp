@@ -255,11 +255,22 @@ TEST_F(StartupTest, EveryStartMakesTheFoldersAndEmptiesTempimage)
     EXPECT_FALSE(tvtest::FileExists(folder.file("tempimage/old.bmp")));
 }
 
-// A Server setting that is no host[:port], or that the code page cannot hold (with a '?' in place
-// of a character the update list would be asked of another address), gets no update check.
+// A Server setting that is no host[:port] gets no update check, with the ERROR record every use
+// of the setting writes: the update list would be asked of another path ("/?/…", "/x/…") or,
+// with a '?' in place of a character the code page lacks, of another address.
 TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
 {
-    for (const wchar_t* server : {L"evil.example/path?x=", L"127.0.0.1:8080\U0001F389", L"upd\U0001F389.example"}) {
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L"127.0.0.1:8080?", "127.0.0.1:8080?***"},
+        {L"127.0.0.1:8080/x", "127.0.0.1:8080/***"},
+        {L"127.0.0.1:8080?a=1", "127.0.0.1:8080?***"},
+        {L"127.0.0.1: 8080", "127.0.0.1: 8080"},
+        {L"127.0.0.1:", "127.0.0.1:"},
+        {L"evil.example/path?x=", "evil.example/***"},
+        {L"127.0.0.1:8080\U0001F389", "127.0.0.1:8080?"},
+        {L"upd\U0001F389.example", "upd?.example"},
+    };
+    for (const auto& [server, shown] : cases) {
         SCOPED_TRACE(os::WideToUtf8(server));
         tvtest::WorkingFolder own;
         ScriptedApp scripted;
@@ -268,8 +279,9 @@ TEST_F(StartupTest, ServerSettingThatIsNoHostIsNeverPutIntoTheUpdateAddress)
         scripted.InitInstance();
         EXPECT_EQ(scripted.updateChecks, 0);
         EXPECT_EQ(scripted.logins, 1);
-        EXPECT_NE(AppLog().find(OwnRecord("WARN:no update check: the Server setting is not a host[:port]"), before),
-                  std::string::npos);
+        const std::string record =
+            "ERROR:update check refused: the Server setting \"" + shown + "\" is not a host[:port]";
+        EXPECT_NE(AppLog().find(OwnRecord(record), before), std::string::npos) << record;
     }
 }
 

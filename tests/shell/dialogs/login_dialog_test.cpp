@@ -157,6 +157,33 @@ TEST_F(LoginTest, SignInOutcomes)
     EXPECT_NE(tvtest::ReadFile(dir.file("test.log")).find("test live code"), std::string::npos);
 }
 
+// A hand-edited Server that is no host[:port] is no server: the sign-in fails as without one,
+// and nothing is asked of the service (read as port N it would sign in there).
+TEST_F(LoginTest, AServerThatIsNoHostPortFailsTheSignInWithoutARequest)
+{
+    const std::wstring host = os::Utf8ToWide(service.HostPort());
+    for (const std::wstring& server : {host + L"?", host + L"/x", host + L"?a=1",
+                                       L"127.0.0.1: " + std::to_wstring(service.port()), std::wstring(L"127.0.0.1:")}) {
+        SCOPED_TRACE(os::WideToUtf8(server));
+        settings().SetServer(server);
+        const std::size_t logged = tvtest::ReadFile(dir.file("test.log")).size();
+        std::vector<std::wstring> boxes;
+        duitest::ModalScript script;
+        script.Then([&](WindowImplBase& login) {
+            Type(login, L"live_code_edit", L"880001");
+            duitest::ClickNamed(login, L"loginbtn");
+            duitest::ClickNamed(login, L"cancelbtn");
+        });
+        script.Then(ReadBox(boxes));
+        EXPECT_EQ(RunLogin(), 2u);
+        EXPECT_EQ(boxes, std::vector<std::wstring>{L"提示|获取服务器地址信息错误,live_code_query"});
+        EXPECT_EQ(settings().GetLoginCode(), L"");
+        EXPECT_NE(tvtest::ReadFile(dir.file("test.log")).find("ERROR:server call refused: the Server setting", logged),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(service.Requests().empty());
+}
+
 TEST_F(LoginTest, WithoutATestLiveCodeEveryCodeAsksTheServer)
 {
     tvtest::WriteFile(dir.file("deploy.ini"), "[Login]\nTestLiveCode=\n");
