@@ -1,7 +1,13 @@
 # Project conventions: one static library per source folder, one GoogleTest executable per
 # tested folder, every test registered with CTest and labelled by its folder.
 
-set(TV_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security)
+# Every target built here is our own code: the libraries, programs, tests, benchmarks and tools,
+# and the sources generated for them (moc, resources). A compiler warning in any of them fails
+# the build, in every tree (gcc, gcc with the sanitizers, clang for the fuzz targets). The
+# headers of third-party libraries come in through imported targets, as system headers, whose
+# warnings the compilers do not report.
+set(TV_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Werror)
+add_compile_options(${TV_WARNINGS})
 
 # -fsanitize=undefined leaves out float-cast-overflow (a double converted to an integer type
 # that cannot hold it), the fault a number chosen by a server or a file produces; it is named
@@ -41,7 +47,6 @@ function(tv_library target)
   endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${TV_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 endfunction()
@@ -63,7 +68,6 @@ function(tv_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(test_${name} ${srcs})
-  target_compile_options(test_${name} PRIVATE ${TV_WARNINGS})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(ARG_QT)
     target_link_libraries(test_${name} PRIVATE tv_test_qtmain)

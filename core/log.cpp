@@ -80,7 +80,7 @@ LogTimestamp NowLocal()
 enum class SourceText { Gbk, Utf8 };
 
 // The formatted text, cut to at most limit bytes.
-std::string Format(const char* format, va_list args, std::size_t limit)
+__attribute__((format(printf, 1, 0))) std::string Format(const char* format, va_list args, std::size_t limit)
 {
     std::string text(limit + 1, '\0');
     const int length = std::vsnprintf(text.data(), text.size(), format, args);
@@ -104,7 +104,7 @@ void CutGbk(std::string& text, std::size_t limit)
 
 // The message of one record as GBK: UTF-8 text is converted, control characters escaped, then
 // the message is cut.
-std::string Message(SourceText source, const char* format, va_list args)
+__attribute__((format(printf, 2, 0))) std::string Message(SourceText source, const char* format, va_list args)
 {
     // One byte more than is kept shows whether the last kept byte begins a character.
     std::string message =
@@ -141,7 +141,8 @@ public:
         clock_ = std::move(clock);
     }
 
-    int Write(const char* file, int line, int level, SourceText source, const char* format, va_list args)
+    __attribute__((format(printf, 6, 0))) int Write(const char* file, int line, int level, SourceText source,
+                                                    const char* format, va_list args)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::string message = Message(source, format, args);
@@ -222,7 +223,8 @@ private:
 
 namespace {
 
-int WriteRecord(SourceText source, const char* file, int line, int level, const char* format, va_list args)
+__attribute__((format(printf, 5, 0))) int WriteRecord(SourceText source, const char* file, int line, int level,
+                                                      const char* format, va_list args)
 {
     Logger& logger = Logger::Instance();
     if (level < logger.minimumLevel.load(std::memory_order_relaxed))

@@ -320,7 +320,9 @@ std::string LibavSender(void* context)
     return type && type->item_name ? type->item_name(context) : "libav";
 }
 
-void RouteLibavMessage(void* context, int level, const char* format, va_list args);
+// libav's log callback: its format is a printf format, its arguments a va_list.
+void RouteLibavMessage(void* context, int level, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 } // namespace
 
@@ -355,7 +357,7 @@ public:
     bool Ended() const { return ended_; }
 
     // A message of libav made on this push's thread (see RouteLibavMessage).
-    void LibavMessage(void* context, int level, const char* format, va_list args);
+    void LibavMessage(void* context, int level, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
 
 private:
     enum class SessionEnd { Stopped, Restart, Failed };

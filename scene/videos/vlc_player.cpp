@@ -68,7 +68,8 @@ const char* LibVlcLevelName(int level)
 // every address masked instead of to standard error. Its debug messages are dropped; notices,
 // warnings and errors are DEBUG records: a stream that is not there yet fails at every try, which
 // is no news for the terminal. Called on libVLC's threads.
-void LogLibVlcMessage(void* /*data*/, int level, const libvlc_log_t* context, const char* format, va_list args)
+__attribute__((format(printf, 4, 0))) void LogLibVlcMessage(void* /*data*/, int level, const libvlc_log_t* context,
+                                                            const char* format, va_list args)
 {
     if (level < LIBVLC_NOTICE)
         return;

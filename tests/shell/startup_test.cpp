@@ -535,8 +535,9 @@ TEST_F(StartupTest, TheReplacerIsStartedWithTheInstallationLockedAndTheInstanceL
         EXPECT_TRUE(scripted.atReplacerStart == (Locks{true, false}));
         EXPECT_TRUE(scripted.handedTheInstallation);
         EXPECT_EQ(scripted.logins, starts ? 0 : 1);
-        if (!starts)
+        if (!starts) {
             EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+        }
     }
 }
 
