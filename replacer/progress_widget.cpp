@@ -1,11 +1,12 @@
 #include "replacer/progress_widget.h"
 
+#include "platform/os/process.h"
 #include "replacer/frameless_helper.h"
 #include "replacer/shadow_widget.h"
 #include "replacer/update_files.h"
 
+#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -94,6 +95,10 @@ void ProgressWidget::doUpdate()
 
 void ProgressWidget::onRestart()
 {
-    QProcess::startDetached(host, QStringList(), to);
+    // A program of its own, in a session of its own, with no descriptor of the replacer's but its
+    // standard output and error; the replacer ends at once and does not wait for it.
+    os::StartOptions options;
+    options.workingFolder = QFile::encodeName(to).toStdString();
+    os::StartProgram(QFile::encodeName(host).toStdString(), {}, options);
     accept();
 }

@@ -36,10 +36,12 @@ int refuse(const QString& reason)
 
 // Asks a running replacer to quit, holds the installation (the lock the application handed over
 // with the start, else the installation's own, waiting while that replacer or an install or
-// recovery still holds it), ends the application, and runs the dialog that installs. The
-// installation is held from before this replacer starts (or, started otherwise, from before it
-// ends the application) until the install is over: the application started meanwhile says that
-// an update is being installed and ends, rather than run among the files being replaced.
+// recovery still holds it), signs to the application that handed it over that it holds it, ends
+// the application, and runs the dialog that installs. The installation is held from before this
+// replacer starts (or, started otherwise, from before it ends the application) until the install
+// is over: the application started meanwhile says that an update is being installed and ends,
+// rather than run among the files being replaced. A replacer that ends before its sign leaves the
+// application running on its version.
 int install(SingleApplication& app, const ReplacerOptions& options)
 {
     updater::TestCheckpoint("started");
@@ -52,6 +54,8 @@ int install(SingleApplication& app, const ReplacerOptions& options)
     if (!lock->Held())
         return refuse(lock->Busy() ? "another install or recovery still holds the installation"
                                    : "the installation folder cannot be locked");
+    // The application that handed the lock over ends on this sign.
+    lock->SignTakenOver();
     updater::TestCheckpoint("locked");
     endHostProcess(options.pid, options.host);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The replacer program (Halvorin): checks its command line, locks the installation (see
-// updater::InstallLock), ends the application, shows the progress dialog that installs the
-// update, and returns the exit code. The lock is taken before the application is ended and held
+// updater::InstallLock), signs to the application that started it that it holds the
+// installation, ends the application, shows the progress dialog that installs the update, and
+// returns the exit code. The lock is taken before the application is ended and held
 // until the install is over, so that the application started meanwhile refuses to run; while
 // another replacer or an install or recovery holds it, the replacer waits for it up to 60 s.
 //

@@ -90,11 +90,11 @@ BOOL CTembrovaleApp::InitInstance()
     // The standard dialogs speak the program's language from the first box on.
     const bool translated = ui::InstallStandardDialogTranslations();
     auto instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    const std::string cwd = os::GetCurrentDirectory();
     if (instance->AlreadyExists()) {
-        AppMessageBox(kSecondInstanceText);
+        RefuseSecondStart(cwd);
         return FALSE;
     }
-    const std::string cwd = os::GetCurrentDirectory();
     PrepareFolders(cwd);
     InstallCrashHandler();
     // The common controls, the shell and visual managers and the registry key are part of the
@@ -116,6 +116,8 @@ BOOL CTembrovaleApp::InitInstance()
     DuiLib::CPaintManagerUI::SetResourcePath(DuiLib::CPaintManagerUI::GetInstancePath() + L"skin");
     switch (RecoverUpdateInstall(cwd)) {
     case UpdateRecovery::Installing:
+        instance.reset(); // a start that is refused holds nothing while its notice is open
+        RefuseDuringUpdate();
         return FALSE;
     case UpdateRecovery::OtherInstalled:
         if (HandOverToInstalled(instance))
@@ -133,6 +135,23 @@ BOOL CTembrovaleApp::InitInstance()
     RunMainWindow();
     WRITE_LOG(LOG_INFO, "Tembrovale end");
     return FALSE;
+}
+
+void CTembrovaleApp::RefuseSecondStart(const std::string& cwd)
+{
+    if (!updater::InstallLock::IsBusy(cwd)) {
+        AppMessageBox(kSecondInstanceText);
+        return;
+    }
+    StartLogging();
+    RefuseDuringUpdate();
+}
+
+void CTembrovaleApp::RefuseDuringUpdate()
+{
+    // The replacer is placing files here: this program is not to run among them.
+    WRITE_LOG(LOG_WARN, "an update is being installed here; this start ends");
+    AppMessageBox(kUpdateInstallingText);
 }
 
 void CTembrovaleApp::PrepareFolders(const std::string& cwd)
@@ -162,12 +181,8 @@ CTembrovaleApp::UpdateRecovery CTembrovaleApp::RecoverUpdateInstall(const std::s
 {
     using Outcome = updater::RecoveryReport::Outcome;
     const updater::InstallLock lock(cwd);
-    if (lock.Busy()) {
-        // The replacer is placing files here: this program is not to run among them.
-        WRITE_LOG(LOG_WARN, "an update is being installed here; this start ends");
-        AppMessageBox(kUpdateInstallingText);
+    if (lock.Busy())
         return UpdateRecovery::Installing;
-    }
     if (!lock.Held()) {
         WRITE_LOG(LOG_WARN, "the installation folder cannot be locked; no update check at this start");
         return UpdateRecovery::NoUpdateCheck;
@@ -248,7 +263,8 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
                    GbkToUtf8(ReplacerCommandLine(program, arguments)).c_str());
     // The replacer takes this lock over (it shares the open folder), so the installation stays
     // locked after this process has ended; a start meanwhile finds the single-instance lock free
-    // and the installation locked, and is told that an update is being installed.
+    // and the installation locked, and is told that an update is being installed. A replacer that
+    // does not take it over has been ended when StartReplacer returns: the lock goes with `lock`.
     const updater::InstallLock lock(cwd);
     if (!lock.Held()) {
         WRITE_LOG(LOG_WARN, "the installation is locked by another install or recovery; no hand-over to the replacer");
@@ -272,12 +288,20 @@ bool CTembrovaleApp::CheckUpdate(const std::string& listAddress, bool& forced)
 bool CTembrovaleApp::StartReplacer(const std::string& program, const std::vector<std::string>& arguments,
                                    int installLock)
 {
-    return os::StartProcess(program, arguments, installLock);
+    os::StartOptions options;
+    options.handed = {installLock}; // the sign's pipe follows, at updater::kTakenOverDescriptor
+    std::string failure;
+    if (os::StartAndAwaitSign(program, arguments, options, kReplacerSignWaitMs, &failure))
+        return true;
+    // The reason may hold a system message in the user's language.
+    WRITE_LOG_UTF8(LOG_ERROR, "the replacer did not take the installation over (%s); this version goes on",
+                   failure.c_str());
+    return false;
 }
 
 bool CTembrovaleApp::IsInstalledProgram(const std::string& program) { return updater::IsRunningProgram(program); }
 
-bool CTembrovaleApp::StartInstalledProgram(const std::string& program) { return os::StartProcess(program, {}); }
+bool CTembrovaleApp::StartInstalledProgram(const std::string& program) { return os::StartProcess(program, {}) != 0; }
 
 UINT CTembrovaleApp::RunLogin()
 {

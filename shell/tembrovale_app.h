@@ -25,6 +25,10 @@ class NamedMutex;
 
 // The name of the single-instance lock.
 constexpr char kSingleInstanceName[] = "qv_live_broadcast_mutex";
+// How long the application waits for the replacer's sign that it holds the installation. A
+// replacer signs within a fraction of a second of its start; the bound is for one that hangs, and
+// is generous for a slow machine.
+constexpr int kReplacerSignWaitMs = 30000;
 
 // The replacer's argument list for a current directory, the running executable and the
 // process id: -from <cwd>/update -to <cwd> -backup <cwd>/backup -host <exe> -pid <pid>
@@ -49,7 +53,10 @@ protected:
     virtual bool CheckUpdate(const std::string& listAddress, bool& forced);
     // The program and its arguments are narrow text of the code page; `installLock` is the
     // descriptor of the held lock of the installation, which the replacer gets at
-    // os::kHandedDescriptor and takes over (os::StartProcess, updater::InstallLock::TakeOver).
+    // os::kHandedDescriptor and takes over (updater::InstallLock::TakeOver). True once the
+    // replacer has signed that it holds the installation (os::StartAndAwaitSign); a replacer that
+    // could not be started, ended before its sign or gave none within kReplacerSignWaitMs is
+    // ended and reaped, and an ERROR record says which (false).
     virtual bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments, int installLock);
     // Whether the file at `program` is the running program itself (not a file that replaced it).
     virtual bool IsInstalledProgram(const std::string& program);
@@ -66,12 +73,20 @@ private:
         NoUpdateCheck,  // recovery failed (the director was told), or the folder cannot be
                         // locked: the update folder must stay
         OtherInstalled, // recovered, and the installed program is no longer this one
-        Installing,     // the replacer is installing (the director was told): the start ends
+        Installing,     // the replacer is installing: the start ends
     };
 
+    // A start that found the single-instance lock held: told that an update is being installed
+    // when the installation is locked (the holder is then a start being refused as well, which
+    // lets the lock go at once), else that the program is running. It touches nothing else.
+    void RefuseSecondStart(const std::string& currentDirectory);
+    // Logs that an update is being installed and tells the director; the start then ends. Called
+    // holding no lock, so that the program started after the install runs while this notice is
+    // still open.
+    void RefuseDuringUpdate();
     void PrepareFolders(const std::string& currentDirectory);
     // Makes the installation one version again when an update install was cut short; tells
-    // the director when it cannot, or when an install is running.
+    // the director when it cannot. Installing: an install is running, and nothing of it is held.
     UpdateRecovery RecoverUpdateInstall(const std::string& currentDirectory);
     // Gives the single-instance lock up and starts the installed program; true when started
     // (the lock is taken again otherwise).
@@ -83,8 +98,9 @@ private:
     bool HandOverToUpdate(const std::string& currentDirectory, std::unique_ptr<os::NamedMutex>& instance);
     // Locks the installation, gives the single-instance lock up and starts the replacer with the
     // installation's lock, so that from before the replacer starts until its install is over a
-    // start of the application is told that an update is being installed; true when started
-    // (the single-instance lock is taken again otherwise).
+    // start of the application is told that an update is being installed; true once the replacer
+    // holds the installation (otherwise the single-instance lock is taken again and the
+    // installation let go: this version goes on).
     bool CopyAndStartReplacer(const std::string& currentDirectory, const std::string& narrowCurrentDirectory,
                               const std::string& narrowExecutable, bool forced,
                               std::unique_ptr<os::NamedMutex>& instance);

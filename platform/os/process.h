@@ -10,9 +10,13 @@
 // taken: Held() says so, and the caller decides (the application goes on as the only instance
 // and logs a warning).
 //
-// StartProcess: starts a program with an argument list (never through a shell), detached from
-// the caller's standard input; the caller does not wait for it. Like the command line it stands
-// in for, it takes narrow text of the ANSI code page (936); the program gets it as UTF-8.
+// Starting another program: StartProgram starts one with an argument list (never through a
+// shell), with /dev/null as its standard input, the caller's standard output and error, the
+// descriptors handed to it and no other descriptor of the caller, in a session of its own; the
+// caller does not wait for it. StartProcess does the same for narrow text of the ANSI code page
+// (936), as the command line it stands in for takes it; the program gets UTF-8.
+// StartAndAwaitSign starts a program that is to say when it is ready to go on alone (the
+// replacer, once it holds the installation) and waits for that.
 #include <string>
 #include <vector>
 
@@ -45,16 +49,40 @@ private:
 // both run.
 std::string LockDirectory();
 
-// The descriptor number at which a started program finds the one descriptor its starter handed
-// over to it (StartProcess's `handed`).
+// The descriptor number at which a started program finds the first descriptor its starter
+// handed over to it (StartOptions::handed); the next ones follow it.
 constexpr int kHandedDescriptor = 3;
 
-// Starts program (a path) with argv[1..] = arguments, all narrow text of the code page, passed
-// on in UTF-8; true when the program was started. Nothing is started when one of them is not
-// text of the code page (its UTF-8 form would name another file). With `handed` (a descriptor
-// of the caller, >= 0), the program gets the same open file at kHandedDescriptor: what is held
-// through it, an flock for instance, stays held while either process keeps it open.
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, int handed = -1);
+struct StartOptions {
+    // Descriptors of the caller that the program gets as the same open files, the first at
+    // kHandedDescriptor, each next one at the number after: what is held through them (an flock
+    // for instance) stays held while either process keeps them open.
+    std::vector<int> handed;
+    // The program's working folder (UTF-8); empty: the caller's.
+    std::string workingFolder;
+};
+
+// Starts program (a path) with argv[1..] = arguments, all UTF-8. Returns the program's process
+// id, or 0 when it was not started (it could not be executed, for instance), with errno saying
+// why. A caller that lives on after the program reaps it (waitpid).
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const StartOptions& options = {});
+
+// StartProgram for a program and arguments in narrow text of the code page, passed on in UTF-8.
+// Nothing is started (errno EILSEQ) when one of them is not text of the code page: its UTF-8
+// form would name another file.
+int StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const StartOptions& options = {});
+
+// Starts the program as StartProcess does, with the write end of a pipe handed to it after the
+// descriptors of `options` (at kHandedDescriptor + options.handed.size()); the program signs
+// by writing one byte to it once it is ready to go on alone. Waits for that sign, for the
+// pipe's end (the program ended, or closed it) or for `waitMs`, whichever comes first. True on
+// the sign: the program runs on, and the caller does not wait for it. Otherwise a program that
+// was started is ended (SIGKILL) and reaped, so that it does nothing from then on, and
+// `failure` says what happened ("it ended with exit code 1 before its sign", ...).
+bool StartAndAwaitSign(const std::string& program, const std::vector<std::string>& arguments, StartOptions options,
+                       int waitMs, std::string* failure);
 
 // Copies the file, replacing the target, keeping the permission bits; false on any failure.
 bool CopyFileOver(const std::string& from, const std::string& to);

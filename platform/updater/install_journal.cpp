@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace updater {
@@ -532,10 +534,40 @@ bool IsJournalTarget(const std::string& target)
            target != kJournalName && target != kJournalTempName;
 }
 
+namespace {
+
+// How long a locker waits out shared locks (InstallLock::IsBusy's instant) when no exclusive
+// holder is there.
+const auto kProbeWait = std::chrono::seconds(1);
+
+// Takes the exclusive lock of the open folder `fd`: 0, or the errno of the refusal (EWOULDBLOCK
+// when an install or a recovery holds it). Shared locks alone are probes of starts being refused:
+// they go within an instant, and are waited out.
+int LockExclusively(int fd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kProbeWait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        // Only an exclusive holder refuses a shared lock.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            return errno;
+        ::flock(fd, LOCK_UN);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
 InstallLock::InstallLock(const std::string& installation) : root_(OpenFolder(installation))
 {
-    held_ = root_.valid() && ::flock(root_.get(), LOCK_EX | LOCK_NB) == 0;
-    busy_ = root_.valid() && !held_ && errno == EWOULDBLOCK;
+    const int error = root_.valid() ? LockExclusively(root_.get()) : EBADF;
+    held_ = root_.valid() && error == 0;
+    busy_ = error == EWOULDBLOCK;
 }
 
 InstallLock InstallLock::TakeOver(const std::string& installation)
@@ -553,7 +585,26 @@ InstallLock InstallLock::TakeOver(const std::string& installation)
     InstallLock lock;
     lock.root_ = UniqueFd(handed);
     lock.held_ = true;
+    lock.handedOver_ = true;
     return lock;
+}
+
+bool InstallLock::IsBusy(const std::string& installation)
+{
+    const UniqueFd root = OpenFolder(installation);
+    // Refused only by an exclusive holder; the shared lock goes with the descriptor.
+    return root.valid() && ::flock(root.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+void InstallLock::SignTakenOver()
+{
+    struct stat pipeEnd { };
+    if (!handedOver_ || ::fstat(kTakenOverDescriptor, &pipeEnd) != 0 || !S_ISFIFO(pipeEnd.st_mode))
+        return;
+    const char sign = 1;
+    (void)!::write(kTakenOverDescriptor, &sign, 1);
+    ::close(kTakenOverDescriptor);
+    handedOver_ = false;
 }
 
 bool JournalWriter::Start(const std::vector<JournalEntry>& entries)

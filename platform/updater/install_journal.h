@@ -54,6 +54,7 @@
 // in update/.rollback, is refused, and one refused entry makes the whole journal refused, as
 // damage is; every path is walked without following links (install_tree.h), and only a regular
 // file that no name outside the installation shares is ever restored.
+#include "platform/os/process.h"
 #include "platform/updater/install_tree.h"
 
 #include <cstdint>
@@ -110,9 +111,18 @@ bool IsJournalTarget(const std::string& target);
 // recovery runs in it; the lock goes with the process, also when it is killed.
 //
 // Handing the lock over: the application starts the replacer with the descriptor of its held lock
-// at os::kHandedDescriptor (os::StartProcess), and the replacer takes it over (TakeOver). Both
-// descriptors are one open folder, so the lock is held without a gap from before the replacer
-// starts, also after the application has ended, until the replacer lets it go.
+// at os::kHandedDescriptor and the write end of a pipe at kTakenOverDescriptor
+// (os::StartAndAwaitSign), and the replacer takes the lock over (TakeOver). Both descriptors of
+// the lock are one open folder, so the lock is held without a gap from before the replacer
+// starts, also after the application has ended, until the replacer lets it go. Once it holds the
+// installation, before it ends the application, the replacer signs on the pipe (SignTakenOver);
+// the application ends only on that sign.
+//
+// A start that holds nothing of the installation and is not going to (one that is being refused)
+// asks IsBusy. That takes a shared lock for an instant; a locker that meets only shared locks
+// waits them out (a second at most) rather than take them for an install or a recovery.
+inline constexpr int kTakenOverDescriptor = os::kHandedDescriptor + 1;
+
 class InstallLock {
 public:
     explicit InstallLock(const std::string& installation);
@@ -120,10 +130,17 @@ public:
     // folder (it is then this lock's, closed on exec and with the lock); otherwise the lock taken
     // as the constructor takes it.
     static InstallLock TakeOver(const std::string& installation);
+    // Whether an install or a recovery holds the installation now. Never waits, and holds nothing
+    // when it returns.
+    static bool IsBusy(const std::string& installation);
     bool Held() const { return held_; }
     // Another process (an install or a recovery) holds the lock.
     bool Busy() const { return busy_; }
     int Root() const { return root_.get(); }
+    // For a lock handed over by the application (TakeOver): writes one byte to the pipe at
+    // kTakenOverDescriptor and closes it, which tells the application that the installation is
+    // held and that it may end. Nothing for a lock taken otherwise.
+    void SignTakenOver();
 
 private:
     InstallLock() = default;
@@ -131,6 +148,7 @@ private:
     UniqueFd root_;
     bool held_ = false;
     bool busy_ = false;
+    bool handedOver_ = false;
 };
 
 // Writes the journal in the order above. Single-threaded.

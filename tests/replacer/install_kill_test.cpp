@@ -284,11 +284,12 @@ void runPhase(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
 }
 
 // The director starts the program installed in an installation, with the installation as its
-// working folder. Its output goes to files, which a program it hands over to keeps writing to.
-// `more` adds to its environment ("NAME=value" each).
+// working folder. Its output goes to files (named after `name`), which a program it hands over to
+// keeps writing to. `more` adds to its environment ("NAME=value" each).
 class AppRun {
 public:
-    explicit AppRun(const Installation& installation, const QStringList& more = {}) : i(installation)
+    explicit AppRun(const Installation& installation, const QStringList& more = {}, const QString& name = "app")
+        : i(installation), name_(name)
     {
         QDir().mkpath(runtime());
         setMode(runtime(), 0700);
@@ -302,8 +303,8 @@ public:
             env.insert(variable.section('=', 0, 0), variable.section('=', 1));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(i.to);
-        process.setStandardOutputFile(i.tmp + "/app-out");
-        process.setStandardErrorFile(i.tmp + "/app-err");
+        process.setStandardOutputFile(i.tmp + '/' + name_ + "-out");
+        process.setStandardErrorFile(i.tmp + '/' + name_ + "-err");
         process.start(i.to + "/Tembrovale", QStringList());
     }
 
@@ -324,12 +325,15 @@ public:
     // Waits for the program to end (without waiting for a program it handed over to).
     bool ended() { return process.waitForFinished(kRunWaitMs); }
     // What it wrote to stderr: the probe reports each message box there.
-    QByteArray messages() const { return read(i.tmp + "/app-err"); }
+    QByteArray messages() const { return read(i.tmp + '/' + name_ + "-err"); }
     QString runtime() const { return i.tmp + "/runtime"; }
     QString ran() const { return i.tmp + "/ran"; }
 
     Installation i;
     QProcess process;
+
+private:
+    QString name_;
 };
 
 // Starts the program of every installation, a few at a time, and returns what ran in each.
@@ -570,53 +574,85 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
         run->kill();
 }
 
+// An installation of the old program whose update list (from the service stand-in) offers a
+// forced update to the new one; `replacer` is the file installed as the replacer.
+class HandOverInstallation {
+public:
+    HandOverInstallation(const QString& root, const QString& name, const QByteArray& replacer)
+        : i{root + '/' + name, root + "/tmp-" + name, {}}
+    {
+        started = service.Start();
+        const updater::SigningKey key = updater::GenerateSigningKey();
+        devservice::UpdateRelease release;
+        release.version = "1.08.1300";
+        release.forced = true;
+        release.signingKey = key.privateKey;
+        release.files = {{"Tembrovale", programVersion("new program").toStdString(), "", "755"}};
+        devservice::SetUpdateRelease(service, release);
+        QDir().mkpath(i.tmp);
+        tvtest::WriteTree(
+            i.to, {{"Tembrovale", programVersion("old program")},
+                   {"Halvorin", replacer},
+                   {"deploy.ini", QByteArray::fromStdString("[Update]\nPublicKey=" + key.publicKey + "\n")},
+                   {"Tembrovale.ini", QByteArray::fromStdString("[Common]\nServer=" + service.HostPort() + "\n")}});
+        setMode(i.to + "/Tembrovale", 0755);
+        setMode(i.to + "/Halvorin", 0755);
+    }
+
+    QByteArray log() const { return AppRun::read(i.to + "/Tembrovale.log"); }
+
+    devservice::DevService service;
+    bool started = false;
+    Installation i;
+};
+
 // The application's own hand-over, through the real programs: the start-up downloads a forced
 // update from the service and starts the replacer with the installation locked. The replacer
-// takes that lock over, so the installation is never unlocked from then on: also once the
-// application has ended and before the replacer has done anything (stopped at its first point),
-// a start is told that an update is being installed. Then the replacer installs the downloaded
-// update, and the new version is what starts.
+// takes that lock over, so the installation is never unlocked from then on, and the application
+// ends by itself once the replacer signs that it holds it (the replacer stopped right after, so
+// it has not ended the application). Then, with the replacer in its wait (stopped there), the
+// director starts the program several times at once and answers none of the notices: each start
+// is told that an update is being installed, and none holds a lock while its notice is open. So
+// once the replacer has installed the downloaded update, the new version started by hand runs,
+// while those notices are still open.
 TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplacer)
 {
-    devservice::DevService service;
-    ASSERT_TRUE(service.Start());
-    const updater::SigningKey key = updater::GenerateSigningKey();
-    devservice::UpdateRelease release;
-    release.version = "1.08.1300";
-    release.forced = true;
-    release.signingKey = key.privateKey;
-    release.files = {{"Tembrovale", programVersion("new program").toStdString(), "", "755"}};
-    devservice::SetUpdateRelease(service, release);
+    QFile replacerFile(program);
+    ASSERT_TRUE(replacerFile.open(QIODevice::ReadOnly));
+    HandOverInstallation handOver(root, "hand-over", replacerFile.readAll());
+    ASSERT_TRUE(handOver.started);
+    const Installation& i = handOver.i;
 
-    const Installation i{root + "/hand-over", root + "/tmp-hand-over", {}};
-    QDir().mkpath(i.tmp);
-    tvtest::WriteTree(i.to,
-                      {{"Tembrovale", programVersion("old program")},
-                       {"deploy.ini", QByteArray::fromStdString("[Update]\nPublicKey=" + key.publicKey + "\n")},
-                       {"Tembrovale.ini", QByteArray::fromStdString("[Common]\nServer=" + service.HostPort() + "\n")}});
-    setMode(i.to + "/Tembrovale", 0755);
-    ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.to + "/Halvorin").constData()), 0);
-
-    AppRun first(i, {"HALVORIN_TEST_STOP_AT=started", "HALVORIN_TEST_STEP_LOG=" + i.stepLog()});
+    // The replacer stops once it holds the installation, before it would end the application,
+    // and again in its wait.
+    AppRun first(i, {"HALVORIN_TEST_STOP_AT=locked,waiting", "HALVORIN_TEST_STEP_LOG=" + i.stepLog()});
     ASSERT_TRUE(first.ended());
     EXPECT_EQ(AppRun::read(first.ran()).toStdString(), "") << "the version that hands over reached the login";
+    EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit) << "it ended on the replacer's sign, by itself";
     qint64 replacer = 0;
-    ASSERT_TRUE(tvtest::WaitUntil(
-        [&] {
-            const QList<qint64> pids = tvtest::ProcessesRunning(i.replacer());
-            replacer = pids.isEmpty() ? 0 : pids.first();
-            return replacer != 0 && tvtest::ProcessState(replacer) == 'T';
-        },
-        kRunWaitMs))
-        << "the replacer did not stop at its first point; the log (GBK):\n"
-        << AppRun::read(i.to + "/Tembrovale.log").toStdString();
-    EXPECT_EQ(stepsOf(i), QStringList{"started"});
+    const auto stoppedAt = [&](const QStringList& steps) {
+        return tvtest::WaitUntil(
+            [&] {
+                const QList<qint64> pids = tvtest::ProcessesRunning(i.replacer());
+                replacer = pids.isEmpty() ? 0 : pids.first();
+                return replacer != 0 && tvtest::ProcessState(replacer) == 'T' && stepsOf(i) == steps;
+            },
+            kRunWaitMs);
+    };
+    ASSERT_TRUE(stoppedAt({"started", "locked"})) << "the replacer did not stop once it held the installation; "
+                                                  << stepsOf(i).join(", ").toStdString() << "; the log (GBK):\n"
+                                                  << handOver.log().toStdString();
+    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    ASSERT_TRUE(stoppedAt({"started", "locked", "waiting"})) << stepsOf(i).join(", ").toStdString();
+    EXPECT_FALSE(handOver.log().contains("did not take the installation over")) << handOver.log().toStdString();
 
-    AppRun during(i);
-    ASSERT_TRUE(during.ended());
-    EXPECT_EQ(AppRun::read(during.ran()).toStdString(), "") << "a version ran among the files to be replaced";
-    EXPECT_TRUE(during.messages().contains("probe: message box \"晴川台镜(青禾)正在安装更新，请在更新完成后再启动\""))
-        << during.messages().toStdString();
+    const QByteArray notice = "probe: message box \"晴川台镜(青禾)正在安装更新，请在更新完成后再启动\"";
+    std::vector<std::unique_ptr<AppRun>> during;
+    for (int n = 0; n < 4; ++n)
+        during.push_back(std::make_unique<AppRun>(i, QStringList{"TV_PROBE_HOLD_PROMPTS=1"}, QString("held%1").arg(n)));
+    for (const auto& start : during)
+        EXPECT_TRUE(tvtest::WaitUntil([&] { return start->messages().contains(notice); }, kRunWaitMs))
+            << start->messages().toStdString();
 
     ::kill(static_cast<pid_t>(replacer), SIGCONT);
     const std::string to = QFile::encodeName(i.to).toStdString();
@@ -626,9 +662,40 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
     EXPECT_EQ(versionOf(tvtest::ReadTree(i.to)["Tembrovale"]).toStdString(), "new program");
     AppRun after(i);
     EXPECT_EQ(after.versionsRun().toStdString(), "new program\n");
+    for (const auto& start : during) {
+        EXPECT_TRUE(tvtest::IsAlive(start->process.processId())) << "a notice was closed before its time";
+        start->process.closeWriteChannel(); // the director answers it
+        EXPECT_TRUE(start->ended());
+        EXPECT_EQ(start->messages().count(notice), 1) << start->messages().toStdString();
+    }
+    EXPECT_EQ(AppRun::read(after.ran()).toStdString(), "new program\n") << "a refused start reached the login";
     ::kill(static_cast<pid_t>(replacer), SIGKILL);
     tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
     removeSegment(i);
+}
+
+// A replacer that ends before it holds the installation (one that exits at once, a damaged one)
+// is no hand-over: the application says so in an ERROR record and goes on to the login with the
+// version it has, and the downloaded update stays for the next start.
+TEST_F(InstallKillTest, AReplacerThatEndsBeforeTakingOverLeavesTheProgramRunning)
+{
+    const std::pair<const char*, QByteArray> replacers[] = {
+        {"exits-at-once", "#!/bin/sh\nexit 1\n"},
+        {"damaged", QByteArray("\x7f"
+                               "ELF") +
+                        QByteArray(64, '\0')},
+    };
+    for (const auto& [name, replacer] : replacers) {
+        SCOPED_TRACE(name);
+        HandOverInstallation handOver(root, name, replacer);
+        ASSERT_TRUE(handOver.started);
+        AppRun run(handOver.i);
+        EXPECT_EQ(run.versionsRun().toStdString(), "old program\n") << handOver.log().toStdString();
+        EXPECT_TRUE(handOver.log().contains("ERROR:the replacer did not take the installation over ("))
+            << handOver.log().toStdString();
+        EXPECT_EQ(versionOf(tvtest::ReadTree(handOver.i.from())["Tembrovale"]).toStdString(), "new program");
+        EXPECT_FALSE(updater::InstallLock::IsBusy(QFile::encodeName(handOver.i.to).toStdString()));
+    }
 }
 
 // An installed file that has another name outside the installation (a hard link) is saved as

@@ -229,6 +229,22 @@ TEST_F(ProgramTest, ControlCharactersOfPathsInItsOutputAreEscaped)
     EXPECT_TRUE(output.contains("Halvorin: left odd\\x0Aname: a folder where the update added a file\n"))
         << output.toStdString();
     EXPECT_FALSE(output.contains("odd\n"));
+
+    // An update whose file meets a folder of its name is not installed; the planner says why.
+    const Installation clash = install("clash");
+    tvtest::WriteTree(clash.from, {{"odd\nname", "new"}});
+    QDir().mkpath(clash.to + "/odd\nname");
+    QProcess* planner = run(clash, clash.arguments());
+    QByteArray planned;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            planned += planner->readAllStandardError();
+            return planned.contains("nothing installed");
+        },
+        kInstallWaitMs));
+    EXPECT_TRUE(planned.contains("Halvorin: nothing installed: odd\\x0Aname: the installation has a folder there"))
+        << planned.toStdString();
+    EXPECT_FALSE(planned.contains("odd\n"));
 }
 
 // The test build's checkpoints are not in the installed program: it inherits the application's

@@ -2,6 +2,7 @@
 // step and the restart button; the program's resources.
 #include "replacer/progress_widget.h"
 #include "replacer/replacer.h"
+#include "tests/fixtures/descriptors_set_aside.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
 
@@ -17,6 +18,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -141,19 +143,46 @@ TEST_F(ProgressWidgetTest, HoldsTheInstallationUntilTheInstallIsOver)
     }
 }
 
-TEST_F(ProgressWidgetTest, RestartStartsTheHostInTheInstallationAndCloses)
+// The restarted program is a program of its own: it runs in the installation and gets nothing of
+// the replacer's open files, also not what the replacer found at descriptors 3 and 4 when that was
+// not the installation handed over (here another folder and a file, open across exec).
+TEST_F(ProgressWidgetTest, RestartStartsTheHostInTheInstallationWithNoDescriptorOfOursAndCloses)
 {
-    ProgressWidget w;
-    w.setArgs(to + "/update", to, to + "/backup", host, "live");
-    w.doUpdate();
-    w.show();
-    button(w)->click();
-    EXPECT_EQ(w.result(), QDialog::Accepted);
+    tvtest::WriteTree(to, {{"Tembrovale", "#!/bin/sh\nexec ls -l /proc/self/fd > \"$PWD/started\"\n"}});
+    QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
+    QDir().mkpath(root + "/other");
+    tvtest::WriteTree(root, {{"file", "x"}});
+    {
+        tvtest::DescriptorsSetAside replacers({3, 4});
+        ASSERT_TRUE(
+            tvtest::DescriptorsSetAside::Place(::open(QFile::encodeName(root + "/other").constData(), O_RDONLY), 3));
+        ASSERT_TRUE(
+            tvtest::DescriptorsSetAside::Place(::open(QFile::encodeName(root + "/file").constData(), O_RDONLY), 4));
+        ProgressWidget w;
+        w.setArgs(to + "/update", to, to + "/backup", host, "live");
+        w.holdInstallation(std::make_unique<updater::InstallLock>(
+            updater::InstallLock::TakeOver(QFile::encodeName(to).toStdString())));
+        w.doUpdate();
+        w.show();
+        button(w)->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(to + "/started") && timer.elapsed() < 10000)
+    QByteArray listing;
+    while (!listing.contains("/proc/") && timer.elapsed() < 10000) {
         QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(to + "/started"));
+        listing = tvtest::ReadTree(to)["started"];
+    }
+    QStringList open; // "<descriptor> -> <what it names>", but the one ls reads its listing with
+    for (const QByteArray& line : listing.split('\n')) {
+        const int arrow = line.indexOf(" -> ");
+        if (arrow >= 0 && !line.mid(arrow + 4).startsWith("/proc/"))
+            open << QString::fromUtf8(line.mid(line.lastIndexOf(' ', arrow - 1) + 1));
+    }
+    ASSERT_EQ(open.size(), 3) << listing.toStdString();
+    EXPECT_EQ(open[0], "0 -> /dev/null");
+    EXPECT_TRUE(open[1].startsWith("1 -> ") && open[2].startsWith("2 -> ")) << listing.toStdString();
 }
 
 TEST_F(ProgressWidgetTest, TheUpdateRunsFourSecondsAfterSetArgs)

@@ -3,6 +3,7 @@
 // of its own with its own lock folder.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override
     {
         prompts.push_back({text, caption, type});
+        if (whileOpen)
+            whileOpen();
         if (answers.empty())
             return IDOK;
         const int answer = answers.front();
@@ -60,6 +63,7 @@ public:
 
     std::vector<Prompt> prompts;
     std::vector<int> answers;
+    std::function<void()> whileOpen; // run while each message box is open, before it is answered
     std::vector<std::wstring> files;
     std::vector<std::wstring> filters;
     bool colorChosen = false;

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include "platform/os/process.h"
 #include "platform/updater/install_journal.h"
 #include "shell/tembrovale_app.h"
+#include "tests/fixtures/children.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/fixtures/qt_wait.h"
 #include "tests/shell/shell_fixtures.h"
@@ -45,6 +48,7 @@ public:
     bool updateReady = false;
     bool forced = false;
     bool replacerStarts = true;
+    bool realStart = false; // the replacer is started as the application starts it
     UINT loginResult = IDOK;
 
     int updateChecks = 0;
@@ -100,6 +104,8 @@ protected:
     }
     bool StartReplacer(const std::string& program, const std::vector<std::string>& arguments, int installLock) override
     {
+        if (realStart)
+            return CTembrovaleApp::StartReplacer(program, arguments, installLock);
         startedProgram = program;
         startedArguments = arguments;
         atReplacerStart = LocksNow();
@@ -541,6 +547,59 @@ TEST_F(StartupTest, TheReplacerIsStartedWithTheInstallationLockedAndTheInstanceL
     }
 }
 
+// The application ends only once the replacer holds the installation (it signs on the pipe it
+// gets beside the lock). A replacer that ends first, or cannot be started at all, is a failed
+// start: an ERROR record says why, nothing of it is left running or unreaped, and this version
+// goes on to the login with the single-instance lock held and the installation free again.
+TEST_F(StartupTest, TheApplicationEndsOnlyOnceTheReplacerHoldsTheInstallation)
+{
+    using Locks = ScriptedApp::Locks;
+    struct Case {
+        const char* what;
+        std::string replacer; // its file
+        mode_t mode;
+        const char* failure; // in the ERROR record; null: it signs, and the application ends
+    };
+    const Case cases[] = {
+        {"signs, then ends", "#!/bin/sh\nprintf x >&4\n", 0755, nullptr},
+        {"ends at once", "#!/bin/sh\nexit 1\n", 0755, "it ended with exit code 1 before its sign"},
+        {"a damaged program",
+         "\x7f"
+         "ELF damaged",
+         0755, "it could not be started: Exec format error"},
+        {"not executable", "#!/bin/sh\nprintf x >&4\n", 0644, "it could not be started: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        tvtest::WriteFile(own.file("Halvorin"), c.replacer);
+        ASSERT_EQ(::chmod(own.file("Halvorin").c_str(), c.mode), 0);
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        ScriptedApp scripted;
+        scripted.updateReady = true;
+        scripted.forced = true;
+        scripted.realStart = true;
+        const std::set<int> children = tvtest::Children();
+        const std::size_t before = AppLog().size();
+        scripted.InitInstance();
+        const std::string log = AppLog().substr(before);
+        const std::size_t error = log.find(OwnRecord("ERROR:the replacer did not take the installation over ("));
+        if (c.failure == nullptr) {
+            EXPECT_EQ(scripted.logins, 0);
+            EXPECT_EQ(error, std::string::npos) << log;
+            continue; // its replacer has ended, unreaped, as a program the application leaves behind
+        }
+        EXPECT_EQ(scripted.logins, 1);
+        EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+        ASSERT_NE(error, std::string::npos) << log;
+        const std::string record = log.substr(error, log.find('\n', error) - error);
+        EXPECT_NE(record.find(c.failure), std::string::npos) << record;
+        EXPECT_NE(record.find("); this version goes on"), std::string::npos) << record;
+        EXPECT_EQ(tvtest::Children(), children) << "the replacer is left running or unreaped";
+    }
+}
+
 // A version of the application: a copy of the start-up probe with the version's name after its
 // last newline; the copy that reaches the login writes its name into the file TV_PROBE_RAN.
 void InstallVersion(const std::string& path, const std::string& name)
@@ -639,19 +698,42 @@ TEST_F(StartupTest, AStartWhoseOutputNobodyReadsGoesOn)
 }
 
 // A replacer placing files holds the installation: this start does not run among them. It
-// says so, as a second instance does, and ends without touching the install.
-TEST_F(StartupTest, AStartWhileAnUpdateIsInstalledSaysSoAndEnds)
+// says so, logs it, and ends without touching the install; whether it took the single-instance
+// lock or found it held by another start (one being refused as well). While its notice is open it
+// holds no lock: once the install is over, the program started then runs (it takes both locks).
+TEST_F(StartupTest, AStartWhileAnUpdateIsInstalledSaysSoAndHoldsNothingMeanwhile)
 {
-    const updater::InstallLock replacer(folder.path());
-    ASSERT_TRUE(replacer.Held());
-    ASSERT_TRUE(os::CreateDirectory(folder.file("update")));
-    tvtest::WriteFile(folder.file("update/new.txt"), "new");
-    EXPECT_EQ(app.InitInstance(), FALSE);
-    ASSERT_EQ(prompts.prompts.size(), 1u);
-    EXPECT_EQ(prompts.prompts[0].text, L"晴川台镜(青禾)正在安装更新，请在更新完成后再启动");
-    EXPECT_EQ(app.updateChecks, 0);
-    EXPECT_EQ(app.logins, 0);
-    EXPECT_EQ(tvtest::ReadFile(folder.file("update/new.txt")), "new");
+    for (const bool instanceHeld : {false, true}) {
+        SCOPED_TRACE(instanceHeld ? "the single-instance lock held by another start" : "the single-instance lock free");
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp scripted;
+        auto replacer = std::make_unique<updater::InstallLock>(own.path());
+        ASSERT_TRUE(replacer->Held());
+        ASSERT_TRUE(os::CreateDirectory(own.file("update")));
+        tvtest::WriteFile(own.file("update/new.txt"), "new");
+        std::optional<tvtest::MutexHeldElsewhere> otherStart;
+        if (instanceHeld)
+            otherStart.emplace(kSingleInstanceName);
+        bool nextStartRuns = false;
+        answers.whileOpen = [&] {
+            otherStart.reset(); // the other start's notice is open too
+            replacer.reset();   // the install is over
+            const updater::InstallLock installation(own.path());
+            const os::NamedMutex instance(kSingleInstanceName);
+            nextStartRuns = installation.Held() && instance.Held();
+        };
+        const std::size_t before = AppLog().size();
+        EXPECT_EQ(scripted.InitInstance(), FALSE);
+        ASSERT_EQ(answers.prompts.size(), 1u);
+        EXPECT_EQ(answers.prompts[0].text, L"晴川台镜(青禾)正在安装更新，请在更新完成后再启动");
+        EXPECT_TRUE(nextStartRuns) << "the refused start holds a lock while its notice is open";
+        EXPECT_NE(AppLog().find(OwnRecord("WARN:an update is being installed here; this start ends"), before),
+                  std::string::npos);
+        EXPECT_EQ(scripted.updateChecks, 0);
+        EXPECT_EQ(scripted.logins, 0);
+        EXPECT_EQ(tvtest::ReadFile(own.file("update/new.txt")), "new");
+    }
 }
 
 // When recovery cannot make the installation one version (the journal is damaged, or the old

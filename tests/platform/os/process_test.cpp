@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -13,10 +18,18 @@
 
 #include "platform/os/codepage.h"
 #include "platform/os/process.h"
+#include "tests/fixtures/children.h"
+#include "tests/fixtures/descriptors_set_aside.h"
 #include "tests/fixtures/mutex_held_elsewhere.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
+
+// Opens `path` (a folder) at the descriptor `fd`; `cloexec`: closed on exec.
+bool OpenAt(const std::string& path, int fd, bool cloexec)
+{
+    return tvtest::DescriptorsSetAside::Place(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), fd, cloexec);
+}
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -165,18 +178,19 @@ TEST_F(ProcessTest, StartedProgramGetsEachArgumentWholeInUtf8)
 // number itself; the program holds no other copy (the pipe ends when it has ended).
 TEST_F(ProcessTest, TheHandedDescriptorReachesTheProgramAtItsNumber)
 {
-    const int saved = ::fcntl(os::kHandedDescriptor, F_DUPFD_CLOEXEC, 10); // whatever the test had there
     for (const bool atItsNumber : {false, true}) {
         SCOPED_TRACE(atItsNumber ? "handed from its own number" : "handed from another number");
+        tvtest::DescriptorsSetAside caller({os::kHandedDescriptor});
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         int handed = ends[1];
         if (atItsNumber) {
-            ASSERT_EQ(::dup3(ends[1], os::kHandedDescriptor, O_CLOEXEC), os::kHandedDescriptor);
-            ::close(ends[1]);
+            ASSERT_TRUE(tvtest::DescriptorsSetAside::Place(ends[1], os::kHandedDescriptor, true));
             handed = os::kHandedDescriptor;
         }
-        ASSERT_TRUE(os::StartProcess("/bin/sh", {"-c", "echo handed >&3"}, handed));
+        os::StartOptions options;
+        options.handed = {handed};
+        ASSERT_TRUE(os::StartProcess("/bin/sh", {"-c", "echo handed >&3"}, options));
         ::close(handed);
         std::string got;
         char buffer[64];
@@ -185,9 +199,104 @@ TEST_F(ProcessTest, TheHandedDescriptorReachesTheProgramAtItsNumber)
         ::close(ends[0]);
         EXPECT_EQ(got, "handed\n");
     }
-    if (saved >= 0) {
-        ::dup3(saved, os::kHandedDescriptor, O_CLOEXEC);
-        ::close(saved);
+}
+
+// What a started program finds open: its standard descriptors, the handed ones at their numbers
+// (even when the caller's copies sit at each other's numbers), and nothing else of the caller's,
+// whether or not it is closed on exec; it runs in the working folder it was given.
+TEST_F(ProcessTest, TheProgramGetsTheHandedDescriptorsAndNoOtherOne)
+{
+    const std::string four = dir.file("four"), three = dir.file("three"), stray = dir.file("stray");
+    for (const std::string& folder : {four, three, stray})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string work = dir.file("work 导播");
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    int pid = 0;
+    {
+        // The caller's descriptors 3 and 4, each to be handed at the other's number, and 5, left
+        // open across exec.
+        tvtest::DescriptorsSetAside caller({3, 4, 5});
+        ASSERT_TRUE(OpenAt(four, 3, true) && OpenAt(three, 4, true) && OpenAt(stray, 5, false));
+        // What the program has open, as ls lists its own descriptors (one more of its own reads
+        // the listed folder, /proc/<pid>/fd).
+        os::StartOptions options;
+        options.handed = {4, 3};
+        options.workingFolder = work;
+        pid = os::StartProgram("/bin/sh", {"-c", "exec ls -l /proc/self/fd > fds"}, options);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    std::map<int, std::string> openFds; // descriptor -> what it names
+    std::istringstream listing(tvtest::ReadFile(work + "/fds"));
+    for (std::string line; std::getline(listing, line);) {
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos)
+            continue;
+        const std::size_t number = line.rfind(' ', arrow - 1) + 1;
+        openFds[std::stoi(line.substr(number, arrow - number))] = line.substr(arrow + 4);
+    }
+    ASSERT_GE(openFds.size(), 5u) << tvtest::ReadFile(work + "/fds");
+    EXPECT_EQ(openFds[0], "/dev/null");
+    EXPECT_EQ(openFds[3], three);
+    EXPECT_EQ(openFds[4], four);
+    for (const auto& [fd, target] : openFds)
+        if (fd > 4) {
+            EXPECT_EQ(target.rfind("/proc/", 0), 0u) << fd << " -> " << target;
+        }
+    EXPECT_EQ(openFds.size(), 6u) << "a descriptor of the caller's reached the program: "
+                                  << tvtest::ReadFile(work + "/fds");
+}
+
+// A program that signs runs on; one that ends before its sign, or gives none in time, is ended and
+// reaped (no zombie stays), and the failure says what happened. The sign's pipe follows the
+// handed descriptors.
+TEST_F(ProcessTest, AStartAwaitsTheProgramsSign)
+{
+    const std::string script = dir.file("starts");
+    struct Case {
+        const char* what;
+        std::string body; // of the shell script; empty: a damaged executable
+        int waitMs;
+        bool signs;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"signs and runs on", "printf x >&4; exec sleep 30", 30000, true, ""},
+        {"ends at once", "exit 1", 30000, false, "it ended with exit code 1 before its sign"},
+        {"closes the pipe and runs on", "exec 4>&-; exec sleep 30", 30000, false,
+         "it ended by signal 9 before its sign"},
+        {"never signs", "exec sleep 30", 200, false, "it gave no sign within 200 ms and was ended"},
+        {"cannot be executed", "", 30000, false, "it could not be started: Exec format error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WriteFile(script, c.body.empty() ? std::string("\x7f"
+                                                               "ELF damaged")
+                                                 : "#!/bin/sh\n" + c.body + "\n");
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+        int held[2]; // handed at 3, so that the sign's pipe comes at 4
+        ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+        os::StartOptions options;
+        options.handed = {held[0]};
+        const std::set<int> before = tvtest::Children();
+        std::string failure;
+        EXPECT_EQ(os::StartAndAwaitSign(script, {}, options, c.waitMs, &failure), c.signs);
+        EXPECT_EQ(failure, c.failure);
+        ::close(held[0]);
+        ::close(held[1]);
+        std::vector<int> added;
+        for (const int child : tvtest::Children())
+            if (before.count(child) == 0)
+                added.push_back(child);
+        if (c.signs) {
+            ASSERT_EQ(added.size(), 1u) << "the program runs on";
+            ::kill(added[0], SIGKILL);
+            ::waitpid(added[0], nullptr, 0);
+        } else {
+            EXPECT_TRUE(added.empty()) << "a zombie or a runner stays";
+        }
     }
 }
 

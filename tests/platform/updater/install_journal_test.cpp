@@ -1,15 +1,20 @@
 // The install journal as outside input: what its bytes say when they are cut short or damaged,
 // and that recovery never reaches outside the installation, whatever an entry names.
 #include "platform/updater/install_journal.h"
+#include "tests/fixtures/descriptors_set_aside.h"
 #include "tests/fixtures/fs_trace.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -343,6 +348,99 @@ TEST_F(HostileJournalTest, ASecondRecoveryWaitsForTheFirst)
     const updater::InstallLock second(inst);
     EXPECT_TRUE(first.Held());
     EXPECT_FALSE(second.Held());
+}
+
+// --- the lock and its hand-over ------------------------------------------------------------------
+
+// The replacer takes over the lock at descriptor 3 only when that is the installation folder
+// holding it; anything else there (another folder, a file, a pipe, nothing) is left alone, and the
+// installation's own lock is taken instead. Only a lock taken over signs on descriptor 4, and
+// closes it.
+TEST(InstallLockHandOver, OnlyTheInstallationAtDescriptorThreeIsTakenOver)
+{
+    tvtest::TempDir tmp;
+    const std::string inst = tmp.file("inst");
+    const std::string other = tmp.file("other");
+    fs::create_directories(inst);
+    fs::create_directories(other);
+    tvtest::WriteFile(tmp.file("file"), "x");
+    struct Case {
+        const char* what;
+        std::function<int()> open; // what lies at descriptor 3
+        bool takenOver;
+    };
+    int pipeEnds[2] = {-1, -1};
+    const Case cases[] = {
+        {"the installation", [&] { return ::open(inst.c_str(), O_RDONLY | O_DIRECTORY); }, true},
+        {"another folder", [&] { return ::open(other.c_str(), O_RDONLY | O_DIRECTORY); }, false},
+        {"a file", [&] { return ::open(tmp.file("file").c_str(), O_RDONLY); }, false},
+        {"a pipe", [&] { return ::pipe(pipeEnds) == 0 ? pipeEnds[0] : -1; }, false},
+        {"nothing", [] { return -2; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::DescriptorsSetAside handed({3, 4});
+        const int at3 = c.open();
+        if (at3 == -2)
+            ::close(3);
+        else
+            ASSERT_TRUE(tvtest::DescriptorsSetAside::Place(at3, 3));
+        // The application holds the lock of what it hands over, through the same open file.
+        const bool handedLock = ::flock(3, LOCK_EX | LOCK_NB) == 0;
+        EXPECT_EQ(handedLock, at3 >= 0);
+        int sign[2];
+        ASSERT_EQ(::pipe2(sign, O_CLOEXEC | O_NONBLOCK), 0); // no sign reads as nothing, at once
+        ASSERT_TRUE(tvtest::DescriptorsSetAside::Place(sign[1], 4));
+
+        {
+            auto lock = updater::InstallLock::TakeOver(inst);
+            ASSERT_TRUE(lock.Held());
+            if (at3 >= 0) {
+                EXPECT_EQ(lock.Root() == 3, c.takenOver) << "the lock is the one at descriptor 3";
+            }
+            EXPECT_TRUE(updater::InstallLock(inst).Busy()) << "the installation is held";
+            EXPECT_EQ(::fcntl(lock.Root(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+            lock.SignTakenOver();
+            char got = 0;
+            EXPECT_EQ(::read(sign[0], &got, 1) == 1, c.takenOver) << "the sign";
+            EXPECT_EQ(::fcntl(4, F_GETFD) < 0, c.takenOver) << "the sign's pipe is closed once signed";
+        }
+        if (at3 >= 0 && !c.takenOver) {
+            EXPECT_GE(::fcntl(3, F_GETFD), 0) << "what is not taken over is not closed";
+        }
+        ::close(sign[0]);
+        if (pipeEnds[1] >= 0)
+            ::close(pipeEnds[1]);
+        pipeEnds[0] = pipeEnds[1] = -1;
+    }
+}
+
+// A start that is refused asks whether the installation is held without holding it afterwards;
+// and while such a question is under way (a shared lock for an instant), an install or a
+// recovery that locks the installation waits it out instead of taking it for another install.
+TEST(InstallLockHandOver, AskingWhetherTheInstallationIsHeldHoldsNothingAndBlocksNoLocker)
+{
+    tvtest::TempDir tmp;
+    const std::string inst = tmp.path();
+    EXPECT_FALSE(updater::InstallLock::IsBusy(inst));
+    EXPECT_TRUE(updater::InstallLock(inst).Held()) << "nothing is held after the question";
+    {
+        const updater::InstallLock install(inst);
+        ASSERT_TRUE(install.Held());
+        EXPECT_TRUE(updater::InstallLock::IsBusy(inst));
+    }
+
+    // A question under way, from the locker's point of view: a shared lock let go a moment later.
+    const int asking = ::open(inst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(asking, LOCK_SH | LOCK_NB), 0);
+    std::thread answered([asking] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::close(asking);
+    });
+    const updater::InstallLock recovery(inst);
+    answered.join();
+    EXPECT_TRUE(recovery.Held());
+    EXPECT_FALSE(recovery.Busy());
 }
 
 } // namespace
