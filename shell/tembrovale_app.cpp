@@ -139,7 +139,7 @@ BOOL CTembrovaleApp::InitInstance()
 
 void CTembrovaleApp::RefuseSecondStart(const std::string& cwd)
 {
-    if (!updater::InstallLock::IsBusy(cwd)) {
+    if (!updater::InstallLock::IsBusy(cwd, kUpdateLockWatch)) {
         AppMessageBox(kSecondInstanceText);
         return;
     }

@@ -13,6 +13,7 @@
 // the process ends when it returns. The steps that reach outside the process — prompts go
 // through ui::DialogService — are the virtual members of CTembrovaleApp, so that tests replace
 // the updater, the start of the replacer, the login and the main window.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ constexpr char kSingleInstanceName[] = "qv_live_broadcast_mutex";
 // replacer signs within a fraction of a second of its start; the bound is for one that hangs, and
 // is generous for a slow machine.
 constexpr int kReplacerSignWaitMs = 30000;
+// How long a start that finds the program running watches the installation's lock before it says
+// that an update is being installed: the running program's own start looks at the installation
+// for milliseconds, the replacer holds it for seconds.
+constexpr std::chrono::milliseconds kUpdateLockWatch{1000};
 
 // The replacer's argument list for a current directory, the running executable and the
 // process id: -from <cwd>/update -to <cwd> -backup <cwd>/backup -host <exe> -pid <pid>
@@ -77,8 +82,10 @@ private:
     };
 
     // A start that found the single-instance lock held: told that an update is being installed
-    // when the installation is locked (the holder is then a start being refused as well, which
-    // lets the lock go at once), else that the program is running. It touches nothing else.
+    // when the installation stays locked for kUpdateLockWatch (the holder is then a start being
+    // refused as well, which lets the lock go at once), else that the program is running (the
+    // running program's own start may hold the installation for a moment). It touches nothing
+    // else.
     void RefuseSecondStart(const std::string& currentDirectory);
     // Logs that an update is being installed and tells the director; the start then ends. Called
     // holding no lock, so that the program started after the install runs while this notice is

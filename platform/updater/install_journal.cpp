@@ -589,11 +589,23 @@ InstallLock InstallLock::TakeOver(const std::string& installation)
     return lock;
 }
 
-bool InstallLock::IsBusy(const std::string& installation)
+bool InstallLock::IsBusy(const std::string& installation, std::chrono::milliseconds throughout)
 {
     const UniqueFd root = OpenFolder(installation);
-    // Refused only by an exclusive holder; the shared lock goes with the descriptor.
-    return root.valid() && ::flock(root.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!root.valid())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + throughout;
+    // Refused only by an exclusive holder; a shared lock taken is let go at once, so that a
+    // locker meanwhile waits out no more than an instant.
+    while (::flock(root.get(), LOCK_SH | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::flock(root.get(), LOCK_UN);
+    return false;
 }
 
 void InstallLock::SignTakenOver()

@@ -57,6 +57,7 @@
 #include "platform/os/process.h"
 #include "platform/updater/install_tree.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,9 +131,12 @@ public:
     // folder (it is then this lock's, closed on exec and with the lock); otherwise the lock taken
     // as the constructor takes it.
     static InstallLock TakeOver(const std::string& installation);
-    // Whether an install or a recovery holds the installation now. Never waits, and holds nothing
-    // when it returns.
-    static bool IsBusy(const std::string& installation);
+    // Whether an install or a recovery holds the installation: now, or with `throughout`, for
+    // that whole time (a start's own look at the installation lets it go within milliseconds, an
+    // install holds it for seconds). Returns as soon as it is free, and holds nothing when it
+    // returns.
+    static bool IsBusy(const std::string& installation,
+                       std::chrono::milliseconds throughout = std::chrono::milliseconds(0));
     bool Held() const { return held_; }
     // Another process (an install or a recovery) holds the lock.
     bool Busy() const { return busy_; }

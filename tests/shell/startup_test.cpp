@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/log.h"
@@ -397,12 +398,21 @@ TEST_F(StartupTest, ASecondStartIsRefusedWhateverXdgRuntimeDirSays)
     EXPECT_EQ(AppLog().find(UnguardedWarning(), before), std::string::npos);
 }
 
+// Also when the running program's start is looking at the installation just then (it holds the
+// installation's lock for a moment): that is no update being installed.
 TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
 {
     {
         tvtest::MutexHeldElsewhere running(kSingleInstanceName);
         ASSERT_TRUE(running.Held());
+        auto glance = std::make_unique<updater::InstallLock>(folder.path());
+        ASSERT_TRUE(glance->Held());
+        std::thread lookedAt([&glance] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            glance.reset();
+        });
         EXPECT_EQ(app.InitInstance(), FALSE);
+        lookedAt.join();
     }
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, L"检测到晴川台镜(青禾)正在运行中，请先关闭正在运行的程序");

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -428,6 +429,19 @@ TEST(InstallLockHandOver, AskingWhetherTheInstallationIsHeldHoldsNothingAndBlock
         const updater::InstallLock install(inst);
         ASSERT_TRUE(install.Held());
         EXPECT_TRUE(updater::InstallLock::IsBusy(inst));
+        EXPECT_TRUE(updater::InstallLock::IsBusy(inst, std::chrono::milliseconds(100)));
+    }
+    {
+        // Held for a moment only, as a start's own look at the installation holds it: free before
+        // the watch is over.
+        auto glance = std::make_unique<updater::InstallLock>(inst);
+        ASSERT_TRUE(glance->Held());
+        std::thread done([&glance] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            glance.reset();
+        });
+        EXPECT_FALSE(updater::InstallLock::IsBusy(inst, std::chrono::seconds(10)));
+        done.join();
     }
 
     // A question under way, from the locker's point of view: a shared lock let go a moment later.
