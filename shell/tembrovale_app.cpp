@@ -12,7 +12,6 @@ extern "C" {
 #include "core/helpers.h"
 #include "core/log.h"
 #include "core/setting.h"
-#include "platform/net/url.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
 #include "platform/os/memory_policy.h"
