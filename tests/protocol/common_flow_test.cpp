@@ -4,7 +4,12 @@
 #include "tests/protocol/server_fixture.h"
 #include "tools/devservice/silent_listener.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +17,20 @@ using protocoltest::Gbk;
 using protocoltest::ServerTest;
 
 const std::string kJoin = "/meeting/nologin/liveCode/joinMeeting/880001";
+
+// Whether a connection to 127.0.0.1:port is refused.
+bool NothingListensOnLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
 
 TEST_F(ServerTest, CommonFlowOutcomesThroughTheJoinCall)
 {
@@ -117,6 +136,27 @@ TEST_F(ServerTest, AServerThatNeverAnswersFailsWithinTheTimeOut)
     const std::string log = LogText();
     EXPECT_NE(log.find("request to /meeting/nologin/liveCode/joinMeeting/*** failed"), std::string::npos);
     EXPECT_EQ(log.find("880001"), std::string::npos);
+}
+
+// The production Server is written as a bare host name: its calls go to HTTP's own port.
+TEST_F(ServerTest, AServerWithoutAPortIsCalledOnPortEighty)
+{
+    devservice::Options options;
+    options.port = 80;
+    devservice::DevService onPortEighty(options);
+    settings().SetServer(L"127.0.0.1");
+    acl::string error;
+    if (onPortEighty.Start()) {
+        business().live_code_join_meeting("880001", error);
+        EXPECT_EQ(onPortEighty.RequestsTo(kJoin).size(), 1u) << "the call did not reach 127.0.0.1:80";
+        return;
+    }
+    // Port 80 is not ours to listen on (only a privileged user may): the call must at least
+    // have tried it, which the transport's reason for the failure names.
+    if (!NothingListensOnLoopback(80))
+        GTEST_SKIP() << "another program listens on 127.0.0.1:80, and this user may not";
+    EXPECT_FALSE(business().live_code_join_meeting("880001", error));
+    EXPECT_NE(LogText().find("port 80"), std::string::npos) << LogText();
 }
 
 TEST_F(ServerTest, ValuesEnterPathsAsSingleEncodedSegments)
