@@ -959,6 +959,8 @@ void SimulatedEngine::SetAudioDevicesAvailable(bool available) { shared_->audioD
 
 bool SimulatedEngine::WaitIdle(int timeoutMs) { return events_.WaitIdle(timeoutMs); }
 
+void SimulatedEngine::WaitForStoppedPushes() { pushes_.JoinStopped(); } // without the engine's lock
+
 bool SimulatedEngine::IsInitialized()
 {
     std::lock_guard<std::mutex> lock(state_);

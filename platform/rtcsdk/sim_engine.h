@@ -87,6 +87,7 @@ public:
     void SetInterfaceAvailable(agora::rtc::INTERFACE_ID_TYPE iid, bool available) override;
     void SetAudioDevicesAvailable(bool available) override;
     bool WaitIdle(int timeoutMs) override;
+    void WaitForStoppedPushes() override;
     bool IsInitialized() override;
     std::string AppId() override;
     agora::rtc::IRtcEngineEventHandler* EventHandler() override;

@@ -134,6 +134,10 @@ public:
 
     // Waits until every event queued so far (delayed answers included) has been delivered.
     virtual bool WaitIdle(int timeoutMs = 5000) = 0;
+    // Waits until every push asked to end (its address removed, the channel left) has ended: its
+    // thread has returned and its connection, encoder and pictures are freed. Pushes still
+    // publishing go on.
+    virtual void WaitForStoppedPushes() = 0;
 
     // What the engine holds.
     virtual bool IsInitialized() = 0;

@@ -549,15 +549,20 @@ void TranscoderPushes::StopAll()
     running_.clear();
 }
 
-void TranscoderPushes::JoinAll()
+void TranscoderPushes::JoinStopped()
 {
-    StopAll();
     std::vector<std::unique_ptr<TranscoderPush>> ending;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending.swap(ending_);
     }
     ending.clear(); // each waits for its thread
+}
+
+void TranscoderPushes::JoinAll()
+{
+    StopAll();
+    JoinStopped();
 }
 
 void TranscoderPushes::ForgetEnded()

@@ -28,8 +28,8 @@
 // Threads: one thread per push. Start, Stop and StopAll never wait, so the engine calls them
 // with its lock held; every blocking step of a push (connecting, writing, the background fetch)
 // ends soon after its stop (an interrupt callback; the fetch is bounded in time). The push
-// threads read the engine through its Simulator interface, so JoinAll and the destructor, which
-// wait for them, must not run with the engine's lock held.
+// threads read the engine through its Simulator interface, so JoinStopped, JoinAll and the
+// destructor, which wait for them, must not run with the engine's lock held.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +57,8 @@ public:
     // Asks the push to url (or every push) to end.
     void Stop(const std::string& url);
     void StopAll();
+    // Waits until the threads of every push asked to end have ended; running pushes go on.
+    void JoinStopped();
     // Stops every push and waits until their threads have ended.
     void JoinAll();
 

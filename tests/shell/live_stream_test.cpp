@@ -3,6 +3,12 @@
 // window plays it back with libVLC. Going live and stopping, again and again, must give back the
 // memory of each broadcast, and every stop of a playback (of the broadcast or of the preview)
 // must leave the live window black.
+//
+// The memory is measured once a broadcast has wholly ended: the relay has seen the push and the
+// playback go, and the engine's push has freed its encoder (WaitForStoppedPushes). A leak shows
+// in the bytes in use; the bytes the allocator holds and the resident bytes also carry the free
+// memory of its per-thread heaps, which moves with the timing of the threads, so those are held
+// to a looser bound that still catches heaps kept whole after their threads end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +20,8 @@
 #include "core/log.h"
 #include "platform/os/codepage.h"
 #include "platform/os/files.h"
+#include "platform/rtcsdk/simulator.h"
+#include "rtc/ag_engine_object.h"
 #include "scene/share_wnd.h"
 #include "scene/videos/vlc_player.h"
 #include "shell/dialogs/controler_panel.h"
@@ -152,36 +160,67 @@ TEST_F(LiveStreamTest, EveryGoLiveAndStopGivesItsMemoryBackAndLeavesTheLiveWindo
 {
     CTembrovaleDlg dlg;
     ASSERT_NO_FATAL_FAILURE(Start(dlg));
-    // The first broadcast makes what every later one reuses; under the sanitizer the figures
-    // mean nothing, and two broadcasts give its leak checker what to look at.
-    const int cycles = tvtest::kHeapFiguresMeaningful ? 4 : 2;
+    // The first broadcast makes what every later one reuses and is not measured; after each of
+    // the others the figures are taken, and their steady growth per broadcast is checked. Under
+    // the sanitizer the figures mean nothing, and two broadcasts give its leak checker what to
+    // look at.
+    const int broadcasts = tvtest::kHeapFiguresMeaningful ? 5 : 2;
+    std::vector<std::size_t> inUse;
     std::vector<std::size_t> held;
     std::vector<std::size_t> resident;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        SCOPED_TRACE("broadcast " + std::to_string(cycle + 1));
+    for (int broadcast = 1; broadcast <= broadcasts; ++broadcast) {
+        SCOPED_TRACE("broadcast " + std::to_string(broadcast));
         ASSERT_NO_FATAL_FAILURE(GoLive(dlg));
         dlg.OnBnClickedBtnStopLive();
         const Shown shown = WhatTheWindowShows(dlg.GetLiveWindow(), kPictureColour);
         EXPECT_TRUE(shown.black) << "the live window still shows the stream after the stop";
-        ASSERT_TRUE(relay.WaitForSessions(cycle + 1)) << "the push or the playback did not end";
+        ASSERT_TRUE(relay.WaitForSessions(broadcast)) << "the push or the playback did not end";
         DeliverEngineEvents();
         ASSERT_FALSE(dlg.GetShareWnd().IsPublishing());
+        rtcsim::Simulator::Of(CAGEngineObject::GetEngine())->WaitForStoppedPushes();
+        if (broadcast == 1)
+            continue;
+        inUse.push_back(tvtest::HeapBytesInUse());
         held.push_back(tvtest::HeapBytesHeld());
         resident.push_back(tvtest::ResidentBytes());
     }
     if (!tvtest::kHeapFiguresMeaningful)
         return;
-    const auto growthPerBroadcast = [cycles](const std::vector<std::size_t>& figures) {
-        return (static_cast<double>(figures.back()) - static_cast<double>(figures.front())) / (cycles - 1);
-    };
     const auto shown = [](const std::vector<std::size_t>& figures) {
         std::string text;
         for (std::size_t bytes : figures)
             text += std::to_string(bytes / 1024) + " KiB ";
         return text;
     };
-    EXPECT_LE(growthPerBroadcast(held), 2.0 * tvtest::kMiB) << "held by the allocator after each stop: " << shown(held);
-    EXPECT_LE(growthPerBroadcast(resident), 4.0 * tvtest::kMiB) << "resident after each stop: " << shown(resident);
+    // Measured: in use 0.07 to 0.09 MiB per broadcast (the loopback service's and the engine's
+    // records of the calls), held and resident up to 1.7 MiB; 1.1 MiB in use with a leak of 1 MiB
+    // per broadcast, 7 MiB and more held and resident with glibc's thresholds left to move.
+    EXPECT_LE(tvtest::GrowthPerStep(inUse), 0.5 * tvtest::kMiB) << "in use after each stop: " << shown(inUse);
+    EXPECT_LE(tvtest::GrowthPerStep(held), 4.0 * tvtest::kMiB)
+        << "held by the allocator after each stop: " << shown(held);
+    EXPECT_LE(tvtest::GrowthPerStep(resident), 4.0 * tvtest::kMiB) << "resident after each stop: " << shown(resident);
+}
+
+// The growth the memory test checks: a steady growth (or shrinking) shows in full, one figure
+// taken at a bad moment moves it little, figures that wander without a trend give nothing.
+TEST(GrowthPerStepTest, ShowsASteadyGrowthAndNotOneOddFigure)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> figures;
+        double growth;
+    };
+    const Case cases[] = {
+        {"steady growth", {10, 13, 16, 19}, 3},
+        {"steady shrinking", {20, 17, 14}, -3},
+        {"the last figure high", {10, 10, 10, 10, 50}, 0},
+        {"a middle figure high", {10, 11, 60, 13, 14}, 1},
+        {"wandering", {12, 10, 13, 10, 12}, 0},
+        {"one figure", {7}, 0},
+        {"none", {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(tvtest::GrowthPerStep(c.figures), c.growth) << c.what;
 }
 
 TEST_F(LiveStreamTest, StoppingThePreviewLeavesTheLiveWindowBlack)
