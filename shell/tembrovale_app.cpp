@@ -3,7 +3,9 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -49,11 +51,18 @@ bool CodePageNamesInstallation(const std::string& cwd)
     return os::PathUtf8ToAnsi(os::GetExecutableDirectory()) && os::PathUtf8ToAnsi(cwd);
 }
 
-// A guard that took no lock (and met no other instance) lets a second start through: said in
-// the log each time it happens.
+// A guard that holds no lock lets a second start through: said in the log each time it happens.
+// Either another start held the lock throughout the wait for it, or no lock could be taken.
 void WarnWhenUnguarded(const os::NamedMutex& instance)
 {
-    if (!instance.Held() && !instance.AlreadyExists())
+    if (instance.Held())
+        return;
+    if (instance.AlreadyExists())
+        WRITE_LOG(LOG_WARN,
+                  "single-instance guard off: another start still held the lock after %lld ms; this version goes on "
+                  "without it, and a second start would not be refused",
+                  static_cast<long long>(kInstanceLockRetake.count()));
+    else
         WRITE_LOG_UTF8(LOG_WARN,
                        "single-instance guard off: no lock could be taken in '%s' (it must be a folder of this "
                        "user that nobody else may write to); a second start would not be refused",
@@ -222,7 +231,7 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
 
 void CTembrovaleApp::TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& instance)
 {
-    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName, kInstanceLockRetake);
     WarnWhenUnguarded(*instance);
 }
 
@@ -250,6 +259,9 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
                                           std::unique_ptr<os::NamedMutex>& instance)
 {
     if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, cwd + "/" + updater::kReplacerCopyProgram)) {
+        // The reason may hold a system message in the user's language.
+        WRITE_LOG_UTF8(LOG_ERROR, "the replacer %s cannot be copied to %s in %s (%s); the update is not installed",
+                       updater::kReplacerProgram, updater::kReplacerCopyProgram, cwd.c_str(), std::strerror(errno));
         if (!forced)
             AppMessageBox(kReplacerBusyText);
         return false;

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -82,7 +84,8 @@ public:
     }
     Locks atReplacerStart;
     Locks atLogin;
-    bool handedTheInstallation = false; // the descriptor handed to the replacer is the installation
+    bool handedTheInstallation = false;      // the descriptor handed to the replacer is the installation
+    std::function<void()> atReplacerStartDo; // run as the replacer is started, after atReplacerStart
 
 protected:
     // The running test program is the installed one unless otherInstalled says otherwise; the
@@ -115,6 +118,8 @@ protected:
         handedTheInstallation = ::fstat(installLock, &handed) == 0 &&
                                 ::stat(os::GetCurrentDirectory().c_str(), &folder) == 0 &&
                                 handed.st_dev == folder.st_dev && handed.st_ino == folder.st_ino;
+        if (atReplacerStartDo)
+            atReplacerStartDo();
         return replacerStarts;
     }
     UINT RunLogin() override
@@ -126,9 +131,17 @@ protected:
     void RunMainWindow() override { ++mainWindows; }
 };
 
+// Ends writing to a log file, as before a start: a record that the start writes before it sets
+// the log up again reaches standard output only.
+void NoLogFile() { SetLogFile(""); }
+
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { CSetting::GetInstance().SetServer(L"127.0.0.1:8080"); }
+    void SetUp() override
+    {
+        NoLogFile();
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+    }
 
     void PlaceReplacer() { tvtest::WriteFile(folder.file("Halvorin"), "replacer"); }
 
@@ -176,6 +189,7 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
             tvtest::WriteFile(own.file("Halvorin"), "replacer");
         answers.answers = {c.answer};
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        const std::size_t before = AppLog().size();
 
         EXPECT_EQ(scripted.InitInstance(), FALSE);
 
@@ -198,6 +212,11 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
         if (c.expectMessage && !messages.empty()) {
             EXPECT_EQ(messages[0], c.expectMessage);
         }
+        // A replacer that cannot be copied is said in the log, whether or not the director chose.
+        const std::string copyFailed =
+            OwnRecord("ERROR:the replacer Halvorin cannot be copied to Halvorin_updating in " + Utf8ToGbk(own.path()) +
+                      " (" + Utf8ToGbk(std::strerror(ENOENT)) + "); the update is not installed");
+        EXPECT_EQ(AppLog().find(copyFailed, before) != std::string::npos, !c.replacerPresent) << copyFailed;
     }
 }
 
@@ -496,19 +515,25 @@ TEST_F(StartupTest, ACommittedUpdateIsFinished)
 }
 
 // When the installed program does not start, this version goes on and takes the single-instance
-// lock again; when no lock can be taken then, the log says that the guard is off.
+// lock again, also past another start that holds it for a moment (one being refused); when no lock
+// can be taken then, or another start holds it throughout, the log says that the guard is off.
 TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
 {
+    using Until = tvtest::MutexHeldElsewhere::Until;
     struct Case {
         const char* what;
-        bool starts;         // the installed program
-        bool lockFolderOpen; // others may write to the lock folder once the lock is given up
-        bool warned;
+        bool starts;                        // the installed program
+        bool lockFolderOpen;                // others may write to the lock folder once the lock is given up
+        std::optional<Until> heldElsewhere; // the lock, by another start, once it is given up
+        const char* warning;                // the WARN record after "single-instance guard off: ", or null
     };
     const Case cases[] = {
-        {"started", true, true, false},
-        {"not started, the lock taken again", false, false, false},
-        {"not started, no lock to take again", false, true, true},
+        {"started", true, true, std::nullopt, nullptr},
+        {"not started, the lock taken again", false, false, std::nullopt, nullptr},
+        {"not started, no lock to take again", false, true, std::nullopt, "no lock could be taken"},
+        {"not started, another start holds the lock for a moment", false, false, Until::AnotherOpensIt, nullptr},
+        {"not started, another start holds the lock", false, false, Until::Released,
+         "another start still held the lock after 1000 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,16 +543,27 @@ TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
         CutShortInstall(own, false);
         scripted.otherInstalled = true;
+        std::optional<tvtest::MutexHeldElsewhere> otherStart;
         scripted.startInstalled = [&] {
             if (c.lockFolderOpen)
                 ::chmod(own.lockFolder().c_str(), 0777);
+            if (c.heldElsewhere) {
+                otherStart.emplace(kSingleInstanceName, *c.heldElsewhere);
+                EXPECT_TRUE(otherStart->Held() && otherStart->WasFirst());
+            }
             return c.starts;
         };
         const std::size_t before = AppLog().size();
         scripted.InitInstance();
         EXPECT_FALSE(scripted.startedInstalled.empty());
         EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
-        EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warned);
+        EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warning != nullptr);
+        if (c.warning) {
+            EXPECT_NE(AppLog().find(UnguardedWarning() + ": " + c.warning, before), std::string::npos);
+        }
+        if (!c.starts && !c.warning) {
+            EXPECT_TRUE(scripted.atLogin.instance) << "this version holds no single-instance lock";
+        }
     }
 }
 
@@ -538,46 +574,71 @@ TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
 TEST_F(StartupTest, TheReplacerIsStartedWithTheInstallationLockedAndTheInstanceLockGivenUp)
 {
     using Locks = ScriptedApp::Locks;
-    for (const bool starts : {true, false}) {
-        SCOPED_TRACE(starts ? "started" : "not started");
+    struct Case {
+        const char* what;
+        bool starts;
+        bool heldForAMoment; // by a start being refused meanwhile, once the lock is given up
+    };
+    const Case cases[] = {
+        {"started", true, false},
+        {"not started", false, false},
+        {"not started, another start holds the instance lock for a moment", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         tvtest::WorkingFolder own;
         tvtest::WriteFile(own.file("Halvorin"), "replacer");
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
         ScriptedApp scripted;
         scripted.updateReady = true;
         scripted.forced = true;
-        scripted.replacerStarts = starts;
+        scripted.replacerStarts = c.starts;
+        std::optional<tvtest::MutexHeldElsewhere> otherStart;
+        if (c.heldForAMoment)
+            scripted.atReplacerStartDo = [&] {
+                otherStart.emplace(kSingleInstanceName, tvtest::MutexHeldElsewhere::Until::AnotherOpensIt);
+                EXPECT_TRUE(otherStart->Held() && otherStart->WasFirst());
+            };
+        const std::size_t before = AppLog().size();
         scripted.InitInstance();
         EXPECT_TRUE(scripted.atReplacerStart == (Locks{true, false}));
         EXPECT_TRUE(scripted.handedTheInstallation);
-        EXPECT_EQ(scripted.logins, starts ? 0 : 1);
-        if (!starts) {
+        EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
+        if (!c.starts) {
             EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+            EXPECT_EQ(AppLog().find(UnguardedWarning(), before), std::string::npos);
         }
     }
 }
 
 // The application ends only once the replacer holds the installation (it signs on the pipe it
 // gets beside the lock). A replacer that ends first, or cannot be started at all, is a failed
-// start: an ERROR record says why, nothing of it is left running or unreaped, and this version
-// goes on to the login with the single-instance lock held and the installation free again.
+// start: an ERROR record says how it ended, nothing of it is left running or unreaped (also what
+// it started itself, as a launcher script does), and this version goes on to the login at once
+// with the single-instance lock held and the installation free again. The reasons that are the
+// system's own words are in the user's language.
 TEST_F(StartupTest, TheApplicationEndsOnlyOnceTheReplacerHoldsTheInstallation)
 {
     using Locks = ScriptedApp::Locks;
     struct Case {
         const char* what;
-        std::string replacer; // its file
+        std::string replacer; // its file; a child it starts writes its process id into "stray"
         mode_t mode;
-        const char* failure; // in the ERROR record; null: it signs, and the application ends
+        std::optional<std::string> failure; // in the ERROR record (GBK); none: it signs, and the application ends
     };
+    const std::string notStarted = "it could not be started: ";
     const Case cases[] = {
-        {"signs, then ends", "#!/bin/sh\nprintf x >&4\n", 0755, nullptr},
+        {"signs, then ends", "#!/bin/sh\nprintf x >&4\n", 0755, std::nullopt},
         {"ends at once", "#!/bin/sh\nexit 1\n", 0755, "it ended with exit code 1 before its sign"},
         {"a damaged program",
          "\x7f"
          "ELF damaged",
-         0755, "it could not be started: Exec format error"},
-        {"not executable", "#!/bin/sh\nprintf x >&4\n", 0644, "it could not be started: Permission denied"},
+         0755, notStarted + Utf8ToGbk(std::strerror(ENOEXEC))},
+        {"not executable", "#!/bin/sh\nprintf x >&4\n", 0644, notStarted + Utf8ToGbk(std::strerror(EACCES))},
+        {"ends at once, its child sleeps", "#!/bin/sh\nsleep 3600 &\necho $! > stray\nexit 1\n", 0755,
+         "it ended with exit code 1 before its sign"},
+        {"killed, its child sleeps", "#!/bin/sh\nsleep 3600 &\necho $! > stray\nkill -KILL $$\n", 0755,
+         "it ended by signal 9 before its sign"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,18 +656,20 @@ TEST_F(StartupTest, TheApplicationEndsOnlyOnceTheReplacerHoldsTheInstallation)
         scripted.InitInstance();
         const std::string log = AppLog().substr(before);
         const std::size_t error = log.find(OwnRecord("ERROR:the replacer did not take the installation over ("));
-        if (c.failure == nullptr) {
+        if (!c.failure) {
             EXPECT_EQ(scripted.logins, 0);
             EXPECT_EQ(error, std::string::npos) << log;
             continue; // its replacer has ended, unreaped, as a program the application leaves behind
         }
         EXPECT_EQ(scripted.logins, 1);
-        EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+        EXPECT_TRUE(scripted.atLogin == (Locks{false, true})) << "the installation is still locked";
         ASSERT_NE(error, std::string::npos) << log;
         const std::string record = log.substr(error, log.find('\n', error) - error);
-        EXPECT_NE(record.find(c.failure), std::string::npos) << record;
-        EXPECT_NE(record.find("); this version goes on"), std::string::npos) << record;
+        EXPECT_NE(record.find("(" + *c.failure + "); this version goes on"), std::string::npos) << record;
         EXPECT_EQ(tvtest::Children(), children) << "the replacer is left running or unreaped";
+        if (const std::string stray = tvtest::ReadFile(own.file("stray")); !stray.empty()) {
+            EXPECT_FALSE(tvtest::Runs(std::stoi(stray))) << "what the replacer started runs on";
+        }
     }
 }
 
@@ -715,6 +778,7 @@ TEST_F(StartupTest, AStartWhileAnUpdateIsInstalledSaysSoAndHoldsNothingMeanwhile
 {
     for (const bool instanceHeld : {false, true}) {
         SCOPED_TRACE(instanceHeld ? "the single-instance lock held by another start" : "the single-instance lock free");
+        NoLogFile(); // the record must come from this start's own log, not from one an earlier start set up
         tvtest::WorkingFolder own;
         tvtest::ScriptedPrompts answers;
         ScriptedApp scripted;
