@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
 #include <set>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -439,6 +441,114 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
     EXPECT_EQ(app.logins, 0);
     EXPECT_FALSE(os::IsDirectory(folder.file("crash")));
     EXPECT_FALSE(os::IsDirectory(folder.file("tempimage")));
+}
+
+// A file or folder that nothing may change while this lives, root included: marked immutable. Where
+// that mark is refused (a user without the right to set it), its mode keeps its owner from
+// changing a folder and from reading a file (the settings store then writes it no more).
+class Unchangeable {
+public:
+    explicit Unchangeable(const std::string& path) : path_(path)
+    {
+        struct stat status { };
+        if (::stat(path.c_str(), &status) != 0)
+            return;
+        mode_ = status.st_mode & 07777;
+        marked_ = SetImmutable(true);
+        if (!marked_)
+            ::chmod(path.c_str(), S_ISDIR(status.st_mode) ? 0555 : 0);
+    }
+    ~Unchangeable()
+    {
+        if (marked_)
+            SetImmutable(false);
+        else
+            ::chmod(path_.c_str(), mode_);
+    }
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    mode_t mode_ = 0;
+    bool marked_ = false;
+};
+
+// What the sign-in learns goes through Tembrovale.ini, whose every write is silent: where the
+// working folder cannot keep it, the start says so once (an ERROR record and a notice asking the
+// director to make the folder writable or to move the program) and goes on. A read-only
+// Tembrovale.ini in a folder that takes new files is written as ever (it is replaced whole), and
+// nothing is said.
+TEST_F(StartupTest, AnInstallationThatCannotKeepTheSettingsIsSaidAtTheStart)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Unchangeable>(const tvtest::WorkingFolder&)> make;
+        const char* why; // the start of the reason in the ERROR record; null: nothing is said
+    };
+    const Case cases[] = {
+        {"the folder is unchangeable",
+         [](const tvtest::WorkingFolder& f) { return std::make_unique<Unchangeable>(f.path()); },
+         "the folder takes no new file: "},
+        {"Tembrovale.ini is unchangeable",
+         [](const tvtest::WorkingFolder& f) { return std::make_unique<Unchangeable>(f.file("Tembrovale.ini")); },
+         "Tembrovale.ini "},
+        {"Tembrovale.ini is a folder",
+         [](const tvtest::WorkingFolder& f) {
+             ::unlink(f.file("Tembrovale.ini").c_str());
+             EXPECT_TRUE(os::CreateDirectory(f.file("Tembrovale.ini")));
+             return std::unique_ptr<Unchangeable>();
+         },
+         "Tembrovale.ini is no file"},
+        {"Tembrovale.ini is read-only",
+         [](const tvtest::WorkingFolder& f) {
+             EXPECT_EQ(::chmod(f.file("Tembrovale.ini").c_str(), 0444), 0);
+             return std::unique_ptr<Unchangeable>();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        const std::unique_ptr<Unchangeable> unchangeable = c.make(own);
+        CSetting::GetInstance().SetLoginCode(L"880001");
+        ASSERT_EQ(CSetting::GetInstance().GetLoginCode() == L"880001", c.why == nullptr)
+            << "the settings store's writes are not as the case says";
+        const std::size_t before = AppLog().size();
+        EXPECT_EQ(scripted.InitInstance(), FALSE);
+        EXPECT_EQ(scripted.logins, 1) << "the start goes on";
+        const std::string record =
+            OwnRecord("ERROR:the working folder " + Utf8ToGbk(own.path()) + " cannot keep the settings (");
+        const std::size_t said = AppLog().find(record, before);
+        if (c.why == nullptr) {
+            EXPECT_EQ(said, std::string::npos);
+            EXPECT_TRUE(answers.prompts.empty());
+            continue;
+        }
+        ASSERT_NE(said, std::string::npos) << AppLog().substr(before);
+        EXPECT_EQ(AppLog().find(record + c.why, before), said) << AppLog().substr(before);
+        ASSERT_EQ(answers.prompts.size(), 1u);
+        EXPECT_EQ(
+            answers.prompts[0].text,
+            L"本程序无法写入安装文件夹，登录信息和设置都无法保存，请将该文件夹设为可写，或将程序移到可以写入的文件夹");
+        EXPECT_EQ(answers.prompts[0].caption, std::wstring(kProductName));
+        EXPECT_EQ(answers.prompts[0].type, static_cast<UINT>(MB_OK));
+    }
 }
 
 // --- an update install cut short before this start -----------------------------------------
