@@ -3,9 +3,16 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/crash_handler.h"
@@ -13,6 +20,7 @@ extern "C" {
 #include "core/log.h"
 #include "core/setting.h"
 #include "platform/os/codepage.h"
+#include "platform/os/durable_file.h"
 #include "platform/os/files.h"
 #include "platform/os/memory_policy.h"
 #include "platform/os/process.h"
@@ -33,8 +41,13 @@ constexpr wchar_t kUpdateCaption[] = L"升级提示";
 constexpr wchar_t kReplacerBusyText[] = L"更新程序被占用，更新失败";
 constexpr wchar_t kUnnameableFolderText[] =
     L"安装文件夹的名称中含有本程序无法使用的字符，请将程序移到名称中没有这些字符的文件夹";
+constexpr wchar_t kUnwritableFolderText[] =
+    L"本程序无法写入安装文件夹，登录信息和设置都无法保存，请将该文件夹设为可写，或将程序移到可以写入的文件夹";
 constexpr wchar_t kUpdateInstallingText[] = L"晴川台镜(青禾)正在安装更新，请在更新完成后再启动";
 constexpr wchar_t kUpdateUnfinishedText[] = L"上次更新未完成，请重新安装晴川台镜(青禾)";
+
+// The settings store's file in the working folder (core/setting.h).
+constexpr char kSettingsFileName[] = "Tembrovale.ini";
 
 // The application's own message box (OK only), captioned with its name.
 void AppMessageBox(const std::wstring& text) { ui::GetDialogService().MessageBox(nullptr, text, kProductName, MB_OK); }
@@ -49,15 +62,47 @@ bool CodePageNamesInstallation(const std::string& cwd)
     return os::PathUtf8ToAnsi(os::GetExecutableDirectory()) && os::PathUtf8ToAnsi(cwd);
 }
 
-// A guard that took no lock (and met no other instance) lets a second start through: said in
-// the log each time it happens.
+// A guard that holds no lock lets a second start through: said in the log each time it happens.
+// Either another start held the lock throughout the wait for it, or no lock could be taken.
 void WarnWhenUnguarded(const os::NamedMutex& instance)
 {
-    if (!instance.Held() && !instance.AlreadyExists())
+    if (instance.Held())
+        return;
+    if (instance.AlreadyExists())
+        WRITE_LOG(LOG_WARN,
+                  "single-instance guard off: another start still held the lock after %lld ms; this version goes on "
+                  "without it, and a second start would not be refused",
+                  static_cast<long long>(kInstanceLockRetake.count()));
+    else
         WRITE_LOG_UTF8(LOG_WARN,
                        "single-instance guard off: no lock could be taken in '%s' (it must be a folder of this "
                        "user that nobody else may write to); a second start would not be refused",
                        os::LockDirectory().c_str());
+}
+
+// Why the settings store cannot write Tembrovale.ini in the working folder `cwd`; empty when it
+// can. It writes a new file beside the old one and renames it over that, which it reads first:
+// so the folder must take a new file, and a Tembrovale.ini there must be a file it can read and
+// replace (one marked immutable or append-only cannot be). Its own mode does not matter.
+std::string WhySettingsCannotBeWritten(const std::string& cwd)
+{
+    std::string probe = cwd + "/.Tembrovale.ini.probe-XXXXXX";
+    const int made = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (made < 0)
+        return std::string("the folder takes no new file: ") + std::strerror(errno);
+    ::close(made);
+    ::unlink(probe.c_str());
+    const os::UniqueFd settings(::open((cwd + "/" + kSettingsFileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!settings.valid())
+        return errno == ENOENT ? std::string()
+                               : std::string(kSettingsFileName) + " cannot be read: " + std::strerror(errno);
+    struct stat status { };
+    if (::fstat(settings.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::string(kSettingsFileName) + " is no file";
+    int flags = 0;
+    if (::ioctl(settings.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        return std::string(kSettingsFileName) + " is marked immutable or append-only";
+    return {};
 }
 
 } // namespace
@@ -109,6 +154,14 @@ BOOL CTembrovaleApp::InitInstance()
         WRITE_LOG(LOG_ERROR, "the installation's folders cannot be named in code page 936; the director is asked to "
                              "move the program");
         AppMessageBox(kUnnameableFolderText);
+    }
+    if (const std::string why = WhySettingsCannotBeWritten(cwd); !why.empty()) {
+        // Each write of the store stays silent; what the sign-in learns would be lost.
+        WRITE_LOG_UTF8(LOG_ERROR,
+                       "the working folder %s cannot keep the settings (%s); the director is asked to make it "
+                       "writable or to move the program",
+                       cwd.c_str(), why.c_str());
+        AppMessageBox(kUnwritableFolderText);
     }
     WarnWhenUnguarded(*instance);
     DuiLib::CPaintManagerUI::SetInstance(nullptr);
@@ -222,7 +275,7 @@ bool CTembrovaleApp::HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instan
 
 void CTembrovaleApp::TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& instance)
 {
-    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+    instance = std::make_unique<os::NamedMutex>(kSingleInstanceName, kInstanceLockRetake);
     WarnWhenUnguarded(*instance);
 }
 
@@ -250,6 +303,9 @@ bool CTembrovaleApp::CopyAndStartReplacer(const std::string& cwd, const std::str
                                           std::unique_ptr<os::NamedMutex>& instance)
 {
     if (!os::CopyFileOver(cwd + "/" + updater::kReplacerProgram, cwd + "/" + updater::kReplacerCopyProgram)) {
+        // The reason may hold a system message in the user's language.
+        WRITE_LOG_UTF8(LOG_ERROR, "the replacer %s cannot be copied to %s in %s (%s); the update is not installed",
+                       updater::kReplacerProgram, updater::kReplacerCopyProgram, cwd.c_str(), std::strerror(errno));
         if (!forced)
             AppMessageBox(kReplacerBusyText);
         return false;

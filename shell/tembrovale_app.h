@@ -34,6 +34,9 @@ constexpr int kReplacerSignWaitMs = 30000;
 // that an update is being installed: the running program's own start looks at the installation
 // for milliseconds, the replacer holds it for seconds.
 constexpr std::chrono::milliseconds kUpdateLockWatch{1000};
+// How long this version waits for its single-instance lock when it takes it again after a
+// hand-over that did not happen: a start being refused meanwhile holds it for a moment.
+constexpr std::chrono::milliseconds kInstanceLockRetake{1000};
 
 // The replacer's argument list for a current directory, the running executable and the
 // process id: -from <cwd>/update -to <cwd> -backup <cwd>/backup -host <exe> -pid <pid>
@@ -98,7 +101,9 @@ private:
     // Gives the single-instance lock up and starts the installed program; true when started
     // (the lock is taken again otherwise).
     bool HandOverToInstalled(std::unique_ptr<os::NamedMutex>& instance);
-    // Takes the single-instance lock again after a hand-over that did not start its program.
+    // Takes the single-instance lock again after a hand-over that did not start its program,
+    // waiting kInstanceLockRetake for a start that holds it for a moment; a WARN record says when
+    // this version goes on without it.
     void TakeInstanceLockAgain(std::unique_ptr<os::NamedMutex>& instance);
     void StartLogging();
     // True when the replacer was started and the application is to end.
@@ -107,7 +112,8 @@ private:
     // installation's lock, so that from before the replacer starts until its install is over a
     // start of the application is told that an update is being installed; true once the replacer
     // holds the installation (otherwise the single-instance lock is taken again and the
-    // installation let go: this version goes on).
+    // installation let go: this version goes on). A replacer that cannot be copied gets an ERROR
+    // record (and the director's message box when he chose the update).
     bool CopyAndStartReplacer(const std::string& currentDirectory, const std::string& narrowCurrentDirectory,
                               const std::string& narrowExecutable, bool forced,
                               std::unique_ptr<os::NamedMutex>& instance);

@@ -6,17 +6,21 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -40,6 +44,9 @@ int OpenPrivateFolder(const std::string& path)
     return fd;
 }
 
+// How often a lock that another process holds is tried again while its taker waits for it.
+constexpr std::chrono::milliseconds kRetakeInterval{10};
+
 // $HOME when it is an absolute path, else the home folder of the user's account; empty when
 // neither is known.
 std::string HomeDirectory()
@@ -50,11 +57,36 @@ std::string HomeDirectory()
     return account != nullptr && account->pw_dir != nullptr && *account->pw_dir == '/' ? account->pw_dir : "";
 }
 
-// What the pipe of a program's sign gave.
-enum class Sign { Given, Closed, None };
+// What a program did while its starter waited for its sign.
+enum class Sign { Given, Closed, Ended, None };
 
-// Waits for one byte on `readEnd` until `waitMs` have passed.
-Sign AwaitSign(int readEnd, int waitMs)
+// A descriptor that becomes readable once process `pid` has ended (a pidfd); -1 where the kernel
+// has none. Called through the system call: the C library's declaration lacks C linkage here.
+int ProcessEndFd(int pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Whether `fd` has something to read at once (a byte, or its end).
+bool Readable(int fd)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return ::poll(&watched, 1, 0) == 1;
+}
+
+// Reads the sign from a pipe that has something to read: its byte, or the pipe's end.
+Sign ReadSign(int readEnd)
+{
+    char byte = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(readEnd, &byte, 1);
+    while (got < 0 && errno == EINTR);
+    return got == 1 ? Sign::Given : Sign::Closed;
+}
+
+// Waits for one byte on `readEnd`, the pipe's end, the program's end (`ended`, a pidfd, readable
+// once the program has ended; -1: not watched) or `waitMs`, whichever comes first. A child of the
+// program keeps the pipe open after the program has ended, so its end is watched beside the pipe.
+// A byte written before the program ended is its sign, whichever of the two the wait meets first.
+Sign AwaitSign(int readEnd, int ended, int waitMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -62,32 +94,104 @@ Sign AwaitSign(int readEnd, int waitMs)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return Sign::None;
-        pollfd watched{readEnd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(left));
+        pollfd watched[2] = {{readEnd, POLLIN, 0}, {ended, POLLIN, 0}};
+        const int ready = ::poll(watched, 2, static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
             return Sign::Closed;
         if (ready <= 0)
             continue;
-        char byte = 0;
-        const ssize_t got = ::read(readEnd, &byte, 1);
-        if (got == 1)
-            return Sign::Given;
-        if (got == 0 || errno != EINTR)
-            return Sign::Closed;
+        if (watched[0].revents != 0)
+            return ReadSign(readEnd);
+        if (watched[1].revents != 0)
+            return Readable(readEnd) && ReadSign(readEnd) == Sign::Given ? Sign::Given : Sign::Ended;
     }
 }
 
-// Ends the child `pid` (a zombie is not touched by the signal) and reaps it; how it ended.
-std::string EndAndReap(int pid)
+// The group and the state of process `pid` as /proc tells them; false when it is gone.
+bool ReadGroupAndState(int pid, int* group, char* state)
 {
-    ::kill(pid, SIGKILL);
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t close = stat.rfind(')'); // the command name may hold anything
+    int parent = 0;
+    return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d %d", state, &parent, group) == 3;
+}
+
+// The processes of `group` that have not ended yet.
+std::vector<int> LiveMembersOf(int group)
+{
+    std::vector<int> members;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int memberOf = 0;
+        char state = 0;
+        if (ReadGroupAndState(std::atoi(name.c_str()), &memberOf, &state) && memberOf == group && state != 'Z' &&
+            state != 'X')
+            members.push_back(std::atoi(name.c_str()));
+    }
+    return members;
+}
+
+// Waits until `pid`, a process of `group` (not necessarily a child), has ended; at once when it
+// is gone or no longer of that group (its number then names another process).
+void AwaitEndOf(int pid, int group)
+{
+    const UniqueFd ended(ProcessEndFd(pid));
+    int memberOf = 0;
+    char state = 0;
+    if (!ended.valid() || !ReadGroupAndState(pid, &memberOf, &state) || memberOf != group)
+        return;
+    pollfd watched{ended.get(), POLLIN, 0};
+    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) { }
+}
+
+// Ends every process of `group` (a program started in a session of its own, and whatever it
+// started) and waits until each has ended, so that none of them holds anything it inherited (a
+// lock, the pipe of a sign) any more. One signal reaches the whole group, and its processes can
+// start no other from then on. A process that has put itself into another group is not reached.
+void EndGroup(int group)
+{
+    ::kill(-group, SIGKILL);
+    for (const int member : LiveMembersOf(group))
+        AwaitEndOf(member, group);
+}
+
+// Reaps the child `pid`, which has ended or is ending; its wait status.
+std::optional<int> Reap(int pid)
+{
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return "it could not be reaped";
+            return std::nullopt;
+    return status;
+}
+
+// How a program ended, from its wait status.
+std::string Ending(int status)
+{
     if (WIFEXITED(status))
         return "it ended with exit code " + std::to_string(WEXITSTATUS(status));
     return "it ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+// Why a program that was started gave no sign: `sign` is what the wait met, `endedAlone` whether
+// the program had ended before it was ended here, `status` its wait status.
+std::string NoSignReason(Sign sign, bool endedAlone, std::optional<int> status, int waitMs)
+{
+    if (!status)
+        return "it could not be reaped";
+    if (endedAlone)
+        return Ending(*status) + " before its sign";
+    if (sign == Sign::None)
+        return "it gave no sign within " + std::to_string(waitMs) + " ms and was ended";
+    // The pipe closed while the program ran: unless it was ending just then, it was ended here.
+    if (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+        return "it closed the pipe of its sign without a sign and was ended";
+    return Ending(*status) + " before its sign";
 }
 
 } // namespace
@@ -107,7 +211,7 @@ std::string LockDirectory()
     return folder;
 }
 
-NamedMutex::NamedMutex(const std::string& name)
+NamedMutex::NamedMutex(const std::string& name, std::chrono::milliseconds wait)
 {
     const int folder = OpenPrivateFolder(LockDirectory());
     if (folder < 0)
@@ -116,11 +220,17 @@ NamedMutex::NamedMutex(const std::string& name)
     ::close(folder);
     if (fd_ < 0)
         return; // no lock (Held() tells)
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         alreadyExists_ = errno == EWOULDBLOCK;
-        ::close(fd_);
-        fd_ = -1;
+        if (!alreadyExists_ || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(kRetakeInterval);
     }
+    alreadyExists_ = false;
 }
 
 NamedMutex::~NamedMutex() { Close(); }
@@ -206,12 +316,16 @@ bool StartAndAwaitSign(const std::string& program, const std::vector<std::string
         *failure = std::string("it could not be started: ") + std::strerror(startError);
         return false;
     }
-    const Sign sign = AwaitSign(readEnd.get(), waitMs);
+    // The program's end, watched beside the pipe (-1 where the kernel has no pidfd: the pipe alone
+    // tells, once every process that holds it has ended).
+    const UniqueFd ended(ProcessEndFd(pid));
+    const Sign sign = AwaitSign(readEnd.get(), ended.get(), waitMs);
     if (sign == Sign::Given)
         return true;
-    const std::string ending = EndAndReap(pid);
-    *failure = sign == Sign::None ? "it gave no sign within " + std::to_string(waitMs) + " ms and was ended"
-                                  : ending + " before its sign";
+    const bool endedAlone = sign == Sign::Ended || (ended.valid() && Readable(ended.get()));
+    // The program leads a group of its own: it goes with everything it started.
+    EndGroup(pid);
+    *failure = NoSignReason(sign, endedAlone, Reap(pid), waitMs);
     return false;
 }
 
@@ -219,6 +333,8 @@ bool CopyFileOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        errno = ec.value();
     return !ec;
 }
 

@@ -17,6 +17,7 @@
 // (936), as the command line it stands in for takes it; the program gets UTF-8.
 // StartAndAwaitSign starts a program that is to say when it is ready to go on alone (the
 // replacer, once it holds the installation) and waits for that.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,15 @@ namespace os {
 
 class NamedMutex {
 public:
-    explicit NamedMutex(const std::string& name);
+    // Takes the lock; while another process holds it, tries again until `wait` has passed (a
+    // holder that lets it go within a moment, such as a start being refused, is waited out).
+    explicit NamedMutex(const std::string& name, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // True when another process (or another NamedMutex of this one) holds the name.
+    // True when another process (or another NamedMutex of this one) holds the name (at the end of
+    // the wait).
     bool AlreadyExists() const { return alreadyExists_; }
     // True while this object holds the lock; false when another holds it or none could be taken.
     bool Held() const { return fd_ >= 0; }
@@ -77,14 +81,22 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
 // Starts the program as StartProcess does, with the write end of a pipe handed to it after the
 // descriptors of `options` (at kHandedDescriptor + options.handed.size()); the program signs
 // by writing one byte to it once it is ready to go on alone. Waits for that sign, for the
-// pipe's end (the program ended, or closed it) or for `waitMs`, whichever comes first. True on
-// the sign: the program runs on, and the caller does not wait for it. Otherwise a program that
-// was started is ended (SIGKILL) and reaped, so that it does nothing from then on, and
-// `failure` says what happened ("it ended with exit code 1 before its sign", ...).
+// pipe's end (every process that holds it closed it), for the program's own end (also while a
+// child of it still holds the pipe) or for `waitMs`, whichever comes first. True on the sign: the
+// program runs on, and the caller does not wait for it. The sign is the started process's own
+// (after an exec too) or that of a process it started; a byte written before the program ended
+// counts; a program that started another and ended before its sign has ended, whatever that other
+// one signs afterwards.
+// Otherwise the program's whole process group (it leads one of its own: itself and whatever it
+// started, unless that left the group) is ended (SIGKILL), the caller waits until each of them
+// has ended, so that none holds what was handed over any more, and reaps the program; `failure`
+// says how it ended ("it ended with exit code 1 before its sign", "it gave no sign within 30000
+// ms and was ended", ...).
 bool StartAndAwaitSign(const std::string& program, const std::vector<std::string>& arguments, StartOptions options,
                        int waitMs, std::string* failure);
 
-// Copies the file, replacing the target, keeping the permission bits; false on any failure.
+// Copies the file, replacing the target, keeping the permission bits; false on any failure,
+// with errno saying why.
 bool CopyFileOver(const std::string& from, const std::string& to);
 
 } // namespace os

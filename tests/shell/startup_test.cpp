@@ -8,14 +8,18 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <optional>
 #include <set>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -82,7 +86,8 @@ public:
     }
     Locks atReplacerStart;
     Locks atLogin;
-    bool handedTheInstallation = false; // the descriptor handed to the replacer is the installation
+    bool handedTheInstallation = false;      // the descriptor handed to the replacer is the installation
+    std::function<void()> atReplacerStartDo; // run as the replacer is started, after atReplacerStart
 
 protected:
     // The running test program is the installed one unless otherInstalled says otherwise; the
@@ -115,6 +120,8 @@ protected:
         handedTheInstallation = ::fstat(installLock, &handed) == 0 &&
                                 ::stat(os::GetCurrentDirectory().c_str(), &folder) == 0 &&
                                 handed.st_dev == folder.st_dev && handed.st_ino == folder.st_ino;
+        if (atReplacerStartDo)
+            atReplacerStartDo();
         return replacerStarts;
     }
     UINT RunLogin() override
@@ -126,9 +133,17 @@ protected:
     void RunMainWindow() override { ++mainWindows; }
 };
 
+// Ends writing to a log file, as before a start: a record that the start writes before it sets
+// the log up again reaches standard output only.
+void NoLogFile() { SetLogFile(""); }
+
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { CSetting::GetInstance().SetServer(L"127.0.0.1:8080"); }
+    void SetUp() override
+    {
+        NoLogFile();
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+    }
 
     void PlaceReplacer() { tvtest::WriteFile(folder.file("Halvorin"), "replacer"); }
 
@@ -176,6 +191,7 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
             tvtest::WriteFile(own.file("Halvorin"), "replacer");
         answers.answers = {c.answer};
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        const std::size_t before = AppLog().size();
 
         EXPECT_EQ(scripted.InitInstance(), FALSE);
 
@@ -198,6 +214,11 @@ TEST_F(StartupTest, PathsThroughUpdateAndLogin)
         if (c.expectMessage && !messages.empty()) {
             EXPECT_EQ(messages[0], c.expectMessage);
         }
+        // A replacer that cannot be copied is said in the log, whether or not the director chose.
+        const std::string copyFailed =
+            OwnRecord("ERROR:the replacer Halvorin cannot be copied to Halvorin_updating in " + Utf8ToGbk(own.path()) +
+                      " (" + Utf8ToGbk(std::strerror(ENOENT)) + "); the update is not installed");
+        EXPECT_EQ(AppLog().find(copyFailed, before) != std::string::npos, !c.replacerPresent) << copyFailed;
     }
 }
 
@@ -422,6 +443,114 @@ TEST_F(StartupTest, SecondInstanceIsRefusedAndTouchesNothing)
     EXPECT_FALSE(os::IsDirectory(folder.file("tempimage")));
 }
 
+// A file or folder that nothing may change while this lives, root included: marked immutable. Where
+// that mark is refused (a user without the right to set it), its mode keeps its owner from
+// changing a folder and from reading a file (the settings store then writes it no more).
+class Unchangeable {
+public:
+    explicit Unchangeable(const std::string& path) : path_(path)
+    {
+        struct stat status { };
+        if (::stat(path.c_str(), &status) != 0)
+            return;
+        mode_ = status.st_mode & 07777;
+        marked_ = SetImmutable(true);
+        if (!marked_)
+            ::chmod(path.c_str(), S_ISDIR(status.st_mode) ? 0555 : 0);
+    }
+    ~Unchangeable()
+    {
+        if (marked_)
+            SetImmutable(false);
+        else
+            ::chmod(path_.c_str(), mode_);
+    }
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    mode_t mode_ = 0;
+    bool marked_ = false;
+};
+
+// What the sign-in learns goes through Tembrovale.ini, whose every write is silent: where the
+// working folder cannot keep it, the start says so once (an ERROR record and a notice asking the
+// director to make the folder writable or to move the program) and goes on. A read-only
+// Tembrovale.ini in a folder that takes new files is written as ever (it is replaced whole), and
+// nothing is said.
+TEST_F(StartupTest, AnInstallationThatCannotKeepTheSettingsIsSaidAtTheStart)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Unchangeable>(const tvtest::WorkingFolder&)> make;
+        const char* why; // the start of the reason in the ERROR record; null: nothing is said
+    };
+    const Case cases[] = {
+        {"the folder is unchangeable",
+         [](const tvtest::WorkingFolder& f) { return std::make_unique<Unchangeable>(f.path()); },
+         "the folder takes no new file: "},
+        {"Tembrovale.ini is unchangeable",
+         [](const tvtest::WorkingFolder& f) { return std::make_unique<Unchangeable>(f.file("Tembrovale.ini")); },
+         "Tembrovale.ini "},
+        {"Tembrovale.ini is a folder",
+         [](const tvtest::WorkingFolder& f) {
+             ::unlink(f.file("Tembrovale.ini").c_str());
+             EXPECT_TRUE(os::CreateDirectory(f.file("Tembrovale.ini")));
+             return std::unique_ptr<Unchangeable>();
+         },
+         "Tembrovale.ini is no file"},
+        {"Tembrovale.ini is read-only",
+         [](const tvtest::WorkingFolder& f) {
+             EXPECT_EQ(::chmod(f.file("Tembrovale.ini").c_str(), 0444), 0);
+             return std::unique_ptr<Unchangeable>();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::WorkingFolder own;
+        tvtest::ScriptedPrompts answers;
+        ScriptedApp scripted;
+        CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
+        const std::unique_ptr<Unchangeable> unchangeable = c.make(own);
+        CSetting::GetInstance().SetLoginCode(L"880001");
+        ASSERT_EQ(CSetting::GetInstance().GetLoginCode() == L"880001", c.why == nullptr)
+            << "the settings store's writes are not as the case says";
+        const std::size_t before = AppLog().size();
+        EXPECT_EQ(scripted.InitInstance(), FALSE);
+        EXPECT_EQ(scripted.logins, 1) << "the start goes on";
+        const std::string record =
+            OwnRecord("ERROR:the working folder " + Utf8ToGbk(own.path()) + " cannot keep the settings (");
+        const std::size_t said = AppLog().find(record, before);
+        if (c.why == nullptr) {
+            EXPECT_EQ(said, std::string::npos);
+            EXPECT_TRUE(answers.prompts.empty());
+            continue;
+        }
+        ASSERT_NE(said, std::string::npos) << AppLog().substr(before);
+        EXPECT_EQ(AppLog().find(record + c.why, before), said) << AppLog().substr(before);
+        ASSERT_EQ(answers.prompts.size(), 1u);
+        EXPECT_EQ(
+            answers.prompts[0].text,
+            L"本程序无法写入安装文件夹，登录信息和设置都无法保存，请将该文件夹设为可写，或将程序移到可以写入的文件夹");
+        EXPECT_EQ(answers.prompts[0].caption, std::wstring(kProductName));
+        EXPECT_EQ(answers.prompts[0].type, static_cast<UINT>(MB_OK));
+    }
+}
+
 // --- an update install cut short before this start -----------------------------------------
 
 // Replaces a file the way the replacer does: a complete new file renamed over it, so that the
@@ -496,19 +625,25 @@ TEST_F(StartupTest, ACommittedUpdateIsFinished)
 }
 
 // When the installed program does not start, this version goes on and takes the single-instance
-// lock again; when no lock can be taken then, the log says that the guard is off.
+// lock again, also past another start that holds it for a moment (one being refused); when no lock
+// can be taken then, or another start holds it throughout, the log says that the guard is off.
 TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
 {
+    using Until = tvtest::MutexHeldElsewhere::Until;
     struct Case {
         const char* what;
-        bool starts;         // the installed program
-        bool lockFolderOpen; // others may write to the lock folder once the lock is given up
-        bool warned;
+        bool starts;                        // the installed program
+        bool lockFolderOpen;                // others may write to the lock folder once the lock is given up
+        std::optional<Until> heldElsewhere; // the lock, by another start, once it is given up
+        const char* warning;                // the WARN record after "single-instance guard off: ", or null
     };
     const Case cases[] = {
-        {"started", true, true, false},
-        {"not started, the lock taken again", false, false, false},
-        {"not started, no lock to take again", false, true, true},
+        {"started", true, true, std::nullopt, nullptr},
+        {"not started, the lock taken again", false, false, std::nullopt, nullptr},
+        {"not started, no lock to take again", false, true, std::nullopt, "no lock could be taken"},
+        {"not started, another start holds the lock for a moment", false, false, Until::AnotherOpensIt, nullptr},
+        {"not started, another start holds the lock", false, false, Until::Released,
+         "another start still held the lock after 1000 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,16 +653,27 @@ TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
         CutShortInstall(own, false);
         scripted.otherInstalled = true;
+        std::optional<tvtest::MutexHeldElsewhere> otherStart;
         scripted.startInstalled = [&] {
             if (c.lockFolderOpen)
                 ::chmod(own.lockFolder().c_str(), 0777);
+            if (c.heldElsewhere) {
+                otherStart.emplace(kSingleInstanceName, *c.heldElsewhere);
+                EXPECT_TRUE(otherStart->Held() && otherStart->WasFirst());
+            }
             return c.starts;
         };
         const std::size_t before = AppLog().size();
         scripted.InitInstance();
         EXPECT_FALSE(scripted.startedInstalled.empty());
         EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
-        EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warned);
+        EXPECT_EQ(AppLog().find(UnguardedWarning(), before) != std::string::npos, c.warning != nullptr);
+        if (c.warning) {
+            EXPECT_NE(AppLog().find(UnguardedWarning() + ": " + c.warning, before), std::string::npos);
+        }
+        if (!c.starts && !c.warning) {
+            EXPECT_TRUE(scripted.atLogin.instance) << "this version holds no single-instance lock";
+        }
     }
 }
 
@@ -538,46 +684,71 @@ TEST_F(StartupTest, AFailedHandOverTakesTheLockAgainOrSaysTheGuardIsOff)
 TEST_F(StartupTest, TheReplacerIsStartedWithTheInstallationLockedAndTheInstanceLockGivenUp)
 {
     using Locks = ScriptedApp::Locks;
-    for (const bool starts : {true, false}) {
-        SCOPED_TRACE(starts ? "started" : "not started");
+    struct Case {
+        const char* what;
+        bool starts;
+        bool heldForAMoment; // by a start being refused meanwhile, once the lock is given up
+    };
+    const Case cases[] = {
+        {"started", true, false},
+        {"not started", false, false},
+        {"not started, another start holds the instance lock for a moment", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         tvtest::WorkingFolder own;
         tvtest::WriteFile(own.file("Halvorin"), "replacer");
         CSetting::GetInstance().SetServer(L"127.0.0.1:8080");
         ScriptedApp scripted;
         scripted.updateReady = true;
         scripted.forced = true;
-        scripted.replacerStarts = starts;
+        scripted.replacerStarts = c.starts;
+        std::optional<tvtest::MutexHeldElsewhere> otherStart;
+        if (c.heldForAMoment)
+            scripted.atReplacerStartDo = [&] {
+                otherStart.emplace(kSingleInstanceName, tvtest::MutexHeldElsewhere::Until::AnotherOpensIt);
+                EXPECT_TRUE(otherStart->Held() && otherStart->WasFirst());
+            };
+        const std::size_t before = AppLog().size();
         scripted.InitInstance();
         EXPECT_TRUE(scripted.atReplacerStart == (Locks{true, false}));
         EXPECT_TRUE(scripted.handedTheInstallation);
-        EXPECT_EQ(scripted.logins, starts ? 0 : 1);
-        if (!starts) {
+        EXPECT_EQ(scripted.logins, c.starts ? 0 : 1);
+        if (!c.starts) {
             EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+            EXPECT_EQ(AppLog().find(UnguardedWarning(), before), std::string::npos);
         }
     }
 }
 
 // The application ends only once the replacer holds the installation (it signs on the pipe it
 // gets beside the lock). A replacer that ends first, or cannot be started at all, is a failed
-// start: an ERROR record says why, nothing of it is left running or unreaped, and this version
-// goes on to the login with the single-instance lock held and the installation free again.
+// start: an ERROR record says how it ended, nothing of it is left running or unreaped (also what
+// it started itself, as a launcher script does), and this version goes on to the login at once
+// with the single-instance lock held and the installation free again. The reasons that are the
+// system's own words are in the user's language.
 TEST_F(StartupTest, TheApplicationEndsOnlyOnceTheReplacerHoldsTheInstallation)
 {
     using Locks = ScriptedApp::Locks;
     struct Case {
         const char* what;
-        std::string replacer; // its file
+        std::string replacer; // its file; a child it starts writes its process id into "stray"
         mode_t mode;
-        const char* failure; // in the ERROR record; null: it signs, and the application ends
+        std::optional<std::string> failure; // in the ERROR record (GBK); none: it signs, and the application ends
     };
+    const std::string notStarted = "it could not be started: ";
     const Case cases[] = {
-        {"signs, then ends", "#!/bin/sh\nprintf x >&4\n", 0755, nullptr},
+        {"signs, then ends", "#!/bin/sh\nprintf x >&4\n", 0755, std::nullopt},
         {"ends at once", "#!/bin/sh\nexit 1\n", 0755, "it ended with exit code 1 before its sign"},
         {"a damaged program",
          "\x7f"
          "ELF damaged",
-         0755, "it could not be started: Exec format error"},
-        {"not executable", "#!/bin/sh\nprintf x >&4\n", 0644, "it could not be started: Permission denied"},
+         0755, notStarted + Utf8ToGbk(std::strerror(ENOEXEC))},
+        {"not executable", "#!/bin/sh\nprintf x >&4\n", 0644, notStarted + Utf8ToGbk(std::strerror(EACCES))},
+        {"ends at once, its child sleeps", "#!/bin/sh\nsleep 3600 &\necho $! > stray\nexit 1\n", 0755,
+         "it ended with exit code 1 before its sign"},
+        {"killed, its child sleeps", "#!/bin/sh\nsleep 3600 &\necho $! > stray\nkill -KILL $$\n", 0755,
+         "it ended by signal 9 before its sign"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -595,18 +766,20 @@ TEST_F(StartupTest, TheApplicationEndsOnlyOnceTheReplacerHoldsTheInstallation)
         scripted.InitInstance();
         const std::string log = AppLog().substr(before);
         const std::size_t error = log.find(OwnRecord("ERROR:the replacer did not take the installation over ("));
-        if (c.failure == nullptr) {
+        if (!c.failure) {
             EXPECT_EQ(scripted.logins, 0);
             EXPECT_EQ(error, std::string::npos) << log;
             continue; // its replacer has ended, unreaped, as a program the application leaves behind
         }
         EXPECT_EQ(scripted.logins, 1);
-        EXPECT_TRUE(scripted.atLogin == (Locks{false, true}));
+        EXPECT_TRUE(scripted.atLogin == (Locks{false, true})) << "the installation is still locked";
         ASSERT_NE(error, std::string::npos) << log;
         const std::string record = log.substr(error, log.find('\n', error) - error);
-        EXPECT_NE(record.find(c.failure), std::string::npos) << record;
-        EXPECT_NE(record.find("); this version goes on"), std::string::npos) << record;
+        EXPECT_NE(record.find("(" + *c.failure + "); this version goes on"), std::string::npos) << record;
         EXPECT_EQ(tvtest::Children(), children) << "the replacer is left running or unreaped";
+        if (const std::string stray = tvtest::ReadFile(own.file("stray")); !stray.empty()) {
+            EXPECT_FALSE(tvtest::Runs(std::stoi(stray))) << "what the replacer started runs on";
+        }
     }
 }
 
@@ -715,6 +888,7 @@ TEST_F(StartupTest, AStartWhileAnUpdateIsInstalledSaysSoAndHoldsNothingMeanwhile
 {
     for (const bool instanceHeld : {false, true}) {
         SCOPED_TRACE(instanceHeld ? "the single-instance lock held by another start" : "the single-instance lock free");
+        NoLogFile(); // the record must come from this start's own log, not from one an earlier start set up
         tvtest::WorkingFolder own;
         tvtest::ScriptedPrompts answers;
         ScriptedApp scripted;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -249,12 +251,20 @@ TEST_F(ProcessTest, TheProgramGetsTheHandedDescriptorsAndNoOtherOne)
                                   << tvtest::ReadFile(work + "/fds");
 }
 
-// A program that signs runs on; one that ends before its sign, or gives none in time, is ended and
-// reaped (no zombie stays), and the failure says what happened. The sign's pipe follows the
-// handed descriptors.
+// A program that signs runs on (also one that signs and ends at once); one that ends before its
+// sign, or gives none in time, is ended with everything it started and reaped: no zombie stays,
+// nothing of it runs, and nothing it inherited is held any more (here the lock of a folder handed
+// to it, as the installation's is). A child that outlives it and holds the sign's pipe does not
+// make it look alive, nor is a sign that child would give later taken for its own. The failure
+// says how it ended. The sign's pipe follows the handed descriptors.
 TEST_F(ProcessTest, AStartAwaitsTheProgramsSign)
 {
     const std::string script = dir.file("starts");
+    const std::string locked = dir.file("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    const std::string stray = dir.file("stray"); // a child of the program writes its process id there
+    // A wait no run reaches: a program's end is seen when it comes, not once the wait is over.
+    const int endless = 3600 * 1000;
     struct Case {
         const char* what;
         std::string body; // of the shell script; empty: a damaged executable
@@ -264,39 +274,82 @@ TEST_F(ProcessTest, AStartAwaitsTheProgramsSign)
     };
     const Case cases[] = {
         {"signs and runs on", "printf x >&4; exec sleep 30", 30000, true, ""},
+        {"signs and ends at once", "printf x >&4; exit 0", 30000, true, ""},
         {"ends at once", "exit 1", 30000, false, "it ended with exit code 1 before its sign"},
         {"closes the pipe and runs on", "exec 4>&-; exec sleep 30", 30000, false,
-         "it ended by signal 9 before its sign"},
+         "it closed the pipe of its sign without a sign and was ended"},
         {"never signs", "exec sleep 30", 200, false, "it gave no sign within 200 ms and was ended"},
-        {"cannot be executed", "", 30000, false, "it could not be started: Exec format error"},
+        {"cannot be executed", "", 30000, false, std::string("it could not be started: ") + std::strerror(ENOEXEC)},
+        {"ends at once, its child sleeps", "sleep 3600 & echo $! > stray; exit 1", endless, false,
+         "it ended with exit code 1 before its sign"},
+        {"ends at once, its child would sign later", "(sleep 3600; printf x >&4) & echo $! > stray; exit 2", endless,
+         false, "it ended with exit code 2 before its sign"},
+        {"killed, its child sleeps", "sleep 3600 & echo $! > stray; kill -KILL $$", endless, false,
+         "it ended by signal 9 before its sign"},
+        {"waits for its sleeping child, never signs", "sleep 3600 & echo $! > stray; wait", 200, false,
+         "it gave no sign within 200 ms and was ended"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ::unlink(stray.c_str());
         tvtest::WriteFile(script, c.body.empty() ? std::string("\x7f"
                                                                "ELF damaged")
                                                  : "#!/bin/sh\n" + c.body + "\n");
         ASSERT_EQ(chmod(script.c_str(), 0755), 0);
-        int held[2]; // handed at 3, so that the sign's pipe comes at 4
-        ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+        const int held = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); // handed at 3: the sign at 4
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         os::StartOptions options;
-        options.handed = {held[0]};
+        options.handed = {held};
+        options.workingFolder = dir.path();
         const std::set<int> before = tvtest::Children();
         std::string failure;
         EXPECT_EQ(os::StartAndAwaitSign(script, {}, options, c.waitMs, &failure), c.signs);
         EXPECT_EQ(failure, c.failure);
-        ::close(held[0]);
-        ::close(held[1]);
+        ::close(held);
         std::vector<int> added;
         for (const int child : tvtest::Children())
             if (before.count(child) == 0)
                 added.push_back(child);
         if (c.signs) {
-            ASSERT_EQ(added.size(), 1u) << "the program runs on";
+            ASSERT_EQ(added.size(), 1u) << "the program runs on, or waits to be reaped by its starter";
             ::kill(added[0], SIGKILL);
             ::waitpid(added[0], nullptr, 0);
-        } else {
-            EXPECT_TRUE(added.empty()) << "a zombie or a runner stays";
+            continue;
         }
+        EXPECT_TRUE(added.empty()) << "a zombie or a runner stays";
+        const std::string strayPid = tvtest::ReadFile(stray);
+        if (!strayPid.empty()) {
+            EXPECT_FALSE(tvtest::Runs(std::stoi(strayPid))) << "the program's child runs on";
+        }
+        const int again = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "something the program started holds the handed lock";
+        ::close(again);
+    }
+}
+
+// A lock that another process holds for a moment (as a start being refused holds the
+// single-instance lock) is taken by a taker that waits for it; a taker whose wait the holder
+// outlasts learns that the name is taken.
+TEST_F(ProcessTest, ATakerThatWaitsGetsALockHeldForAMoment)
+{
+    using Until = tvtest::MutexHeldElsewhere::Until;
+    struct Case {
+        const char* what;
+        Until until;
+        std::chrono::milliseconds wait;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"held for a moment, waited for", Until::AnotherOpensIt, std::chrono::milliseconds(1000), true},
+        {"held throughout the wait", Until::Released, std::chrono::milliseconds(100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tvtest::MutexHeldElsewhere holder("qv_live_broadcast_mutex", c.until);
+        ASSERT_TRUE(holder.Held() && holder.WasFirst());
+        os::NamedMutex taker("qv_live_broadcast_mutex", c.wait);
+        EXPECT_EQ(taker.Held(), c.taken);
+        EXPECT_EQ(taker.AlreadyExists(), !c.taken);
     }
 }
 

@@ -417,8 +417,9 @@ TEST(InstallLockHandOver, OnlyTheInstallationAtDescriptorThreeIsTakenOver)
 }
 
 // A start that is refused asks whether the installation is held without holding it afterwards;
-// and while such a question is under way (a shared lock for an instant), an install or a
-// recovery that locks the installation waits it out instead of taking it for another install.
+// another start's question under way (a shared lock for an instant) is no install to it; and while
+// such a question is under way, an install or a recovery that locks the installation waits it out
+// instead of taking it for another install.
 TEST(InstallLockHandOver, AskingWhetherTheInstallationIsHeldHoldsNothingAndBlocksNoLocker)
 {
     tvtest::TempDir tmp;
@@ -442,6 +443,16 @@ TEST(InstallLockHandOver, AskingWhetherTheInstallationIsHeldHoldsNothingAndBlock
         });
         EXPECT_FALSE(updater::InstallLock::IsBusy(inst, std::chrono::seconds(10)));
         done.join();
+    }
+
+    {
+        // Starts refused at once ask at once: a question under way (its shared lock) is no install,
+        // for a question asked meanwhile, however long that one watches.
+        const int other = ::open(inst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
+        EXPECT_FALSE(updater::InstallLock::IsBusy(inst));
+        EXPECT_FALSE(updater::InstallLock::IsBusy(inst, std::chrono::milliseconds(100)));
+        ::close(other);
     }
 
     // A question under way, from the locker's point of view: a shared lock let go a moment later.
