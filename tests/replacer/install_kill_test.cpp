@@ -261,7 +261,7 @@ public:
 
     void kill()
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        tvtest::Signal(process.processId(), SIGKILL);
         process.waitForFinished(5000);
         removeSegment(i);
     }
@@ -556,7 +556,7 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
         EXPECT_FALSE(program.contains("/Tembrovale")) << program.toStdString() << " runs";
 
     for (const auto& run : runs)
-        ::kill(static_cast<pid_t>(run->process.processId()), SIGCONT);
+        tvtest::Signal(run->process.processId(), SIGCONT);
     for (const auto& run : runs) {
         const std::string to = QFile::encodeName(run->i.to).toStdString();
         EXPECT_TRUE(tvtest::WaitUntil([&] { return run->finished() && !updater::InstallLock(to).Busy(); }, kRunWaitMs))
@@ -642,7 +642,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
     ASSERT_TRUE(stoppedAt({"started", "locked"})) << "the replacer did not stop once it held the installation; "
                                                   << stepsOf(i).join(", ").toStdString() << "; the log (GBK):\n"
                                                   << handOver.log().toStdString();
-    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    tvtest::Signal(replacer, SIGCONT);
     ASSERT_TRUE(stoppedAt({"started", "locked", "waiting"})) << stepsOf(i).join(", ").toStdString();
     EXPECT_FALSE(handOver.log().contains("did not take the installation over")) << handOver.log().toStdString();
 
@@ -654,7 +654,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
         EXPECT_TRUE(tvtest::WaitUntil([&] { return start->messages().contains(notice); }, kRunWaitMs))
             << start->messages().toStdString();
 
-    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    tvtest::Signal(replacer, SIGCONT);
     const std::string to = QFile::encodeName(i.to).toStdString();
     EXPECT_TRUE(tvtest::WaitUntil([&] { return stepsOf(i).contains("finished") && !updater::InstallLock(to).Busy(); },
                                   kRunWaitMs))
@@ -669,7 +669,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
         EXPECT_EQ(start->messages().count(notice), 1) << start->messages().toStdString();
     }
     EXPECT_EQ(AppRun::read(after.ran()).toStdString(), "new program\n") << "a refused start reached the login";
-    ::kill(static_cast<pid_t>(replacer), SIGKILL);
+    tvtest::Signal(replacer, SIGKILL);
     tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
     removeSegment(i);
 }

@@ -336,7 +336,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
     QProcess* second = run(i, i.arguments() + QStringList{"-pid", QString::number(secondHost->processId())});
     ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs)) << "no message for the first";
     EXPECT_TRUE(tvtest::IsAlive(secondHost->processId())) << "ended while the first held the installation";
-    ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
+    tvtest::Signal(first->processId(), SIGCONT);
     // The dialog never closes by itself: a normal exit is the "kill" taking effect.
     ASSERT_TRUE(finished(first, kProgramWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
