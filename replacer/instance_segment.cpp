@@ -1,7 +1,5 @@
 #include "replacer/instance_segment.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <cstring>
 
@@ -60,15 +58,21 @@ SegmentRole openInstanceSegment(QSharedMemory& memory)
     return SegmentRole::None;
 }
 
-bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender)
+QByteArray instanceMessageBytes(const QString& message, qint64 sender)
 {
-    if (!memory.isAttached())
-        return false;
     QByteArray bytes(1, kPending);
     bytes += message.toUtf8();
     bytes += '\0';
     bytes += QByteArray::number(sender);
     bytes += '\0';
+    return bytes;
+}
+
+bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender)
+{
+    if (!memory.isAttached())
+        return false;
+    const QByteArray bytes = instanceMessageBytes(message, sender);
     const SegmentLock lock(memory);
     if (!lock.locked())
         return false;

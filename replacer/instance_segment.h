@@ -8,6 +8,7 @@
 //   then     the sending process's id in decimal, ending at a zero byte
 // The sender's id lets every instance poll the segment without consuming its own message.
 // Every access holds the segment's lock (QSharedMemory's lock works across processes).
+#include <QByteArray>
 #include <QSharedMemory>
 #include <QString>
 
@@ -22,6 +23,9 @@ enum class SegmentRole {
 // Drops a segment that no live instance holds any more (left by a replacer that was killed,
 // possibly with a message still pending), then creates the segment or attaches to the live one.
 SegmentRole openInstanceSegment(QSharedMemory& memory);
+
+// The bytes a pending message from `sender` puts at the start of the segment.
+QByteArray instanceMessageBytes(const QString& message, qint64 sender);
 
 // Writes a pending message from `sender`. False when the segment is not attached.
 bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender);

@@ -1,11 +1,13 @@
 // The built program, run as a child process the way the application hands over to it: from a
 // copy named Halvorin_updating in the installation folder. Every run gets its own TMPDIR, which
-// keeps its single-instance segment apart from other tests running at the same time.
+// keeps its single-instance segment apart from other tests running at the same time. The tests
+// look at the segment through instance_ipc.h, never through a QSharedMemory of their own (which
+// would make and remove Qt's key files under a replacer that is starting).
 #include "platform/updater/install_journal.h"
 #include "platform/updater/program_names.h"
-#include "replacer/instance_segment.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/instance_ipc.h"
 #include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 
@@ -15,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSharedMemory>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -132,40 +133,12 @@ protected:
         return sleepers.back().get();
     }
 
-    // Runs `use` on the single-instance segment of the replacers whose TMPDIR is `tmpdir`.
-    static void withSegment(const QString& tmpdir, const std::function<void(QSharedMemory&)>& use)
-    {
-        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmpdir.toUtf8());
-        QSharedMemory memory("pellowen");
-        if (memory.attach()) {
-            use(memory);
-            memory.detach();
-        }
-        if (wasSet)
-            qputenv("TMPDIR", previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-    // The state byte of the segment; 0 when there is none.
-    static char segmentState(const QString& tmpdir)
-    {
-        char state = 0;
-        withSegment(tmpdir, [&](QSharedMemory& memory) {
-            memory.lock();
-            state = static_cast<const char*>(memory.constData())[0];
-            memory.unlock();
-        });
-        return state;
-    }
+    // The state byte of the segment of the replacers whose TMPDIR is `tmpdir`; 0 when there is none.
+    static char segmentState(const QString& tmpdir) { return tvtest::InstanceSegmentState(tmpdir); }
 
     static void postKill(const QString& tmpdir)
     {
-        withSegment(tmpdir, [](QSharedMemory& memory) {
-            postInstanceMessage(memory, "kill", QCoreApplication::applicationPid());
-        });
+        tvtest::PostInstanceKill(tmpdir, QCoreApplication::applicationPid());
     }
 
     static bool finished(QProcess* p, int ms)
@@ -329,12 +302,15 @@ TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
     env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
     QProcess* first = run(i, i.arguments() + QStringList{"-pid", QString::number(firstHost->processId())},
                           HALVORIN_CHECKPOINTED_PATH, env);
-    ASSERT_TRUE(waitUntil([&] { return tvtest::ProcessState(first->processId()) == 'T'; }, kProgramWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return tvtest::ProcessState(first->processId()) == 'T'; }, kProgramWaitMs))
+        << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tvtest::IsAlive(firstHost->processId())) << "the installation is held before the application is ended";
     EXPECT_TRUE(updater::InstallLock(QFile::encodeName(i.to).toStdString()).Busy());
 
     QProcess* second = run(i, i.arguments() + QStringList{"-pid", QString::number(secondHost->processId())});
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs)) << "no message for the first";
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs))
+        << "no message for the first; the second said: " << second->readAllStandardError().toStdString()
+        << "; the first said: " << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tvtest::IsAlive(secondHost->processId())) << "ended while the first held the installation";
     tvtest::Signal(first->processId(), SIGCONT);
     // The dialog never closes by itself: a normal exit is the "kill" taking effect.
@@ -354,12 +330,13 @@ TEST_F(ProgramTest, ASegmentLeftByAKilledReplacerIsRecovered)
 {
     const Installation i = install("inst");
     QProcess* killed = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs))
+        << "no segment; the replacer said: " << killed->readAllStandardError().toStdString();
     killed->kill();
     ASSERT_TRUE(finished(killed, 5000));
 
     QProcess* next = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs)) << next->readAllStandardError().toStdString();
     expectInstalled(i);
     EXPECT_EQ(next->state(), QProcess::Running);
     // A new segment: no "kill" was left for a replacer that no longer runs.
