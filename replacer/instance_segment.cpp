@@ -1,5 +1,9 @@
 #include "replacer/instance_segment.h"
 
+#include "platform/updater/install_journal.h"
+
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,6 +11,10 @@ namespace {
 
 const char kIdle = '0';
 const char kPending = '1';
+// How often a start tries to make or join the segment, and the pause between two tries: the
+// failures tried again last as long as another instance takes to make or remove a key file.
+const int kOpenAttempts = 5;
+const unsigned long kRetryPauseMs = 20;
 
 class SegmentLock {
 public:
@@ -35,9 +43,14 @@ QByteArray fieldAt(const QByteArray& data, int offset)
     return data.mid(offset, end < 0 ? -1 : end - offset);
 }
 
-} // namespace
+// A key file that another instance removed under this one (KeyError), or a segment that went
+// with its last holder between "it exists" and the attach (NotFound).
+bool isTransient(QSharedMemory::SharedMemoryError error)
+{
+    return error == QSharedMemory::KeyError || error == QSharedMemory::NotFound;
+}
 
-SegmentRole openInstanceSegment(QSharedMemory& memory)
+SegmentRole tryToOpen(QSharedMemory& memory)
 {
     bool created = memory.create(kInstanceSegmentSize);
     if (!created && memory.error() == QSharedMemory::AlreadyExists) {
@@ -56,6 +69,19 @@ SegmentRole openInstanceSegment(QSharedMemory& memory)
     if (memory.error() == QSharedMemory::AlreadyExists && memory.attach())
         return SegmentRole::Attached;
     return SegmentRole::None;
+}
+
+} // namespace
+
+SegmentRole openInstanceSegment(QSharedMemory& memory)
+{
+    for (int attempt = 1;; ++attempt) {
+        const SegmentRole role = tryToOpen(memory);
+        if (role != SegmentRole::None || attempt == kOpenAttempts || !isTransient(memory.error()))
+            return role;
+        updater::TestCheckpoint("instance segment retry");
+        QThread::msleep(kRetryPauseMs);
+    }
 }
 
 QByteArray instanceMessageBytes(const QString& message, qint64 sender)

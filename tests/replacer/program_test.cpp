@@ -57,6 +57,12 @@ struct Installation {
     }
     // Finished: the update folder is gone, and after it the install journal.
     bool updated() const { return !QFileInfo::exists(from) && !QFileInfo::exists(to + '/' + updater::kJournalName); }
+    // The points the checkpointed build passed (its HALVORIN_TEST_STEP_LOG).
+    QByteArray steps() const
+    {
+        QFile log(tmp + "/steps");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
 };
 
 class ProgramTest : public testing::Test {
@@ -122,6 +128,29 @@ protected:
         processes.push_back(std::move(process));
         segmentFolders.insert(i.tmp);
         return processes.back().get();
+    }
+
+    // The checkpointed build of the replacer for the installation, stopping at `stops`.
+    QProcess* runCheckpointed(const Installation& i, const QString& stops)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HALVORIN_TEST_STOP_AT", stops);
+        env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
+        return run(i, i.arguments(), HALVORIN_CHECKPOINTED_PATH, env);
+    }
+
+    // Whether the checkpointed replacer stops with `steps` passed; false as soon as it passes
+    // another point or ends.
+    static bool stoppedAfter(const Installation& i, QProcess* replacer, const QByteArray& steps)
+    {
+        waitUntil(
+            [&] {
+                const QByteArray passed = i.steps();
+                return !steps.startsWith(passed) || replacer->state() == QProcess::NotRunning ||
+                       (passed == steps && tvtest::ProcessState(replacer->processId()) == 'T');
+            },
+            kProgramWaitMs);
+        return i.steps() == steps && tvtest::ProcessState(replacer->processId()) == 'T';
     }
 
     QProcess* sleeper(const Installation& i)
@@ -341,6 +370,48 @@ TEST_F(ProgramTest, ASegmentLeftByAKilledReplacerIsRecovered)
     EXPECT_EQ(next->state(), QProcess::Running);
     // A new segment: no "kill" was left for a replacer that no longer runs.
     EXPECT_EQ(segmentState(i.tmp), '0');
+}
+
+// A start whose segment fails with a key error tries again. Here the key file of the segment's
+// lock is a link to nothing: open finds it (it exists) and ftok does not (it is gone), as when
+// another replacer removes that file between the two, and it stays so until the test removes it
+// while the replacer waits to try again. Left in place, every try fails: the replacer says why
+// and installs without its guard.
+TEST_F(ProgramTest, AKeyErrorOnTheSegmentIsTriedAgainAndOtherwiseSaid)
+{
+    const Installation i = install("inst");
+    const QString lockFile = tvtest::InstanceKeyFile(i.tmp, tvtest::InstanceObject::Lock);
+    ASSERT_TRUE(QFile::link(i.tmp + "/gone", lockFile));
+    QProcess* replacer = runCheckpointed(i, "instance segment retry");
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 instance segment retry\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::remove(lockFile));
+    tvtest::Signal(replacer->processId(), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs))
+        << "no segment after the second try; " << i.steps().toStdString()
+        << replacer->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return i.steps().contains("waiting"); }, kProgramWaitMs));
+    EXPECT_FALSE(replacer->readAllStandardError().contains("single instance"));
+
+    const Installation unguarded = install("unguarded");
+    ASSERT_TRUE(
+        QFile::link(unguarded.tmp + "/gone", tvtest::InstanceKeyFile(unguarded.tmp, tvtest::InstanceObject::Lock)));
+    QProcess* alone = run(unguarded, unguarded.arguments());
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += alone->readAllStandardError();
+            return unguarded.updated() || alone->state() == QProcess::NotRunning;
+        },
+        kInstallWaitMs))
+        << said.toStdString();
+    expectInstalled(unguarded);
+    EXPECT_TRUE(
+        said.contains("Halvorin: unable to create single instance (QSharedMemoryPrivate::initKey: unable to set "
+                      "key on lock); it goes on without the guard"))
+        << said.toStdString();
+    EXPECT_EQ(segmentState(unguarded.tmp), 0);
+    alone->kill();
 }
 
 } // namespace
