@@ -45,6 +45,7 @@ int refuse(const QString& reason)
 int install(SingleApplication& app, const ReplacerOptions& options)
 {
     updater::TestCheckpoint("started");
+    app.openGuard();
     // Only a replacer that is going to install asks a running one to quit.
     if (app.isRunning()) {
         app.sendMessage("kill");

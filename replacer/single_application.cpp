@@ -10,6 +10,10 @@ const int kPollMs = 1000;
 SingleApplication::SingleApplication(int& argc, char** argv, const QString& key) : QApplication(argc, argv)
 {
     sharedMemory.setKey(key);
+}
+
+void SingleApplication::openGuard()
+{
     switch (openInstanceSegment(sharedMemory)) {
     case SegmentRole::Created:
         startPolling();

@@ -21,6 +21,7 @@
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/instance_ipc.h"
 #include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 #include "tools/devservice/dev_service.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSharedMemory>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,24 +206,6 @@ void layOut(const Release& release, const Installation& i, const QString& progra
     ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
 }
 
-// The single-instance segment a killed replacer of the installation leaves (its TMPDIR names
-// it), removed by attaching and detaching.
-void removeSegment(const Installation& i)
-{
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", i.tmp.toUtf8());
-    {
-        QSharedMemory segment("pellowen");
-        if (segment.attach())
-            segment.detach();
-    }
-    if (wasSet)
-        qputenv("TMPDIR", previous);
-    else
-        qunsetenv("TMPDIR");
-}
-
 // The points a replacer of the installation passed, from its step log.
 QStringList stepsOf(const Installation& i)
 {
@@ -263,7 +245,7 @@ public:
     {
         tvtest::Signal(process.processId(), SIGKILL);
         process.waitForFinished(5000);
-        removeSegment(i);
+        tvtest::RemoveInstanceLeftovers(i.tmp); // what it left of its guard
     }
 
     Installation i;
@@ -671,7 +653,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
     EXPECT_EQ(AppRun::read(after.ran()).toStdString(), "new program\n") << "a refused start reached the login";
     tvtest::Signal(replacer, SIGKILL);
     tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
-    removeSegment(i);
+    tvtest::RemoveInstanceLeftovers(i.tmp);
 }
 
 // A replacer that ends before it holds the installation (one that exits at once, a damaged one)

@@ -6,7 +6,12 @@
 // SHA-1 of it in hex. A QSharedMemory that attaches makes the semaphore's file and set when they
 // are missing and removes both again when it goes: a test that looked through a QSharedMemory of
 // its own could remove the key file under a replacer that had just found it, whose ftok then fails
-// and which runs without its guard. These helpers only read the key files.
+// and which runs without its guard. These helpers only read the key files; the one that removes
+// things is for a folder whose replacers have all ended.
+//
+// A replacer killed with SIGKILL leaves the segment, the semaphore set and both key files (only a
+// process that ends normally removes what it made), and the kernel keeps the segment and the set
+// until someone removes them: RemoveInstanceLeftovers does, for the tests that kill replacers.
 #include "replacer/instance_segment.h"
 
 #include <QByteArray>
@@ -90,6 +95,22 @@ inline bool PostInstanceKill(const QString& tmpdir, qint64 sender)
     }
     ::shmdt(memory);
     return true;
+}
+
+// Removes what replacers whose TMPDIR is `tmpdir` left of their guard: the segment (unless a
+// process is attached to it), the semaphore set and both key files. Only once every replacer of
+// that folder has ended: a running one would lose its lock.
+inline void RemoveInstanceLeftovers(const QString& tmpdir)
+{
+    const int segment = InstanceObjectId(tmpdir, InstanceObject::Segment);
+    shmid_ds status{};
+    if (segment >= 0 && ::shmctl(segment, IPC_STAT, &status) == 0 && status.shm_nattch == 0)
+        ::shmctl(segment, IPC_RMID, nullptr);
+    const int lock = InstanceObjectId(tmpdir, InstanceObject::Lock);
+    if (lock >= 0)
+        ::semctl(lock, 0, IPC_RMID);
+    for (const InstanceObject object : {InstanceObject::Segment, InstanceObject::Lock})
+        QFile::remove(InstanceKeyFile(tmpdir, object));
 }
 
 } // namespace tvtest

@@ -68,14 +68,17 @@ struct Installation {
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override { root = QString::fromStdString(tmp.path()); }
-    // Replacers are asked to quit the way a newer replacer asks them, so that they leave no
-    // segment behind; whatever still runs after that is killed.
+    // Replacers are let go and asked to quit the way a newer replacer asks them, so that they
+    // remove their segment and its lock themselves; whatever still runs after that is killed,
+    // and what killed ones left is removed.
     void TearDown() override
     {
         for (auto& sleeper : sleepers) {
             sleeper->kill();
             sleeper->waitForFinished(5000);
         }
+        for (auto& process : processes)
+            tvtest::Signal(process->processId(), SIGCONT);
         for (const QString& tmpdir : segmentFolders)
             postKill(tmpdir);
         for (auto& process : processes)
@@ -83,6 +86,8 @@ protected:
                 process->kill();
         for (auto& process : processes)
             process->waitForFinished(5000);
+        for (const QString& tmpdir : segmentFolders)
+            tvtest::RemoveInstanceLeftovers(tmpdir);
     }
 
     Installation install(const QString& name)
@@ -205,6 +210,22 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     }
     EXPECT_EQ(host->state(), QProcess::Running);
     EXPECT_FALSE(i.updated());
+}
+
+// A start that ends before it installs leaves nothing of a single-instance guard in the system,
+// also one that ends through exit() inside the command-line parser, which destroys nothing: its
+// help, its version and an option it does not know.
+TEST_F(ProgramTest, AStartThatDoesNotInstallLeavesNoSegment)
+{
+    const Installation i = install("inst");
+    const QStringList starts[] = {
+        {}, {"-help"}, {"-version"}, {"-nosuch"}, {"-from", root, "-to", i.to, "-backup", i.backup, "-host", i.host}};
+    for (const QStringList& arguments : starts) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        ASSERT_TRUE(finished(run(i, arguments), kProgramWaitMs));
+        for (const auto object : {tvtest::InstanceObject::Segment, tvtest::InstanceObject::Lock})
+            EXPECT_FALSE(QFileInfo::exists(tvtest::InstanceKeyFile(i.tmp, object)));
+    }
 }
 
 // What the replacer writes on stderr names outside paths (of its command line, of an install
@@ -383,7 +404,7 @@ TEST_F(ProgramTest, AKeyErrorOnTheSegmentIsTriedAgainAndOtherwiseSaid)
     const QString lockFile = tvtest::InstanceKeyFile(i.tmp, tvtest::InstanceObject::Lock);
     ASSERT_TRUE(QFile::link(i.tmp + "/gone", lockFile));
     QProcess* replacer = runCheckpointed(i, "instance segment retry");
-    ASSERT_TRUE(stoppedAfter(i, replacer, "1 instance segment retry\n"))
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 instance segment retry\n"))
         << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::remove(lockFile));
     tvtest::Signal(replacer->processId(), SIGCONT);
