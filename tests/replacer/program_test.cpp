@@ -4,6 +4,7 @@
 // look at the segment through instance_ipc.h, never through a QSharedMemory of their own (which
 // would make and remove Qt's key files under a replacer that is starting).
 #include "platform/updater/install_journal.h"
+#include "platform/updater/install_tree.h"
 #include "platform/updater/program_names.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
@@ -21,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 using tvtest::FileTree;
 
@@ -48,6 +51,37 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
     return true;
 }
 
+// A program started as the application starts the replacer: with `handed` (descriptors of the
+// test) at descriptors 3, 4, .... They are placed in the child: in the test process 3 and 4 may be
+// Qt's own (its event dispatcher's wake-up descriptor, for one).
+class HandingProcess : public QProcess {
+public:
+    explicit HandingProcess(const std::vector<int>& handed)
+    {
+        // Above the numbers they go to, so that no dup2 overwrites one still to be placed.
+        for (const int fd : handed)
+            copies_.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        for (std::size_t n = 0; n < copies_.size(); ++n)
+            ::dup2(copies_[n].get(), 3 + static_cast<int>(n));
+    }
+
+private:
+    std::vector<os::UniqueFd> copies_;
+};
+
+// Up to 16 bytes waiting in the pipe whose (non-blocking) read end is `fd`; empty when none.
+QByteArray pending(int fd)
+{
+    char bytes[16];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    return got > 0 ? QByteArray(bytes, static_cast<int>(got)) : QByteArray();
+}
+
 struct Installation {
     QString to, from, backup, host, replacer, tmp;
 
@@ -57,6 +91,8 @@ struct Installation {
     }
     // Finished: the update folder is gone, and after it the install journal.
     bool updated() const { return !QFileInfo::exists(from) && !QFileInfo::exists(to + '/' + updater::kJournalName); }
+    // Another open file of the installation folder, which holds no lock.
+    os::UniqueFd folder() const { return updater::OpenFolder(QFile::encodeName(to).toStdString()); }
     // The points the checkpointed build passed (its HALVORIN_TEST_STEP_LOG).
     QByteArray steps() const
     {
@@ -120,10 +156,13 @@ protected:
                                   {"backup/x.txt", "old x"}}));
     }
 
+    // Starts a replacer (or `program`) for the installation; `handed` are the descriptors it
+    // finds at 3, 4, ... as the application hands them over.
     QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString(),
-                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                  const std::vector<int>& handed = {})
     {
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<HandingProcess>(handed);
         env.insert("TMPDIR", i.tmp);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
@@ -136,12 +175,12 @@ protected:
     }
 
     // The checkpointed build of the replacer for the installation, stopping at `stops`.
-    QProcess* runCheckpointed(const Installation& i, const QString& stops)
+    QProcess* runCheckpointed(const Installation& i, const QString& stops, const std::vector<int>& handed = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HALVORIN_TEST_STOP_AT", stops);
         env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
-        return run(i, i.arguments(), HALVORIN_CHECKPOINTED_PATH, env);
+        return run(i, i.arguments(), HALVORIN_CHECKPOINTED_PATH, env, handed);
     }
 
     // Whether the checkpointed replacer stops with `steps` passed; false as soon as it passes
@@ -182,8 +221,8 @@ protected:
 
     tvtest::TempDir tmp;
     QString root;
-    std::vector<std::unique_ptr<QProcess>> processes; // replacers
-    std::vector<std::unique_ptr<QProcess>> sleepers;  // stand-ins of the application
+    std::vector<std::unique_ptr<HandingProcess>> processes; // replacers
+    std::vector<std::unique_ptr<QProcess>> sleepers;        // stand-ins of the application
     std::set<QString> segmentFolders;
 };
 
@@ -433,6 +472,53 @@ TEST_F(ProgramTest, AKeyErrorOnTheSegmentIsTriedAgainAndOtherwiseSaid)
         << said.toStdString();
     EXPECT_EQ(segmentState(unguarded.tmp), 0);
     alone->kill();
+}
+
+// What the application hands over: the open installation folder at descriptor 3, the write end
+// of the sign's pipe at 4 (its read end, non-blocking, stays with the test).
+struct HandOver {
+    os::UniqueFd folder, signRead, signWrite;
+    std::vector<int> handed() const { return {folder.get(), signWrite.get()}; }
+};
+
+HandOver handOverOf(const Installation& i)
+{
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    return {i.folder(), os::UniqueFd(ends[0]), os::UniqueFd(ends[1])};
+}
+
+// The replacer signs once it holds the installation, never before: here the installation is
+// held elsewhere (by the test) when the replacer starts with another open file of it at
+// descriptor 3, which holds nothing. It waits for the installation and signs once it has taken
+// it over. A regular file at descriptor 4 is no pipe to sign on: nothing is written to it.
+TEST_F(ProgramTest, ItSignsOnlyOnceItHoldsTheInstallation)
+{
+    const Installation i = install("inst");
+    auto elsewhere = std::make_unique<updater::InstallLock>(QFile::encodeName(i.to).toStdString());
+    ASSERT_TRUE(elsewhere->Held());
+    HandOver handOver = handOverOf(i);
+    QProcess* replacer = runCheckpointed(i, "installation busy,locked", handOver.handed());
+    handOver.signWrite = os::UniqueFd();
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 installation busy\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    EXPECT_EQ(pending(handOver.signRead.get()), "") << "a sign while the installation was held elsewhere";
+
+    elsewhere.reset();
+    tvtest::Signal(replacer->processId(), SIGCONT);
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 installation busy\n3 locked\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    EXPECT_EQ(pending(handOver.signRead.get()), "\x01") << "no sign once it held the installation";
+    EXPECT_TRUE(updater::InstallLock(QFile::encodeName(i.to).toStdString()).Busy());
+
+    const Installation toFile = install("file");
+    const os::UniqueFd folder = toFile.folder();
+    const os::UniqueFd file(
+        ::open(QFile::encodeName(toFile.tmp + "/sign").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    QProcess* signless = runCheckpointed(toFile, "locked", {folder.get(), file.get()});
+    ASSERT_TRUE(stoppedAfter(toFile, signless, "1 started\n2 locked\n"))
+        << toFile.steps().toStdString() << signless->readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(toFile.tmp + "/sign").size(), 0);
 }
 
 } // namespace
