@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <csignal>
 #include <memory>
 
 void initReplacerResources() { Q_INIT_RESOURCE(halvorin); }
@@ -80,6 +81,9 @@ void loadStyleSheet(QApplication& app)
 
 int runReplacer(int argc, char** argv)
 {
+    // Its sign and its diagnostics go to pipes whose reader may be gone (an application that
+    // ended, a terminal closed): such a write fails, and the replacer goes on with its install.
+    ::signal(SIGPIPE, SIG_IGN);
     const QString textError = checkArgumentText(argc, argv);
     if (!textError.isEmpty())
         return refuse(textError);

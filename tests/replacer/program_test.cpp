@@ -52,8 +52,9 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
 }
 
 // A program started as the application starts the replacer: with `handed` (descriptors of the
-// test) at descriptors 3, 4, .... They are placed in the child: in the test process 3 and 4 may be
-// Qt's own (its event dispatcher's wake-up descriptor, for one).
+// test) at descriptors 3, 4, ..., and with SIGPIPE at its default action, as a program started
+// from the desktop has it. The descriptors are placed in the child: in the test process 3 and 4
+// may be Qt's own (its event dispatcher's wake-up descriptor, for one).
 class HandingProcess : public QProcess {
 public:
     explicit HandingProcess(const std::vector<int>& handed)
@@ -66,6 +67,7 @@ public:
 protected:
     void setupChildProcess() override
     {
+        ::signal(SIGPIPE, SIG_DFL);
         for (std::size_t n = 0; n < copies_.size(); ++n)
             ::dup2(copies_[n].get(), 3 + static_cast<int>(n));
     }
@@ -157,7 +159,8 @@ protected:
     }
 
     // Starts a replacer (or `program`) for the installation; `handed` are the descriptors it
-    // finds at 3, 4, ... as the application hands them over.
+    // finds at 3, 4, ... as the application hands them over, and it starts with SIGPIPE at its
+    // default action.
     QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString(),
                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
                   const std::vector<int>& handed = {})
@@ -519,6 +522,22 @@ TEST_F(ProgramTest, ItSignsOnlyOnceItHoldsTheInstallation)
     ASSERT_TRUE(stoppedAfter(toFile, signless, "1 started\n2 locked\n"))
         << toFile.steps().toStdString() << signless->readAllStandardError().toStdString();
     EXPECT_EQ(QFileInfo(toFile.tmp + "/sign").size(), 0);
+}
+
+// An application that ends (or dies) before it reads the sign leaves a pipe without a reader:
+// the sign fails there, and the replacer, started with SIGPIPE at its default action, installs.
+TEST_F(ProgramTest, ASignNobodyReadsDoesNotEndIt)
+{
+    const Installation i = install("inst");
+    HandOver handOver = handOverOf(i);
+    handOver.signRead = os::UniqueFd();
+    QProcess* replacer = run(i, i.arguments(), QString(), QProcessEnvironment::systemEnvironment(), handOver.handed());
+    handOver.signWrite = os::UniqueFd();
+    ASSERT_TRUE(waitUntil([&] { return i.updated() || replacer->state() == QProcess::NotRunning; }, kInstallWaitMs))
+        << replacer->readAllStandardError().toStdString();
+    ASSERT_EQ(replacer->state(), QProcess::Running)
+        << (replacer->exitStatus() == QProcess::CrashExit ? "killed by a signal" : "ended by itself");
+    expectInstalled(i);
 }
 
 } // namespace
