@@ -283,9 +283,11 @@ updater::InstallLock lockInstallation(const QString& to, int waitMs)
     QElapsedTimer waited;
     waited.start();
     updater::InstallLock lock = updater::InstallLock::TakeOver(installation);
+    if (lock.Busy())
+        updater::TestCheckpoint("installation busy");
     while (lock.Busy() && !waited.hasExpired(waitMs)) {
         QThread::msleep(kLockRetryMs);
-        lock = updater::InstallLock(installation);
+        lock = updater::InstallLock::TakeOver(installation);
     }
     return lock;
 }

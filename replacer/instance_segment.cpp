@@ -1,6 +1,8 @@
 #include "replacer/instance_segment.h"
 
-#include <QByteArray>
+#include "platform/updater/install_journal.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +11,10 @@ namespace {
 
 const char kIdle = '0';
 const char kPending = '1';
+// How often a start tries to make or join the segment, and the pause between two tries: the
+// failures tried again last as long as another instance takes to make or remove a key file.
+const int kOpenAttempts = 5;
+const unsigned long kRetryPauseMs = 20;
 
 class SegmentLock {
 public:
@@ -37,9 +43,14 @@ QByteArray fieldAt(const QByteArray& data, int offset)
     return data.mid(offset, end < 0 ? -1 : end - offset);
 }
 
-} // namespace
+// A key file that another instance removed under this one (KeyError), or a segment that went
+// with its last holder between "it exists" and the attach (NotFound).
+bool isTransient(QSharedMemory::SharedMemoryError error)
+{
+    return error == QSharedMemory::KeyError || error == QSharedMemory::NotFound;
+}
 
-SegmentRole openInstanceSegment(QSharedMemory& memory)
+SegmentRole tryToOpen(QSharedMemory& memory)
 {
     bool created = memory.create(kInstanceSegmentSize);
     if (!created && memory.error() == QSharedMemory::AlreadyExists) {
@@ -60,15 +71,34 @@ SegmentRole openInstanceSegment(QSharedMemory& memory)
     return SegmentRole::None;
 }
 
-bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender)
+} // namespace
+
+SegmentRole openInstanceSegment(QSharedMemory& memory)
 {
-    if (!memory.isAttached())
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        const SegmentRole role = tryToOpen(memory);
+        if (role != SegmentRole::None || attempt == kOpenAttempts || !isTransient(memory.error()))
+            return role;
+        updater::TestCheckpoint("instance segment retry");
+        QThread::msleep(kRetryPauseMs);
+    }
+}
+
+QByteArray instanceMessageBytes(const QString& message, qint64 sender)
+{
     QByteArray bytes(1, kPending);
     bytes += message.toUtf8();
     bytes += '\0';
     bytes += QByteArray::number(sender);
     bytes += '\0';
+    return bytes;
+}
+
+bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender)
+{
+    if (!memory.isAttached())
+        return false;
+    const QByteArray bytes = instanceMessageBytes(message, sender);
     const SegmentLock lock(memory);
     if (!lock.locked())
         return false;

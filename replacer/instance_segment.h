@@ -8,6 +8,12 @@
 //   then     the sending process's id in decimal, ending at a zero byte
 // The sender's id lets every instance poll the segment without consuming its own message.
 // Every access holds the segment's lock (QSharedMemory's lock works across processes).
+//
+// Qt keys the segment and its lock with ftok on two files of the temporary folder, which the
+// instances make and remove as they come and go; a start that meets such a change at the wrong
+// moment (a key file removed between the moment it is found and the moment it is read, a
+// segment whose last holder has just ended) fails for that moment only, and tries again.
+#include <QByteArray>
 #include <QSharedMemory>
 #include <QString>
 
@@ -21,7 +27,12 @@ enum class SegmentRole {
 
 // Drops a segment that no live instance holds any more (left by a replacer that was killed,
 // possibly with a message still pending), then creates the segment or attaches to the live one.
+// A failure that another instance's start or end causes (a key error, a segment gone) is tried
+// again a few times; None leaves the last failure in `memory` (error(), errorString()).
 SegmentRole openInstanceSegment(QSharedMemory& memory);
+
+// The bytes a pending message from `sender` puts at the start of the segment.
+QByteArray instanceMessageBytes(const QString& message, qint64 sender);
 
 // Writes a pending message from `sender`. False when the segment is not attached.
 bool postInstanceMessage(QSharedMemory& memory, const QString& message, qint64 sender);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <csignal>
 #include <memory>
 
 void initReplacerResources() { Q_INIT_RESOURCE(halvorin); }
@@ -45,6 +46,7 @@ int refuse(const QString& reason)
 int install(SingleApplication& app, const ReplacerOptions& options)
 {
     updater::TestCheckpoint("started");
+    app.openGuard();
     // Only a replacer that is going to install asks a running one to quit.
     if (app.isRunning()) {
         app.sendMessage("kill");
@@ -79,6 +81,9 @@ void loadStyleSheet(QApplication& app)
 
 int runReplacer(int argc, char** argv)
 {
+    // Its sign and its diagnostics go to pipes whose reader may be gone (an application that
+    // ended, a terminal closed): such a write fails, and the replacer goes on with its install.
+    ::signal(SIGPIPE, SIG_IGN);
     const QString textError = checkArgumentText(argc, argv);
     if (!textError.isEmpty())
         return refuse(textError);

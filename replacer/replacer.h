@@ -5,6 +5,7 @@
 // returns the exit code. The lock is taken before the application is ended and held
 // until the install is over, so that the application started meanwhile refuses to run; while
 // another replacer or an install or recovery holds it, the replacer waits for it up to 60 s.
+// SIGPIPE is ignored: a sign or a line on stderr to a pipe nobody reads fails, nothing more.
 //
 // Exit codes: 0 after the dialog closed, and when from, to, backup or host is missing (then
 // nothing is done); 2 when an argument is not UTF-8 text, the values do not pass

@@ -1,8 +1,7 @@
 #include "replacer/single_application.h"
 
+#include "replacer/diagnostics.h"
 #include "replacer/instance_segment.h"
-
-#include <QDebug>
 
 namespace {
 const int kPollMs = 1000;
@@ -11,6 +10,10 @@ const int kPollMs = 1000;
 SingleApplication::SingleApplication(int& argc, char** argv, const QString& key) : QApplication(argc, argv)
 {
     sharedMemory.setKey(key);
+}
+
+void SingleApplication::openGuard()
+{
     switch (openInstanceSegment(sharedMemory)) {
     case SegmentRole::Created:
         startPolling();
@@ -19,7 +22,8 @@ SingleApplication::SingleApplication(int& argc, char** argv, const QString& key)
         running = true;
         break;
     case SegmentRole::None:
-        qDebug() << "Unable to create single instance.";
+        writeDiagnostic("unable to create single instance (" + sharedMemory.errorString().toStdString() +
+                        "); it goes on without the guard: it asks no running replacer to quit, and none can ask it");
         break;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The replacer's application object with its single-instance guard: the first instance
 // creates the shared segment, a later one attaches, asks the running one to quit and keeps
-// polling as well (see instance_segment.h).
+// polling as well (see instance_segment.h). The guard is made by openGuard, not with the
+// object: the command-line parser ends a start through exit() (-help, -version, an option it does
+// not know), which destroys nothing and would leave the segment and its lock in the system.
 #include <QApplication>
 #include <QSharedMemory>
 #include <QString>
@@ -12,6 +14,10 @@ class SingleApplication : public QApplication {
 public:
     SingleApplication(int& argc, char** argv, const QString& key);
 
+    // Creates the segment (and polls it) or attaches to the running instance's. Without a
+    // segment the program goes on without the guard and says why on stderr.
+    void openGuard();
+    // Whether another instance runs (known once openGuard has run).
     bool isRunning() const { return running; }
     // Leaves `message` for the other instance; false when no other instance runs.
     bool sendMessage(const QString& message);

@@ -38,8 +38,10 @@ enum class InstallOutcome {
 
 // The installation folder `to` locked for an install: the lock the application handed over
 // (updater::InstallLock::TakeOver), else the installation's lock, tried again every 50 ms for at
-// most `waitMs` while another install or a recovery holds it. The lock that was had: Held, or
-// Busy when the time ran out, or neither when the folder cannot be locked.
+// most `waitMs` while another install or a recovery holds it. Each try takes a handed-over
+// installation over, so that a lock held elsewhere when the replacer started is taken over once
+// it is free (and the sign to the application is given then, not before). The lock that was
+// had: Held, or Busy when the time ran out, or neither when the folder cannot be locked.
 updater::InstallLock lockInstallation(const QString& to, int waitMs);
 
 // The whole installation of the update folder `from` (which must be `to`/update, with `backup`

@@ -21,6 +21,7 @@
 #include "tests/fixtures/qt_wait.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/instance_ipc.h"
 #include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 #include "tools/devservice/dev_service.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSharedMemory>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,24 +206,6 @@ void layOut(const Release& release, const Installation& i, const QString& progra
     ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(i.replacer()).constData()), 0);
 }
 
-// The single-instance segment a killed replacer of the installation leaves (its TMPDIR names
-// it), removed by attaching and detaching.
-void removeSegment(const Installation& i)
-{
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", i.tmp.toUtf8());
-    {
-        QSharedMemory segment("pellowen");
-        if (segment.attach())
-            segment.detach();
-    }
-    if (wasSet)
-        qputenv("TMPDIR", previous);
-    else
-        qunsetenv("TMPDIR");
-}
-
 // The points a replacer of the installation passed, from its step log.
 QStringList stepsOf(const Installation& i)
 {
@@ -261,9 +243,9 @@ public:
 
     void kill()
     {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        tvtest::Signal(process.processId(), SIGKILL);
         process.waitForFinished(5000);
-        removeSegment(i);
+        tvtest::RemoveInstanceLeftovers(i.tmp); // what it left of its guard
     }
 
     Installation i;
@@ -556,7 +538,7 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
         EXPECT_FALSE(program.contains("/Tembrovale")) << program.toStdString() << " runs";
 
     for (const auto& run : runs)
-        ::kill(static_cast<pid_t>(run->process.processId()), SIGCONT);
+        tvtest::Signal(run->process.processId(), SIGCONT);
     for (const auto& run : runs) {
         const std::string to = QFile::encodeName(run->i.to).toStdString();
         EXPECT_TRUE(tvtest::WaitUntil([&] { return run->finished() && !updater::InstallLock(to).Busy(); }, kRunWaitMs))
@@ -642,7 +624,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
     ASSERT_TRUE(stoppedAt({"started", "locked"})) << "the replacer did not stop once it held the installation; "
                                                   << stepsOf(i).join(", ").toStdString() << "; the log (GBK):\n"
                                                   << handOver.log().toStdString();
-    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    tvtest::Signal(replacer, SIGCONT);
     ASSERT_TRUE(stoppedAt({"started", "locked", "waiting"})) << stepsOf(i).join(", ").toStdString();
     EXPECT_FALSE(handOver.log().contains("did not take the installation over")) << handOver.log().toStdString();
 
@@ -654,7 +636,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
         EXPECT_TRUE(tvtest::WaitUntil([&] { return start->messages().contains(notice); }, kRunWaitMs))
             << start->messages().toStdString();
 
-    ::kill(static_cast<pid_t>(replacer), SIGCONT);
+    tvtest::Signal(replacer, SIGCONT);
     const std::string to = QFile::encodeName(i.to).toStdString();
     EXPECT_TRUE(tvtest::WaitUntil([&] { return stepsOf(i).contains("finished") && !updater::InstallLock(to).Busy(); },
                                   kRunWaitMs))
@@ -669,9 +651,9 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
         EXPECT_EQ(start->messages().count(notice), 1) << start->messages().toStdString();
     }
     EXPECT_EQ(AppRun::read(after.ran()).toStdString(), "new program\n") << "a refused start reached the login";
-    ::kill(static_cast<pid_t>(replacer), SIGKILL);
+    tvtest::Signal(replacer, SIGKILL);
     tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
-    removeSegment(i);
+    tvtest::RemoveInstanceLeftovers(i.tmp);
 }
 
 // A replacer that ends before it holds the installation (one that exits at once, a damaged one)

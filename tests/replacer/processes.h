@@ -5,7 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
 namespace tvtest {
+
+// Sends `signal` to the process when there is one. QProcess gives the id 0 once the process has
+// ended, and kill() with 0 would signal the whole process group: under ctest every suite's
+// programs, whose stopped replacers would go on and whose runner would be killed.
+inline void Signal(qint64 pid, int signal)
+{
+    if (pid > 0)
+        ::kill(static_cast<pid_t>(pid), signal);
+}
 
 // The state letter of a process ('R', 'S', 'T' for stopped, ...); 0 when it does not exist.
 inline char ProcessState(qint64 pid)

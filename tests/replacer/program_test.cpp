@@ -1,11 +1,14 @@
 // The built program, run as a child process the way the application hands over to it: from a
 // copy named Halvorin_updating in the installation folder. Every run gets its own TMPDIR, which
-// keeps its single-instance segment apart from other tests running at the same time.
+// keeps its single-instance segment apart from other tests running at the same time. The tests
+// look at the segment through instance_ipc.h, never through a QSharedMemory of their own (which
+// would make and remove Qt's key files under a replacer that is starting).
 #include "platform/updater/install_journal.h"
+#include "platform/updater/install_tree.h"
 #include "platform/updater/program_names.h"
-#include "replacer/instance_segment.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/replacer/file_tree.h"
+#include "tests/replacer/instance_ipc.h"
 #include "tests/replacer/processes.h"
 #include "tests/replacer/zip_maker.h"
 
@@ -15,14 +18,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSharedMemory>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 using tvtest::FileTree;
 
@@ -47,6 +51,39 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
     return true;
 }
 
+// A program started as the application starts the replacer: with `handed` (descriptors of the
+// test) at descriptors 3, 4, ..., and with SIGPIPE at its default action, as a program started
+// from the desktop has it. The descriptors are placed in the child: in the test process 3 and 4
+// may be Qt's own (its event dispatcher's wake-up descriptor, for one).
+class HandingProcess : public QProcess {
+public:
+    explicit HandingProcess(const std::vector<int>& handed)
+    {
+        // Above the numbers they go to, so that no dup2 overwrites one still to be placed.
+        for (const int fd : handed)
+            copies_.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::signal(SIGPIPE, SIG_DFL);
+        for (std::size_t n = 0; n < copies_.size(); ++n)
+            ::dup2(copies_[n].get(), 3 + static_cast<int>(n));
+    }
+
+private:
+    std::vector<os::UniqueFd> copies_;
+};
+
+// Up to 16 bytes waiting in the pipe whose (non-blocking) read end is `fd`; empty when none.
+QByteArray pending(int fd)
+{
+    char bytes[16];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    return got > 0 ? QByteArray(bytes, static_cast<int>(got)) : QByteArray();
+}
+
 struct Installation {
     QString to, from, backup, host, replacer, tmp;
 
@@ -56,19 +93,30 @@ struct Installation {
     }
     // Finished: the update folder is gone, and after it the install journal.
     bool updated() const { return !QFileInfo::exists(from) && !QFileInfo::exists(to + '/' + updater::kJournalName); }
+    // Another open file of the installation folder, which holds no lock.
+    os::UniqueFd folder() const { return updater::OpenFolder(QFile::encodeName(to).toStdString()); }
+    // The points the checkpointed build passed (its HALVORIN_TEST_STEP_LOG).
+    QByteArray steps() const
+    {
+        QFile log(tmp + "/steps");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
 };
 
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override { root = QString::fromStdString(tmp.path()); }
-    // Replacers are asked to quit the way a newer replacer asks them, so that they leave no
-    // segment behind; whatever still runs after that is killed.
+    // Replacers are let go and asked to quit the way a newer replacer asks them, so that they
+    // remove their segment and its lock themselves; whatever still runs after that is killed,
+    // and what killed ones left is removed.
     void TearDown() override
     {
         for (auto& sleeper : sleepers) {
             sleeper->kill();
             sleeper->waitForFinished(5000);
         }
+        for (auto& process : processes)
+            tvtest::Signal(process->processId(), SIGCONT);
         for (const QString& tmpdir : segmentFolders)
             postKill(tmpdir);
         for (auto& process : processes)
@@ -76,6 +124,8 @@ protected:
                 process->kill();
         for (auto& process : processes)
             process->waitForFinished(5000);
+        for (const QString& tmpdir : segmentFolders)
+            tvtest::RemoveInstanceLeftovers(tmpdir);
     }
 
     Installation install(const QString& name)
@@ -108,10 +158,14 @@ protected:
                                   {"backup/x.txt", "old x"}}));
     }
 
+    // Starts a replacer (or `program`) for the installation; `handed` are the descriptors it
+    // finds at 3, 4, ... as the application hands them over, and it starts with SIGPIPE at its
+    // default action.
     QProcess* run(const Installation& i, const QStringList& arguments, const QString& program = QString(),
-                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                  const std::vector<int>& handed = {})
     {
-        auto process = std::make_unique<QProcess>();
+        auto process = std::make_unique<HandingProcess>(handed);
         env.insert("TMPDIR", i.tmp);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
@@ -123,6 +177,29 @@ protected:
         return processes.back().get();
     }
 
+    // The checkpointed build of the replacer for the installation, stopping at `stops`.
+    QProcess* runCheckpointed(const Installation& i, const QString& stops, const std::vector<int>& handed = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HALVORIN_TEST_STOP_AT", stops);
+        env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
+        return run(i, i.arguments(), HALVORIN_CHECKPOINTED_PATH, env, handed);
+    }
+
+    // Whether the checkpointed replacer stops with `steps` passed; false as soon as it passes
+    // another point or ends.
+    static bool stoppedAfter(const Installation& i, QProcess* replacer, const QByteArray& steps)
+    {
+        waitUntil(
+            [&] {
+                const QByteArray passed = i.steps();
+                return !steps.startsWith(passed) || replacer->state() == QProcess::NotRunning ||
+                       (passed == steps && tvtest::ProcessState(replacer->processId()) == 'T');
+            },
+            kProgramWaitMs);
+        return i.steps() == steps && tvtest::ProcessState(replacer->processId()) == 'T';
+    }
+
     QProcess* sleeper(const Installation& i)
     {
         auto process = std::make_unique<QProcess>();
@@ -132,40 +209,12 @@ protected:
         return sleepers.back().get();
     }
 
-    // Runs `use` on the single-instance segment of the replacers whose TMPDIR is `tmpdir`.
-    static void withSegment(const QString& tmpdir, const std::function<void(QSharedMemory&)>& use)
-    {
-        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-        const QByteArray previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmpdir.toUtf8());
-        QSharedMemory memory("pellowen");
-        if (memory.attach()) {
-            use(memory);
-            memory.detach();
-        }
-        if (wasSet)
-            qputenv("TMPDIR", previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-    // The state byte of the segment; 0 when there is none.
-    static char segmentState(const QString& tmpdir)
-    {
-        char state = 0;
-        withSegment(tmpdir, [&](QSharedMemory& memory) {
-            memory.lock();
-            state = static_cast<const char*>(memory.constData())[0];
-            memory.unlock();
-        });
-        return state;
-    }
+    // The state byte of the segment of the replacers whose TMPDIR is `tmpdir`; 0 when there is none.
+    static char segmentState(const QString& tmpdir) { return tvtest::InstanceSegmentState(tmpdir); }
 
     static void postKill(const QString& tmpdir)
     {
-        withSegment(tmpdir, [](QSharedMemory& memory) {
-            postInstanceMessage(memory, "kill", QCoreApplication::applicationPid());
-        });
+        tvtest::PostInstanceKill(tmpdir, QCoreApplication::applicationPid());
     }
 
     static bool finished(QProcess* p, int ms)
@@ -175,8 +224,8 @@ protected:
 
     tvtest::TempDir tmp;
     QString root;
-    std::vector<std::unique_ptr<QProcess>> processes; // replacers
-    std::vector<std::unique_ptr<QProcess>> sleepers;  // stand-ins of the application
+    std::vector<std::unique_ptr<HandingProcess>> processes; // replacers
+    std::vector<std::unique_ptr<QProcess>> sleepers;        // stand-ins of the application
     std::set<QString> segmentFolders;
 };
 
@@ -203,6 +252,22 @@ TEST_F(ProgramTest, WithoutOptionsOrWithBadOnesNothingHappens)
     }
     EXPECT_EQ(host->state(), QProcess::Running);
     EXPECT_FALSE(i.updated());
+}
+
+// A start that ends before it installs leaves nothing of a single-instance guard in the system,
+// also one that ends through exit() inside the command-line parser, which destroys nothing: its
+// help, its version and an option it does not know.
+TEST_F(ProgramTest, AStartThatDoesNotInstallLeavesNoSegment)
+{
+    const Installation i = install("inst");
+    const QStringList starts[] = {
+        {}, {"-help"}, {"-version"}, {"-nosuch"}, {"-from", root, "-to", i.to, "-backup", i.backup, "-host", i.host}};
+    for (const QStringList& arguments : starts) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        ASSERT_TRUE(finished(run(i, arguments), kProgramWaitMs));
+        for (const auto object : {tvtest::InstanceObject::Segment, tvtest::InstanceObject::Lock})
+            EXPECT_FALSE(QFileInfo::exists(tvtest::InstanceKeyFile(i.tmp, object)));
+    }
 }
 
 // What the replacer writes on stderr names outside paths (of its command line, of an install
@@ -329,14 +394,17 @@ TEST_F(ProgramTest, ASecondInstanceEndsTheFirstAndInstalls)
     env.insert("HALVORIN_TEST_STEP_LOG", i.tmp + "/steps");
     QProcess* first = run(i, i.arguments() + QStringList{"-pid", QString::number(firstHost->processId())},
                           HALVORIN_CHECKPOINTED_PATH, env);
-    ASSERT_TRUE(waitUntil([&] { return tvtest::ProcessState(first->processId()) == 'T'; }, kProgramWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return tvtest::ProcessState(first->processId()) == 'T'; }, kProgramWaitMs))
+        << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tvtest::IsAlive(firstHost->processId())) << "the installation is held before the application is ended";
     EXPECT_TRUE(updater::InstallLock(QFile::encodeName(i.to).toStdString()).Busy());
 
     QProcess* second = run(i, i.arguments() + QStringList{"-pid", QString::number(secondHost->processId())});
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs)) << "no message for the first";
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '1'; }, kProgramWaitMs))
+        << "no message for the first; the second said: " << second->readAllStandardError().toStdString()
+        << "; the first said: " << first->readAllStandardError().toStdString();
     EXPECT_TRUE(tvtest::IsAlive(secondHost->processId())) << "ended while the first held the installation";
-    ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
+    tvtest::Signal(first->processId(), SIGCONT);
     // The dialog never closes by itself: a normal exit is the "kill" taking effect.
     ASSERT_TRUE(finished(first, kProgramWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
@@ -354,16 +422,122 @@ TEST_F(ProgramTest, ASegmentLeftByAKilledReplacerIsRecovered)
 {
     const Installation i = install("inst");
     QProcess* killed = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs))
+        << "no segment; the replacer said: " << killed->readAllStandardError().toStdString();
     killed->kill();
     ASSERT_TRUE(finished(killed, 5000));
 
     QProcess* next = run(i, i.arguments());
-    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return i.updated(); }, kInstallWaitMs)) << next->readAllStandardError().toStdString();
     expectInstalled(i);
     EXPECT_EQ(next->state(), QProcess::Running);
     // A new segment: no "kill" was left for a replacer that no longer runs.
     EXPECT_EQ(segmentState(i.tmp), '0');
+}
+
+// A start whose segment fails with a key error tries again. Here the key file of the segment's
+// lock is a link to nothing: open finds it (it exists) and ftok does not (it is gone), as when
+// another replacer removes that file between the two, and it stays so until the test removes it
+// while the replacer waits to try again. Left in place, every try fails: the replacer says why
+// and installs without its guard.
+TEST_F(ProgramTest, AKeyErrorOnTheSegmentIsTriedAgainAndOtherwiseSaid)
+{
+    const Installation i = install("inst");
+    const QString lockFile = tvtest::InstanceKeyFile(i.tmp, tvtest::InstanceObject::Lock);
+    ASSERT_TRUE(QFile::link(i.tmp + "/gone", lockFile));
+    QProcess* replacer = runCheckpointed(i, "instance segment retry");
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 instance segment retry\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::remove(lockFile));
+    tvtest::Signal(replacer->processId(), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return segmentState(i.tmp) == '0'; }, kProgramWaitMs))
+        << "no segment after the second try; " << i.steps().toStdString()
+        << replacer->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return i.steps().contains("waiting"); }, kProgramWaitMs));
+    EXPECT_FALSE(replacer->readAllStandardError().contains("single instance"));
+
+    const Installation unguarded = install("unguarded");
+    ASSERT_TRUE(
+        QFile::link(unguarded.tmp + "/gone", tvtest::InstanceKeyFile(unguarded.tmp, tvtest::InstanceObject::Lock)));
+    QProcess* alone = run(unguarded, unguarded.arguments());
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += alone->readAllStandardError();
+            return unguarded.updated() || alone->state() == QProcess::NotRunning;
+        },
+        kInstallWaitMs))
+        << said.toStdString();
+    expectInstalled(unguarded);
+    EXPECT_TRUE(
+        said.contains("Halvorin: unable to create single instance (QSharedMemoryPrivate::initKey: unable to set "
+                      "key on lock); it goes on without the guard"))
+        << said.toStdString();
+    EXPECT_EQ(segmentState(unguarded.tmp), 0);
+    alone->kill();
+}
+
+// What the application hands over: the open installation folder at descriptor 3, the write end
+// of the sign's pipe at 4 (its read end, non-blocking, stays with the test).
+struct HandOver {
+    os::UniqueFd folder, signRead, signWrite;
+    std::vector<int> handed() const { return {folder.get(), signWrite.get()}; }
+};
+
+HandOver handOverOf(const Installation& i)
+{
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    return {i.folder(), os::UniqueFd(ends[0]), os::UniqueFd(ends[1])};
+}
+
+// The replacer signs once it holds the installation, never before: here the installation is
+// held elsewhere (by the test) when the replacer starts with another open file of it at
+// descriptor 3, which holds nothing. It waits for the installation and signs once it has taken
+// it over. A regular file at descriptor 4 is no pipe to sign on: nothing is written to it.
+TEST_F(ProgramTest, ItSignsOnlyOnceItHoldsTheInstallation)
+{
+    const Installation i = install("inst");
+    auto elsewhere = std::make_unique<updater::InstallLock>(QFile::encodeName(i.to).toStdString());
+    ASSERT_TRUE(elsewhere->Held());
+    HandOver handOver = handOverOf(i);
+    QProcess* replacer = runCheckpointed(i, "installation busy,locked", handOver.handed());
+    handOver.signWrite = os::UniqueFd();
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 installation busy\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    EXPECT_EQ(pending(handOver.signRead.get()), "") << "a sign while the installation was held elsewhere";
+
+    elsewhere.reset();
+    tvtest::Signal(replacer->processId(), SIGCONT);
+    ASSERT_TRUE(stoppedAfter(i, replacer, "1 started\n2 installation busy\n3 locked\n"))
+        << i.steps().toStdString() << replacer->readAllStandardError().toStdString();
+    EXPECT_EQ(pending(handOver.signRead.get()), "\x01") << "no sign once it held the installation";
+    EXPECT_TRUE(updater::InstallLock(QFile::encodeName(i.to).toStdString()).Busy());
+
+    const Installation toFile = install("file");
+    const os::UniqueFd folder = toFile.folder();
+    const os::UniqueFd file(
+        ::open(QFile::encodeName(toFile.tmp + "/sign").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    QProcess* signless = runCheckpointed(toFile, "locked", {folder.get(), file.get()});
+    ASSERT_TRUE(stoppedAfter(toFile, signless, "1 started\n2 locked\n"))
+        << toFile.steps().toStdString() << signless->readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(toFile.tmp + "/sign").size(), 0);
+}
+
+// An application that ends (or dies) before it reads the sign leaves a pipe without a reader:
+// the sign fails there, and the replacer, started with SIGPIPE at its default action, installs.
+TEST_F(ProgramTest, ASignNobodyReadsDoesNotEndIt)
+{
+    const Installation i = install("inst");
+    HandOver handOver = handOverOf(i);
+    handOver.signRead = os::UniqueFd();
+    QProcess* replacer = run(i, i.arguments(), QString(), QProcessEnvironment::systemEnvironment(), handOver.handed());
+    handOver.signWrite = os::UniqueFd();
+    ASSERT_TRUE(waitUntil([&] { return i.updated() || replacer->state() == QProcess::NotRunning; }, kInstallWaitMs))
+        << replacer->readAllStandardError().toStdString();
+    ASSERT_EQ(replacer->state(), QProcess::Running)
+        << (replacer->exitStatus() == QProcess::CrashExit ? "killed by a signal" : "ended by itself");
+    expectInstalled(i);
 }
 
 } // namespace
