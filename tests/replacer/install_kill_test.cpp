@@ -240,6 +240,17 @@ public:
     bool stopped() const { return tvtest::ProcessState(process.processId()) == 'T'; }
     bool finished() const { return steps().contains("finished"); }
     QStringList steps() const { return stepsOf(i); }
+    // For a wait that failed: the points it passed, how it runs or ended, and what it wrote.
+    std::string account()
+    {
+        QString how = QString("state '%1'").arg(tvtest::ProcessState(process.processId()));
+        if (process.state() == QProcess::NotRunning)
+            how = process.exitStatus() == QProcess::CrashExit ? QString("killed by a signal")
+                                                              : QString("exit code %1").arg(process.exitCode());
+        return ("it got to " + steps().join(", ").right(200) + "; " + how +
+                "; stderr: " + QString::fromUtf8(process.readAllStandardError()))
+            .toStdString();
+    }
 
     void kill()
     {
@@ -258,8 +269,7 @@ void runPhase(const std::vector<std::unique_ptr<ReplacerRun>>& runs)
 {
     for (const auto& run : runs) {
         const bool reached = tvtest::WaitUntil([&] { return run->stopped() || run->finished(); }, kRunWaitMs);
-        EXPECT_TRUE(reached) << run->i.to.toStdString() << " never reached its point; it got to "
-                             << run->steps().join(", ").right(200).toStdString();
+        EXPECT_TRUE(reached) << run->i.to.toStdString() << " never reached its point; " << run->account();
     }
     for (const auto& run : runs)
         run->kill();
@@ -521,7 +531,7 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
         runs.push_back(start(release, "at " + point, point));
     for (std::size_t n = 1; n < runs.size(); ++n)
         ASSERT_TRUE(tvtest::WaitUntil([&] { return runs[n]->stopped(); }, kRunWaitMs))
-            << points[n - 1].toStdString() << " never reached; it got to " << runs[n]->steps().join(", ").toStdString();
+            << points[n - 1].toStdString() << " never reached; " << runs[n]->account();
 
     std::vector<std::unique_ptr<AppRun>> apps;
     for (std::size_t n = 1; n < runs.size(); ++n)
@@ -529,7 +539,10 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
     for (std::size_t n = 0; n < apps.size(); ++n) {
         SCOPED_TRACE("started at " + points[n].toStdString());
         ASSERT_TRUE(apps[n]->ended());
-        EXPECT_EQ(AppRun::read(apps[n]->ran()).toStdString(), "") << "a version reached the login";
+        EXPECT_EQ(AppRun::read(apps[n]->ran()).toStdString(), "")
+            << "a version reached the login; its log: "
+            << AppRun::read(runs[n + 1]->i.to + "/Tembrovale.log").toStdString()
+            << "; the replacer: " << runs[n + 1]->account();
         EXPECT_TRUE(
             apps[n]->messages().contains("probe: message box \"晴川台镜(青禾)正在安装更新，请在更新完成后再启动\""))
             << apps[n]->messages().toStdString();
@@ -542,7 +555,7 @@ TEST_F(InstallKillTest, TheApplicationStartedWhileTheReplacerRunsIsRefused)
     for (const auto& run : runs) {
         const std::string to = QFile::encodeName(run->i.to).toStdString();
         EXPECT_TRUE(tvtest::WaitUntil([&] { return run->finished() && !updater::InstallLock(to).Busy(); }, kRunWaitMs))
-            << run->i.to.toStdString() << " got to " << run->steps().join(", ").right(200).toStdString();
+            << run->i.to.toStdString() << ": " << run->account();
     }
     const Snapshot newVersion = snapshotOf(runs[0]->i.to);
     EXPECT_EQ(versionOf(tvtest::ReadTree(runs[0]->i.to)["Tembrovale"]).toStdString(), "new program");
