@@ -260,7 +260,7 @@ public:
     }
 
     Installation i;
-    QProcess process;
+    tvtest::OwnGroupProcess process;
 };
 
 // Starts every run of a phase, waits until each has stopped at its point (or, without one,
@@ -358,6 +358,15 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root));
         program = root + "/Halvorin";
         ASSERT_TRUE(QFile::copy(HALVORIN_CHECKPOINTED_PATH, program));
+    }
+
+    // A test that failed half-way may leave replacers stopped at their points (the application's,
+    // in sessions of their own, are nobody's children here) and the guards of killed ones.
+    void TearDown() override
+    {
+        tvtest::EndProgramsRunningFrom(root);
+        for (const QFileInfo& folder : QDir(root).entryInfoList({"tmp-*"}, QDir::Dirs))
+            tvtest::RemoveInstanceLeftovers(folder.filePath());
     }
 
     Installation fresh(const Release& release, const QString& name)

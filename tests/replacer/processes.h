@@ -2,10 +2,13 @@
 // The processes a replacer test starts, as /proc shows them.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
+#include <unistd.h>
 
 namespace tvtest {
 
@@ -37,6 +40,17 @@ inline bool IsAlive(qint64 pid)
     return state != 0 && state != 'Z' && state != 'X';
 }
 
+// A QProcess whose program runs in a process group of its own, for the replacers a test stops at
+// their checkpoints (SIGSTOP). In the group of the test runner, a stopped process is hung up and
+// let go by the kernel the moment that group loses its last tie to the rest of its session (the
+// shell or runner that started the tests ending: an orphaned process group), so it would run on
+// past its point while the test holds it there. In a group of its own the test is that tie: the
+// process stays stopped until the test lets it go, and is hung up should the test die first.
+class OwnGroupProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
 // The executables of this user's running processes that lie below `folder`, as the system names
 // them (a file that has been replaced or deleted since the process started ends in " (deleted)").
 inline QStringList ProgramsRunningFrom(const QString& folder)
@@ -58,6 +72,21 @@ inline QList<qint64> ProcessesRunning(const QString& program)
         if (QFile::symLinkTarget("/proc/" + pid + "/exe") == program && IsAlive(pid.toLongLong()))
             pids << pid.toLongLong();
     return pids;
+}
+
+// Ends every process of this user whose executable lies below `folder` (replacers that a failed
+// test left stopped or running, whether it started them or a program of it did) and waits until
+// each has gone (up to 5 s).
+inline void EndProgramsRunningFrom(const QString& folder)
+{
+    QList<qint64> left;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget("/proc/" + pid + "/exe").startsWith(folder + '/') && IsAlive(pid.toLongLong()))
+            left << pid.toLongLong();
+    for (const qint64 pid : left)
+        Signal(pid, SIGKILL);
+    for (int waited = 0; waited < 500 && std::any_of(left.begin(), left.end(), IsAlive); ++waited)
+        ::usleep(10000);
 }
 
 } // namespace tvtest

@@ -54,8 +54,9 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
 // A program started as the application starts the replacer: with `handed` (descriptors of the
 // test) at descriptors 3, 4, ..., and with SIGPIPE at its default action, as a program started
 // from the desktop has it. The descriptors are placed in the child: in the test process 3 and 4
-// may be Qt's own (its event dispatcher's wake-up descriptor, for one).
-class HandingProcess : public QProcess {
+// may be Qt's own (its event dispatcher's wake-up descriptor, for one). Like the application's,
+// it runs apart from the test runner's process group.
+class HandingProcess : public tvtest::OwnGroupProcess {
 public:
     explicit HandingProcess(const std::vector<int>& handed)
     {
@@ -67,6 +68,7 @@ public:
 protected:
     void setupChildProcess() override
     {
+        OwnGroupProcess::setupChildProcess();
         ::signal(SIGPIPE, SIG_DFL);
         for (std::size_t n = 0; n < copies_.size(); ++n)
             ::dup2(copies_[n].get(), 3 + static_cast<int>(n));
