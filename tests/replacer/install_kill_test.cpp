@@ -673,9 +673,7 @@ TEST_F(InstallKillTest, TheApplicationHandsTheInstallationOverLockedToTheReplace
         EXPECT_EQ(start->messages().count(notice), 1) << start->messages().toStdString();
     }
     EXPECT_EQ(AppRun::read(after.ran()).toStdString(), "new program\n") << "a refused start reached the login";
-    tvtest::Signal(replacer, SIGKILL);
-    tvtest::WaitUntil([&] { return !tvtest::IsAlive(replacer); });
-    tvtest::RemoveInstanceLeftovers(i.tmp);
+    // The replacer's dialog stays open: TearDown ends it and removes its guard.
 }
 
 // A replacer that ends before it holds the installation (one that exits at once, a damaged one)

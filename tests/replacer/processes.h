@@ -51,16 +51,31 @@ protected:
     void setupChildProcess() override { ::setpgid(0, 0); }
 };
 
-// The executables of this user's running processes that lie below `folder`, as the system names
-// them (a file that has been replaced or deleted since the process started ends in " (deleted)").
+// A process of this user that runs (or is stopped), with its executable as the system names it
+// (a file that has been replaced or deleted since the process started ends in " (deleted)").
+struct RunningProcess {
+    qint64 pid;
+    QString program;
+};
+
+inline QList<RunningProcess> RunningProcesses()
+{
+    QList<RunningProcess> running;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString program = QFile::symLinkTarget("/proc/" + pid + "/exe");
+        if (!program.isEmpty() && IsAlive(pid.toLongLong()))
+            running.append({pid.toLongLong(), program});
+    }
+    return running;
+}
+
+// The executables of this user's running processes that lie below `folder`.
 inline QStringList ProgramsRunningFrom(const QString& folder)
 {
     QStringList programs;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString program = QFile::symLinkTarget("/proc/" + pid + "/exe");
-        if (program.startsWith(folder + '/'))
-            programs << program;
-    }
+    for (const RunningProcess& process : RunningProcesses())
+        if (process.program.startsWith(folder + '/'))
+            programs << process.program;
     return programs;
 }
 
@@ -68,9 +83,9 @@ inline QStringList ProgramsRunningFrom(const QString& folder)
 inline QList<qint64> ProcessesRunning(const QString& program)
 {
     QList<qint64> pids;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget("/proc/" + pid + "/exe") == program && IsAlive(pid.toLongLong()))
-            pids << pid.toLongLong();
+    for (const RunningProcess& process : RunningProcesses())
+        if (process.program == program)
+            pids << process.pid;
     return pids;
 }
 
@@ -80,9 +95,9 @@ inline QList<qint64> ProcessesRunning(const QString& program)
 inline void EndProgramsRunningFrom(const QString& folder)
 {
     QList<qint64> left;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFile::symLinkTarget("/proc/" + pid + "/exe").startsWith(folder + '/') && IsAlive(pid.toLongLong()))
-            left << pid.toLongLong();
+    for (const RunningProcess& process : RunningProcesses())
+        if (process.program.startsWith(folder + '/'))
+            left << process.pid;
     for (const qint64 pid : left)
         Signal(pid, SIGKILL);
     for (int waited = 0; waited < 500 && std::any_of(left.begin(), left.end(), IsAlive); ++waited)
